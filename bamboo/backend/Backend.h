@@ -1,0 +1,111 @@
+#pragma once
+// The one seam between the engine and the platform. The core and services talk only to these
+// interfaces; backend/sdl and backend/headless implement them (both on SDL, the headless one
+// without a window).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bamboo/core/Color.h"
+#include "bamboo/core/Geometry.h"
+
+namespace bamboo {
+
+// An RGBA8 picture, rows top-down, straight (not premultiplied) alpha.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    bool empty() const { return width <= 0 || height <= 0; }
+    uint8_t* pixel(int x, int y) { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+    const uint8_t* pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+// One vertex in frame pixels (origin top-left, y down), colour and texture coordinates.
+struct Vertex {
+    float x, y;
+    Color4B color;
+    float u, v;
+};
+
+using TextureHandle = uintptr_t;  // 0 = none (untextured geometry)
+
+// Rasterises textured triangles into the frame (a window or an off-screen surface).
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+    // Uploads an image; returns 0 on failure.
+    virtual TextureHandle createTexture(const Image& image) = 0;
+    virtual void destroyTexture(TextureHandle texture) = 0;
+    virtual void beginFrame(const Color4B& clear) = 0;
+    // One draw call: indexed triangles, all with the same texture (0 for flat colour).
+    virtual void drawGeometry(TextureHandle texture, const Vertex* vertices, int vertexCount,
+                              const int* indices, int indexCount) = 0;
+    virtual void endFrame() = 0;
+    // Copies the last drawn frame; false when nothing can be read back.
+    virtual bool readPixels(Image& out) = 0;
+};
+
+class FontRasterizer;
+class AudioDevice;
+
+// What the platform delivers to the director each frame.
+struct InputEvent {
+    enum Type {
+        TouchBegan,
+        TouchMoved,
+        TouchEnded,
+        TouchCancelled,
+        KeyBack,
+        KeyMenu,
+        KeyReturn,
+        KeyBackspace,
+        TextInput,    // text holds committed UTF-8
+        TextEditing,  // text holds the IME composition
+        EnterBackground,
+        EnterForeground,
+        Quit,
+    };
+    Type type;
+    int id = 0;            // touch id
+    float x = 0, y = 0;    // frame pixels, origin top-left
+    std::string text;
+};
+
+class Backend {
+public:
+    virtual ~Backend();
+    virtual const char* name() const = 0;
+    virtual bool isHeadless() const = 0;
+    // Frame (window or off-screen) size in pixels.
+    virtual Size getFrameSize() const = 0;
+    // Null when frames are not rasterised (headless without off-screen drawing).
+    virtual RenderDevice* renderDevice() = 0;
+    // Appends what happened since the last call.
+    virtual void pollEvents(std::vector<InputEvent>& out) = 0;
+    // Shows the finished frame (a no-op off-screen).
+    virtual void present() {}
+
+    // Image codec (PNG and the other formats SDL_image reads).
+    virtual bool decodeImage(const std::vector<uint8_t>& bytes, Image& out) = 0;
+    virtual bool savePng(const Image& image, const std::string& path) = 0;
+
+    // Text input (soft keyboard / IME) on or off.
+    virtual void setTextInputActive(bool active) {}
+    virtual void setClipboardText(const std::string& text) {}
+
+    FontRasterizer* fontRasterizer() { return m_fonts.get(); }
+    void setFontRasterizer(std::unique_ptr<FontRasterizer> f);
+    AudioDevice* audioDevice() { return m_audio.get(); }
+    void setAudioDevice(std::unique_ptr<AudioDevice> a);
+
+protected:
+    Backend();
+
+private:
+    std::unique_ptr<FontRasterizer> m_fonts;
+    std::unique_ptr<AudioDevice> m_audio;
+};
+
+}  // namespace bamboo

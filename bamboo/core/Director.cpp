@@ -1,0 +1,329 @@
+#include "bamboo/core/Director.h"
+
+#include <algorithm>
+
+#include "bamboo/core/Application.h"
+#include "bamboo/core/AutoreleasePool.h"
+#include "bamboo/core/Log.h"
+#include "bamboo/core/Scene.h"
+#include "bamboo/core/TextureCache.h"
+
+namespace bamboo {
+
+namespace {
+Director* g_director = nullptr;
+bool g_destroyed = false;
+}  // namespace
+
+Director* Director::getInstance() {
+    if (!g_director) {
+        g_director = new Director();
+        g_destroyed = false;
+    }
+    return g_director;
+}
+
+Director* Director::getInstanceIfAlive() { return g_destroyed ? nullptr : g_director; }
+
+void Director::destroyInstance() {
+    if (!g_director) return;
+    g_director->endAllScenes();
+    AutoreleasePool::instance().drain();
+    TextureCache::getInstance()->removeAllTextures();
+    AutoreleasePool::instance().drain();
+    delete g_director;
+    g_director = nullptr;
+    g_destroyed = true;
+}
+
+Director::Director() = default;
+Director::~Director() = default;
+
+void Director::setBackend(Backend* backend) { m_backend = backend; }
+
+Size Director::getFrameSize() const { return m_backend ? m_backend->getFrameSize() : m_frameSize; }
+
+void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
+    if (width <= 0 || height <= 0) return;
+    m_designSize = Size(width, height);
+    m_policy = policy;
+}
+
+Size Director::getWinSizeInPixels() const {
+    return Size(m_designSize.width * m_contentScale, m_designSize.height * m_contentScale);
+}
+
+float Director::getViewScaleX() const {
+    Size f = getFrameSize();
+    float sx = f.width / m_designSize.width, sy = f.height / m_designSize.height;
+    switch (m_policy) {
+        case ResolutionPolicy::EXACT_FIT: return sx;
+        case ResolutionPolicy::NO_BORDER: return std::max(sx, sy);
+        case ResolutionPolicy::SHOW_ALL: return std::min(sx, sy);
+    }
+    return sx;
+}
+
+float Director::getViewScaleY() const {
+    Size f = getFrameSize();
+    float sx = f.width / m_designSize.width, sy = f.height / m_designSize.height;
+    switch (m_policy) {
+        case ResolutionPolicy::EXACT_FIT: return sy;
+        case ResolutionPolicy::NO_BORDER: return std::max(sx, sy);
+        case ResolutionPolicy::SHOW_ALL: return std::min(sx, sy);
+    }
+    return sy;
+}
+
+Vec2 Director::getViewportOffset() const {
+    Size f = getFrameSize();
+    return Vec2((f.width - m_designSize.width * getViewScaleX()) / 2,
+                (f.height - m_designSize.height * getViewScaleY()) / 2);
+}
+
+Size Director::getVisibleSize() const {
+    Size f = getFrameSize();
+    return Size(std::min(m_designSize.width, f.width / getViewScaleX()),
+                std::min(m_designSize.height, f.height / getViewScaleY()));
+}
+
+Vec2 Director::getVisibleOrigin() const {
+    Size v = getVisibleSize();
+    return Vec2((m_designSize.width - v.width) / 2, (m_designSize.height - v.height) / 2);
+}
+
+Vec2 Director::convertToGL(const Vec2& pixel) const {
+    Vec2 off = getViewportOffset();
+    float fh = getFrameSize().height;
+    return Vec2((pixel.x - off.x) / getViewScaleX(), (fh - pixel.y - off.y) / getViewScaleY());
+}
+
+Vec2 Director::convertToUI(const Vec2& p) const {
+    Vec2 off = getViewportOffset();
+    float fh = getFrameSize().height;
+    return Vec2(off.x + p.x * getViewScaleX(), fh - (off.y + p.y * getViewScaleY()));
+}
+
+// ---- scenes ----
+
+void Director::runWithScene(Scene* scene) {
+    if (!m_scenes.empty() || !m_sceneOps.empty()) {
+        BBLOG("runWithScene: a scene is already running; replacing it");
+        replaceScene(scene);
+        return;
+    }
+    pushScene(scene);
+}
+
+void Director::pushScene(Scene* scene) {
+    if (!scene) return;
+    scene->retain();
+    m_sceneOps.push_back({SceneOp::Push, scene});
+}
+
+void Director::popScene() { m_sceneOps.push_back({SceneOp::Pop, nullptr}); }
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) return;
+    scene->retain();
+    m_sceneOps.push_back({SceneOp::Replace, scene});
+}
+
+void Director::popToRootScene() { m_sceneOps.push_back({SceneOp::PopToRoot, nullptr}); }
+
+Scene* Director::getRunningScene() const { return m_scenes.empty() ? nullptr : m_scenes.back(); }
+
+void Director::applySceneOps() {
+    // Ops queued by onEnter/onExit handlers while applying run in this same pass.
+    for (size_t i = 0; i < m_sceneOps.size(); ++i) {
+        SceneOp op = m_sceneOps[i];
+        Scene* top = getRunningScene();
+        switch (op.kind) {
+            case SceneOp::Push:
+                if (top) top->onExit();
+                m_scenes.push_back(op.scene);  // keeps the retain taken when queued
+                op.scene->onEnter();
+                op.scene->onEnterTransitionDidFinish();
+                break;
+            case SceneOp::Replace:
+                if (top) {
+                    m_scenes.pop_back();
+                    top->onExit();
+                    top->cleanup();
+                    top->release();
+                }
+                m_scenes.push_back(op.scene);
+                op.scene->onEnter();
+                op.scene->onEnterTransitionDidFinish();
+                break;
+            case SceneOp::Pop:
+                if (top) {
+                    m_scenes.pop_back();
+                    top->onExit();
+                    top->cleanup();
+                    top->release();
+                }
+                if (m_scenes.empty()) {
+                    m_endRequested = true;
+                } else {
+                    m_scenes.back()->onEnter();
+                    m_scenes.back()->onEnterTransitionDidFinish();
+                }
+                break;
+            case SceneOp::PopToRoot:
+                while (m_scenes.size() > 1) {
+                    Scene* s = m_scenes.back();
+                    m_scenes.pop_back();
+                    if (s == top) s->onExit();
+                    s->cleanup();
+                    s->release();
+                }
+                if (!m_scenes.empty() && top != m_scenes.back()) {
+                    m_scenes.back()->onEnter();
+                    m_scenes.back()->onEnterTransitionDidFinish();
+                }
+                break;
+        }
+    }
+    m_sceneOps.clear();
+}
+
+void Director::endAllScenes() {
+    for (auto& op : m_sceneOps)
+        if (op.scene) op.scene->release();
+    m_sceneOps.clear();
+    m_touchDispatcher.cancelAll();
+    while (!m_scenes.empty()) {
+        Scene* s = m_scenes.back();
+        m_scenes.pop_back();
+        if (s->isRunning()) s->onExit();
+        s->cleanup();
+        s->release();
+    }
+}
+
+// ---- input ----
+
+void Director::queueEvent(const InputEvent& e) { m_queued.push_back(e); }
+
+void Director::setTextInputDelegate(TextInputDelegate* d) {
+    m_textDelegate = d;
+    if (m_backend) m_backend->setTextInputActive(d != nullptr);
+}
+
+void Director::dispatch(const InputEvent& e) {
+    switch (e.type) {
+        case InputEvent::TouchBegan:
+            m_touchDispatcher.touchBegan(e.id, convertToGL({e.x, e.y}));
+            break;
+        case InputEvent::TouchMoved:
+            m_touchDispatcher.touchMoved(e.id, convertToGL({e.x, e.y}));
+            break;
+        case InputEvent::TouchEnded:
+            m_touchDispatcher.touchEnded(e.id, convertToGL({e.x, e.y}));
+            break;
+        case InputEvent::TouchCancelled:
+            m_touchDispatcher.touchCancelled(e.id, convertToGL({e.x, e.y}));
+            break;
+        case InputEvent::KeyBack:
+            m_keypadDispatcher.dispatchBack();
+            break;
+        case InputEvent::KeyMenu:
+            m_keypadDispatcher.dispatchMenu();
+            break;
+        case InputEvent::KeyReturn:
+        case InputEvent::KeyBackspace:
+            if (m_textDelegate) m_textDelegate->onTextKey(e.type);
+            break;
+        case InputEvent::TextInput:
+            if (m_textDelegate) m_textDelegate->onTextInput(e.text);
+            break;
+        case InputEvent::TextEditing:
+            if (m_textDelegate) m_textDelegate->onTextEditing(e.text);
+            break;
+        case InputEvent::EnterBackground:
+            if (m_app) m_app->applicationDidEnterBackground();
+            break;
+        case InputEvent::EnterForeground:
+            if (m_app) m_app->applicationWillEnterForeground();
+            break;
+        case InputEvent::Quit:
+            end();
+            break;
+    }
+}
+
+void Director::performInMainThread(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(m_mainThreadMutex);
+    m_mainThreadTasks.push_back(std::move(fn));
+}
+
+void Director::addFrameHook(void* owner, std::function<void()> fn) {
+    m_frameHooks.emplace_back(owner, std::move(fn));
+}
+
+void Director::removeFrameHook(void* owner) {
+    for (auto& h : m_frameHooks)
+        if (h.first == owner) h.second = nullptr;
+}
+
+// ---- the frame ----
+
+void Director::draw() {
+    Scene* scene = getRunningScene();
+    RenderDevice* device = (m_backend && m_drawing) ? m_backend->renderDevice() : nullptr;
+    Vec2 off = getViewportOffset();
+    m_renderer.setViewport(getViewScaleX(), getViewScaleY(), off.x, off.y, getFrameSize().height);
+    if (device) device->beginFrame(m_clearColor);
+    m_renderer.begin(device);
+    if (scene) scene->visit(m_renderer, AffineTransform::identity(), 255, Color3B::white());
+    m_renderer.end();
+    if (device) {
+        device->endFrame();
+        m_backend->present();
+    }
+}
+
+void Director::step(float dt) {
+    if (m_ended) return;
+    m_deltaTime = dt;
+
+    std::vector<InputEvent> events;
+    if (m_backend) m_backend->pollEvents(events);
+    events.insert(events.end(), m_queued.begin(), m_queued.end());
+    m_queued.clear();
+    for (const auto& e : events) dispatch(e);
+
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> lock(m_mainThreadMutex);
+        tasks.swap(m_mainThreadTasks);
+    }
+    for (auto& t : tasks) t();
+    for (size_t i = 0; i < m_frameHooks.size(); ++i)
+        if (m_frameHooks[i].second) {
+            auto hook = m_frameHooks[i].second;
+            hook();
+        }
+    m_frameHooks.erase(std::remove_if(m_frameHooks.begin(), m_frameHooks.end(),
+                                      [](const auto& h) { return !h.second; }),
+                       m_frameHooks.end());
+
+    if (!m_paused) {
+        m_scheduler.update(dt);
+        m_actionManager.update(dt);
+    }
+
+    applySceneOps();
+    if (m_endRequested) {
+        endAllScenes();
+        m_ended = true;
+        AutoreleasePool::instance().drain();
+        return;
+    }
+    draw();
+    AutoreleasePool::instance().drain();
+    ++m_frames;
+}
+
+}  // namespace bamboo

@@ -1,0 +1,168 @@
+#pragma once
+// The director owns the frame: the scene stack, the scheduler, the action manager, touch and
+// key dispatch, the design resolution and the mapping from design points to frame pixels.
+// Time only advances through step(dt); scene changes requested during a frame are applied at
+// one fixed point of it (after the logic, before drawing), so a scene may pop itself from its
+// own handler.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "bamboo/backend/Backend.h"
+#include "bamboo/core/ActionManager.h"
+#include "bamboo/core/Geometry.h"
+#include "bamboo/core/Renderer.h"
+#include "bamboo/core/Scheduler.h"
+#include "bamboo/core/TouchDispatcher.h"
+
+namespace bamboo {
+
+class Scene;
+class Application;
+
+enum class ResolutionPolicy {
+    EXACT_FIT,  // stretch each axis on its own
+    NO_BORDER,  // scale by the larger ratio, crop the overflow
+    SHOW_ALL,   // scale by the smaller ratio, letterbox
+};
+
+// Receives text input while an editable field is focused.
+class TextInputDelegate {
+public:
+    virtual ~TextInputDelegate() = default;
+    virtual void onTextInput(const std::string& utf8) {}
+    virtual void onTextEditing(const std::string& composition) {}
+    virtual void onTextKey(InputEvent::Type key) {}  // KeyReturn or KeyBackspace
+};
+
+class Director {
+public:
+    static Director* getInstance();
+    // Null once destroyInstance() ran (nodes dying at exit must not recreate the director).
+    static Director* getInstanceIfAlive();
+    // Ends every scene, frees the textures and the director itself.
+    static void destroyInstance();
+
+    // The platform; not owned. Null runs without drawing or input (tests).
+    void setBackend(Backend* backend);
+    Backend* getBackend() const { return m_backend; }
+    void setApplication(Application* app) { m_app = app; }
+    Application* getApplication() const { return m_app; }
+
+    // ---- geometry ----
+    // Frame size in pixels: the backend's, or the one set for tests without a backend.
+    Size getFrameSize() const;
+    void setFrameSize(const Size& s) { m_frameSize = s; }
+    void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    // The design resolution (what the game lays out in).
+    Size getWinSize() const { return m_designSize; }
+    Size getWinSizeInPixels() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    void setContentScaleFactor(float f) { m_contentScale = f; }
+    float getContentScaleFactor() const { return m_contentScale; }
+    // Design points per frame pixel factors and the centring offset, in pixels.
+    float getViewScaleX() const;
+    float getViewScaleY() const;
+    Vec2 getViewportOffset() const;
+    // Frame pixel (origin top-left) to design point and back.
+    Vec2 convertToGL(const Vec2& pixel) const;
+    Vec2 convertToUI(const Vec2& point) const;
+
+    void setAnimationInterval(double seconds) { m_animationInterval = seconds; }
+    double getAnimationInterval() const { return m_animationInterval; }
+    void setDisplayStats(bool on) { m_displayStats = on; }
+    bool isDisplayStats() const { return m_displayStats; }
+    void setClearColor(const Color4B& c) { m_clearColor = c; }
+
+    // ---- scenes ----
+    void runWithScene(Scene* scene);
+    void pushScene(Scene* scene);
+    // Pops the top scene; popping the last one ends the director.
+    void popScene();
+    void replaceScene(Scene* scene);
+    void popToRootScene();
+    // The scene on top once pending changes are applied... as of the last fixed point.
+    Scene* getRunningScene() const;
+    size_t getSceneCount() const { return m_scenes.size(); }
+
+    // Paused: timers and actions stop, input and drawing go on.
+    void pause() { m_paused = true; }
+    void resume() { m_paused = false; }
+    bool isPaused() const { return m_paused; }
+    // Ends the game at the next fixed point.
+    void end() { m_endRequested = true; }
+    bool hasEnded() const { return m_ended; }
+
+    // ---- the frame ----
+    void step(float dt);
+    // Whether step() rasterises frames (headless runs may skip it).
+    void setDrawingEnabled(bool on) { m_drawing = on; }
+    float getDeltaTime() const { return m_deltaTime; }
+    uint64_t getTotalFrames() const { return m_frames; }
+    int getDrawCalls() const { return m_renderer.lastDrawCalls(); }
+    Renderer& getRenderer() { return m_renderer; }
+
+    // ---- input ----
+    // Queues an event for the next step (scripted input uses this).
+    void queueEvent(const InputEvent& e);
+    void setTextInputDelegate(TextInputDelegate* d);
+    TextInputDelegate* getTextInputDelegate() const { return m_textDelegate; }
+
+    // Runs fn on the main thread during the next step. Safe from any thread.
+    void performInMainThread(std::function<void()> fn);
+    // Called once per step, after input and before timers (services hook in here).
+    void addFrameHook(void* owner, std::function<void()> fn);
+    void removeFrameHook(void* owner);
+
+    Scheduler* getScheduler() { return &m_scheduler; }
+    ActionManager* getActionManager() { return &m_actionManager; }
+    TouchDispatcher* getTouchDispatcher() { return &m_touchDispatcher; }
+    KeypadDispatcher* getKeypadDispatcher() { return &m_keypadDispatcher; }
+
+private:
+    Director();
+    ~Director();
+    struct SceneOp {
+        enum Kind { Push, Pop, Replace, PopToRoot } kind;
+        Scene* scene;
+    };
+    void dispatch(const InputEvent& e);
+    void applySceneOps();
+    void endAllScenes();
+    void draw();
+
+    Backend* m_backend = nullptr;
+    Application* m_app = nullptr;
+    Size m_frameSize{640, 1136};
+    Size m_designSize{640, 1136};
+    ResolutionPolicy m_policy = ResolutionPolicy::NO_BORDER;
+    float m_contentScale = 1;
+    double m_animationInterval = 1.0 / 60;
+    bool m_displayStats = false;
+    Color4B m_clearColor{0, 0, 0, 255};
+
+    std::vector<Scene*> m_scenes;
+    std::vector<SceneOp> m_sceneOps;
+    bool m_paused = false;
+    bool m_endRequested = false;
+    bool m_ended = false;
+    bool m_drawing = true;
+    float m_deltaTime = 0;
+    uint64_t m_frames = 0;
+
+    Scheduler m_scheduler;
+    ActionManager m_actionManager;
+    TouchDispatcher m_touchDispatcher;
+    KeypadDispatcher m_keypadDispatcher;
+    Renderer m_renderer;
+    TextInputDelegate* m_textDelegate = nullptr;
+
+    std::vector<InputEvent> m_queued;
+    std::mutex m_mainThreadMutex;
+    std::vector<std::function<void()>> m_mainThreadTasks;
+    std::vector<std::pair<void*, std::function<void()>>> m_frameHooks;
+};
+
+}  // namespace bamboo

@@ -1,0 +1,38 @@
+#pragma once
+// Resource look-up and file access: search paths for resources, whole-file reads, and the
+// writable directory where the game keeps its save file and settings.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bamboo {
+
+class FileUtils {
+public:
+    static FileUtils* getInstance();
+
+    // Directories searched in order for a relative file name.
+    void setSearchPaths(const std::vector<std::string>& paths);
+    void addSearchPath(const std::string& path, bool front = false);
+    const std::vector<std::string>& getSearchPaths() const { return m_searchPaths; }
+
+    // The first existing file among the search paths; absolute names are returned as they
+    // are; a file found nowhere is returned unchanged (opening it then fails).
+    std::string fullPathForFilename(const std::string& file) const;
+    bool isFileExist(const std::string& file) const;
+    bool getDataFromFile(const std::string& file, std::vector<uint8_t>& out) const;
+    // Empty when the file cannot be read.
+    std::string getStringFromFile(const std::string& file) const;
+
+    // Directory (with a trailing '/') for the game's own files; created on first use.
+    std::string getWritablePath() const;
+    void setWritablePath(const std::string& dir);
+    // Writes via a temporary file and rename, so a crash leaves the old file or the new one.
+    bool writeFileAtomically(const std::string& path, const std::string& data) const;
+
+private:
+    std::vector<std::string> m_searchPaths;
+    std::string m_writablePath;
+};
+
+}  // namespace bamboo
