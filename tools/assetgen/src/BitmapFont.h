@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Color.h"
+
+namespace assetgen {
+
+// The look of one bitmap font: size and paint of its glyphs.
+struct BitmapFontSpec {
+    std::string name;  // file base: "coin_number" gives coin_number.fnt and coin_number.png
+    double size = 32;
+    Color top, bottom, outline;
+    double outlineWidth = 4;
+    double weight = 1.5;
+    double shadow = 0;
+};
+
+// The characters every number font carries: digits and the signs the screens print with them.
+const std::string& bitmapFontChars();
+
+// All bitmap fonts of the game.
+std::vector<BitmapFontSpec> allBitmapFonts();
+
+// Renders `spec` into outDir as <name>.png plus a BMFont text file <name>.fnt.
+bool writeBitmapFont(const BitmapFontSpec& spec, const std::string& outDir, std::string& error);
+
+}  // namespace assetgen

@@ -1,0 +1,154 @@
+#include "Generator.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "BitmapFont.h"
+#include "Catalog.h"
+#include "Mp3Writer.h"
+#include "Png.h"
+#include "Preview.h"
+#include "Sounds.h"
+#include "StringTables.h"
+#include "Text.h"
+
+namespace assetgen {
+
+namespace {
+using Task = std::function<bool(std::string&)>;
+
+bool makeDir(const std::string& path, std::string& error) {
+    // Create each missing level in turn, like mkdir -p.
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            std::string part = path.substr(0, i);
+            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+                error = "cannot create directory " + part;
+                return false;
+            }
+        }
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = path + " is not a directory";
+        return false;
+    }
+    return true;
+}
+
+// Runs the tasks on a few threads; reports the first failure in task order.
+bool runAll(const std::vector<Task>& tasks, std::string& error) {
+    std::vector<std::string> errors(tasks.size());
+    std::vector<char> ok(tasks.size(), 1);
+    std::atomic<size_t> next{0};
+    unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < workers; ++w)
+        pool.emplace_back([&] {
+            for (size_t i = next++; i < tasks.size(); i = next++) ok[i] = tasks[i](errors[i]) ? 1 : 0;
+        });
+    for (auto& t : pool) t.join();
+    for (size_t i = 0; i < tasks.size(); ++i)
+        if (!ok[i]) {
+            error = errors[i];
+            return false;
+        }
+    return true;
+}
+
+bool copyFile(const std::string& from, const std::string& to, std::string& error) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + from;
+        return false;
+    }
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    if (!out) {
+        error = "cannot write " + to;
+        return false;
+    }
+    return true;
+}
+
+bool writeText(const std::string& path, const std::string& text, std::string& error) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+    if (!f) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool initFonts(const FontPaths& fonts, std::string& error) { return Text::init(fonts.latin, fonts.cjk, error); }
+
+// Sheets are drawn from the largest down so the longest jobs start first.
+std::vector<SheetSpec> sheetsBySize() {
+    std::vector<SheetSpec> sheets = allSheets();
+    std::stable_sort(sheets.begin(), sheets.end(), [](const SheetSpec& a, const SheetSpec& b) {
+        auto area = [](const SheetSpec& s) {
+            long n = 0;
+            for (const auto& f : s.frames) n += long(f.w) * f.h;
+            return n;
+        };
+        return area(a) > area(b);
+    });
+    return sheets;
+}
+}  // namespace
+
+bool generateAll(const std::string& outDir, const FontPaths& fonts, std::string& error) {
+    if (!initFonts(fonts, error) || !makeDir(outDir, error) || !makeDir(outDir + "/fonts", error)) return false;
+    std::vector<SheetSpec> sheets = sheetsBySize();
+    std::vector<SoundSpec> sounds = allSounds();
+    std::vector<Task> tasks;
+    // Music first: the tracks are the longest single jobs.
+    for (const auto& s : sounds)
+        if (s.music)
+            tasks.push_back([s, outDir](std::string& e) { return writeMp3(s.render(), true, outDir + "/" + s.file, e); });
+    for (const auto& sheet : sheets)
+        tasks.push_back([&sheet, outDir](std::string& e) {
+            BuiltSheet b;
+            if (!buildSheet(sheet, b, e)) return false;
+            bool ok = writePng(b.texture, outDir + "/" + sheet.name + ".png", e) &&
+                      writeText(outDir + "/" + sheet.name + ".plist", plistText(b), e);
+            b.release();
+            return ok;
+        });
+    for (const auto& s : sounds)
+        if (!s.music)
+            tasks.push_back([s, outDir](std::string& e) { return writeMp3(s.render(), false, outDir + "/" + s.file, e); });
+    for (const auto& f : allBitmapFonts())
+        tasks.push_back([f, outDir](std::string& e) { return writeBitmapFont(f, outDir, e); });
+    for (const auto& lang : languages())
+        tasks.push_back([lang, outDir](std::string& e) { return writeStringTable(lang, outDir, e); });
+    tasks.push_back([fonts, outDir](std::string& e) {
+        // Label fonts the engine loads by name; fonts.txt maps each name to its file.
+        return copyFile(fonts.cjk, outDir + "/fonts/DroidSans.ttc", e) &&
+               copyFile(fonts.latin, outDir + "/fonts/Arial.ttf", e) &&
+               copyFile(fonts.cjkLicence, outDir + "/fonts/LICENSE-wqy-microhei.txt", e) &&
+               copyFile(fonts.latinLicence, outDir + "/fonts/LICENSE-dejavu.txt", e) &&
+               writeText(outDir + "/fonts/fonts.txt",
+                         "DroidSans\tfonts/DroidSans.ttc\nArial\tfonts/Arial.ttf\n", e);
+    });
+    return runAll(tasks, error);
+}
+
+bool generatePreviews(const std::string& dir, const FontPaths& fonts, std::string& error) {
+    if (!initFonts(fonts, error) || !makeDir(dir, error)) return false;
+    std::vector<SheetSpec> sheets = sheetsBySize();
+    std::vector<Task> tasks;
+    for (const auto& sheet : sheets)
+        tasks.push_back([&sheet, dir](std::string& e) { return writeContactSheet(sheet, dir + "/" + sheet.name + ".png", e); });
+    return runAll(tasks, error);
+}
+
+}  // namespace assetgen

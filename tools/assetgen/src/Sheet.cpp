@@ -1,0 +1,126 @@
+#include "Sheet.h"
+
+#include <stb_rect_pack.h>
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+
+namespace assetgen {
+
+namespace {
+constexpr int kGutter = 2;
+constexpr int kMaxSide = 2048;
+
+bool tryPack(const SheetSpec& spec, int w, int h, std::vector<stbrp_rect>& rects) {
+    rects.assign(spec.frames.size(), stbrp_rect{});
+    for (size_t i = 0; i < spec.frames.size(); ++i) {
+        rects[i].id = int(i);
+        rects[i].w = spec.frames[i].w + kGutter;
+        rects[i].h = spec.frames[i].h + kGutter;
+    }
+    std::vector<stbrp_node> nodes(size_t(w) + kGutter);
+    stbrp_context ctx;
+    // The packer works in a target widened by the gutter so that frames may touch the far edges.
+    stbrp_init_target(&ctx, w + kGutter, h + kGutter, nodes.data(), int(nodes.size()));
+    stbrp_setup_heuristic(&ctx, STBRP_HEURISTIC_Skyline_BF_sortHeight);
+    return stbrp_pack_rects(&ctx, rects.data(), int(rects.size())) == 1;
+}
+}  // namespace
+
+void BuiltSheet::release() {
+    if (texture) cairo_surface_destroy(texture);
+    texture = nullptr;
+}
+
+cairo_surface_t* renderFrame(const FrameSpec& f) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, f.w, f.h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
+    if (f.draw) f.draw(cr, f.w, f.h);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    return s;
+}
+
+bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error) {
+    out.name = spec.name;
+    for (const auto& f : spec.frames) {
+        if (f.w <= 0 || f.h <= 0 || f.w > kMaxSide || f.h > kMaxSide) {
+            error = "frame " + f.name + " has a bad size";
+            return false;
+        }
+    }
+    std::vector<std::pair<int, int>> sizes;
+    for (int w = 64; w <= kMaxSide; w *= 2)
+        for (int h = 64; h <= kMaxSide; h *= 2) sizes.emplace_back(w, h);
+    // Smallest area first; among equals the squarer sheet.
+    std::sort(sizes.begin(), sizes.end(), [](auto a, auto b) {
+        long aa = long(a.first) * a.second, bb = long(b.first) * b.second;
+        if (aa != bb) return aa < bb;
+        int da = std::abs(a.first - a.second), db = std::abs(b.first - b.second);
+        if (da != db) return da < db;
+        return a.first > b.first;
+    });
+    long needed = 0;
+    for (const auto& f : spec.frames) needed += long(f.w + kGutter) * (f.h + kGutter);
+    std::vector<stbrp_rect> rects;
+    bool packed = false;
+    for (auto [w, h] : sizes) {
+        if (long(w) * h < needed) continue;
+        if (tryPack(spec, w, h, rects)) {
+            out.width = w;
+            out.height = h;
+            packed = true;
+            break;
+        }
+    }
+    if (!packed) {
+        error = "sheet " + spec.name + " does not fit in 2048 x 2048";
+        return false;
+    }
+    out.texture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, out.width, out.height);
+    cairo_t* cr = cairo_create(out.texture);
+    out.placements.clear();
+    for (const auto& r : rects) {
+        const FrameSpec& f = spec.frames[size_t(r.id)];
+        cairo_surface_t* img = renderFrame(f);
+        cairo_save(cr);
+        cairo_rectangle(cr, r.x, r.y, f.w, f.h);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, img, r.x, r.y);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(img);
+        out.placements.push_back({f.name, r.x, r.y, f.w, f.h});
+    }
+    cairo_destroy(cr);
+    std::sort(out.placements.begin(), out.placements.end(),
+              [](const Placement& a, const Placement& b) { return a.name < b.name; });
+    return true;
+}
+
+std::string plistText(const BuiltSheet& sheet) {
+    std::ostringstream o;
+    o << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+      << "<plist version=\"1.0\">\n<dict>\n  <key>frames</key>\n  <dict>\n";
+    for (const auto& p : sheet.placements) {
+        o << "    <key>" << p.name << "</key>\n    <dict>\n"
+          << "      <key>frame</key><string>{{" << p.x << "," << p.y << "},{" << p.w << "," << p.h << "}}</string>\n"
+          << "      <key>offset</key><string>{0,0}</string>\n"
+          << "      <key>rotated</key><false/>\n"
+          << "      <key>sourceColorRect</key><string>{{0,0},{" << p.w << "," << p.h << "}}</string>\n"
+          << "      <key>sourceSize</key><string>{" << p.w << "," << p.h << "}</string>\n"
+          << "    </dict>\n";
+    }
+    o << "  </dict>\n  <key>metadata</key>\n  <dict>\n"
+      << "    <key>format</key><integer>2</integer>\n"
+      << "    <key>size</key><string>{" << sheet.width << "," << sheet.height << "}</string>\n"
+      << "    <key>textureFileName</key><string>" << sheet.name << ".png</string>\n"
+      << "  </dict>\n</dict>\n</plist>\n";
+    return o.str();
+}
+
+}  // namespace assetgen

@@ -1,0 +1,69 @@
+#include "StringTables.h"
+
+#include <json/json.h>
+
+#include <fstream>
+#include <memory>
+
+namespace assetgen {
+
+namespace {
+struct Entry {
+    const char* key;
+    const char* en;
+    const char* zh;
+};
+
+const Entry kEntries[] = {
+    {"needinputname", "Please enter your name first.", "请先输入你的名字。"},
+    {"inputtips", "Your name (up to 8 letters)", "你的名字（最多8个字）"},
+    {"modifynamesuccess", "Your name has been saved.", "名字保存成功。"},
+    {"namecannotbenull", "The name cannot be empty.", "名字不能为空。"},
+    {"propsdescr", "Tap a prop to read about it. Picked props go into your next game.",
+     "点击道具查看说明，选中的道具会带进下一局游戏。"},
+    {"stromdescr", "Storm: whirls most animals off the board, then three rows rise.",
+     "风暴：卷走棋盘上的大部分动物，随后升起三行。"},
+    {"rocketdescr", "Rocket: burns every animal in the bottom row.", "火箭：烧掉最下面一行的所有动物。"},
+    {"keydescr", "Key: opens every lock on the board.", "钥匙：打开棋盘上所有的锁。"},
+    {"wanddescr", "Wand: burns every animal of one kind.", "魔杖：烧掉同一种类的所有动物。"},
+    {"lockdescr", "Lock: locks six animals on your rival's board.", "锁：锁住对手棋盘上的六只动物。"},
+    {"bantouchdescr", "Hands off: your rival cannot touch the board for a few seconds.",
+     "禁止触摸：对手几秒钟内无法触摸棋盘。"},
+    {"uprowdescr", "Rising row: pushes a new row up on your rival's board.", "升行：让对手的棋盘立刻升起一行。"},
+    {"coinname_600", "600 coins", "600金币"},
+    {"coinname_1300", "1300 coins", "1300金币"},
+    {"coinname_2000", "2000 coins", "2000金币"},
+    {"coinname_3400", "3400 coins", "3400金币"},
+    {"coinname_5000", "5000 coins", "5000金币"},
+    {"share", "I scored %d points in Mossbell! Can you beat me?", "我在苔铃中得了%d分，你能超过我吗？"},
+    {"online", "Online: ", "在线人数："},
+    {"networkerror", "Network error. Please check your connection.", "网络错误，请检查网络连接。"},
+    {"kickedbyserver", "You have been disconnected by the server.", "你已被服务器断开连接。"},
+    {"postscorefail", "Could not upload your score. Please try again later.", "上传分数失败，请稍后再试。"},
+    {"getrankfail", "Could not load the rankings. Please try again later.", "获取排行榜失败，请稍后再试。"},
+};
+}  // namespace
+
+StringTable stringTable(const std::string& lang) {
+    StringTable t;
+    for (const auto& e : kEntries) t[e.key] = lang == "zh" ? e.zh : e.en;
+    return t;
+}
+
+bool writeStringTable(const std::string& lang, const std::string& outDir, std::string& error) {
+    Json::Value root(Json::objectValue);
+    for (const auto& [k, v] : stringTable(lang)) root[k] = v;
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "  ";
+    b["emitUTF8"] = true;
+    const std::string path = outDir + "/string_" + lang + ".txt";
+    std::ofstream f(path, std::ios::binary);
+    f << Json::writeString(b, root) << "\n";
+    if (!f) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace assetgen

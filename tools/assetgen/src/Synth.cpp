@@ -1,0 +1,193 @@
+#include "Synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace assetgen::synth {
+
+namespace {
+constexpr double kTau = 2 * M_PI;
+
+struct Noise {
+    uint32_t s;
+    explicit Noise(uint32_t seed) : s(seed * 747796405u + 2891336453u) {}
+    double next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return (s & 0xffffff) / double(0x800000) - 1.0;
+    }
+};
+
+void put(Pcm& out, long i, double v, bool wrap) {
+    long n = long(out.size());
+    if (n == 0) return;
+    if (i >= 0 && i < n) {
+        out[size_t(i)] += float(v);
+    } else if (wrap) {
+        out[size_t(((i % n) + n) % n)] += float(v);
+    }
+}
+
+double envAt(double t, double dur, double attack, double release) {
+    if (t < 0 || t > dur) return 0;
+    double a = attack > 0 ? std::min(1.0, t / attack) : 1.0;
+    double r = release > 0 ? std::min(1.0, (dur - t) / release) : 1.0;
+    return a * r;
+}
+
+double osc(Wave w, double phase) {
+    double p = phase - std::floor(phase);
+    switch (w) {
+        case Wave::Sine: return std::sin(kTau * p);
+        case Wave::Triangle: return 1 - 4 * std::abs(p - 0.5);
+        case Wave::Square: return p < 0.5 ? 0.7 : -0.7;
+        case Wave::Saw: return 2 * p - 1;
+    }
+    return 0;
+}
+}  // namespace
+
+double midi(double note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+
+void addTone(Pcm& out, const Tone& t, bool wrap) {
+    long s0 = long(t.start * kRate), n = long(t.dur * kRate);
+    double phase = 0;
+    double ratio = t.f1 / t.f0;
+    for (long i = 0; i < n; ++i) {
+        double tt = double(i) / kRate;
+        double u = double(i) / std::max(1L, n);
+        double f = t.f0 * std::pow(ratio, u);
+        if (t.vibDepth > 0) f *= 1 + t.vibDepth * std::sin(kTau * t.vibRate * tt) * std::min(1.0, tt / 0.15);
+        phase += f / kRate;
+        double v = osc(t.wave, phase);
+        if (t.harmonics > 0)
+            v = (v + t.harmonics * (0.5 * std::sin(kTau * 2 * phase) + 0.25 * std::sin(kTau * 3 * phase))) /
+                (1 + 0.75 * t.harmonics);
+        put(out, s0 + i, v * t.amp * envAt(tt, t.dur, t.attack, t.release), wrap);
+    }
+}
+
+void addBell(Pcm& out, double start, double freq, double dur, double amp, bool wrap) {
+    const double partials[][2] = {{1.0, 1.0}, {2.0, 0.45}, {2.76, 0.3}, {5.4, 0.12}, {8.9, 0.05}};
+    long s0 = long(start * kRate), n = long(dur * kRate);
+    for (long i = 0; i < n; ++i) {
+        double t = double(i) / kRate;
+        double v = 0;
+        for (const auto& p : partials) v += p[1] * std::sin(kTau * freq * p[0] * t) * std::exp(-t * (3.0 + p[0] * 1.5) / dur);
+        double a = std::min(1.0, t / 0.002) * std::min(1.0, (dur - t) / 0.02);
+        put(out, s0 + i, v * amp * a * 0.6, wrap);
+    }
+}
+
+void addPluck(Pcm& out, double start, double freq, double dur, double amp, uint32_t seed, bool wrap) {
+    int period = std::max(2, int(std::lround(kRate / freq)));
+    std::vector<double> buf(static_cast<size_t>(period), 0.0);
+    Noise nz(seed);
+    for (auto& b : buf) b = nz.next();
+    long s0 = long(start * kRate), n = long(dur * kRate);
+    double prev = 0;
+    for (long i = 0; i < n; ++i) {
+        size_t k = size_t(i % period);
+        double v = buf[k];
+        double nxt = 0.5 * (v + buf[(k + 1) % size_t(period)]) * 0.996;
+        buf[k] = nxt;
+        // A gentle low-pass keeps the pluck mellow like a zither.
+        prev += 0.5 * (v - prev);
+        double t = double(i) / kRate;
+        // A 2 ms attack keeps the onset from clicking, also across a loop point.
+        put(out, s0 + i, prev * amp * std::min(1.0, t / 0.002) * std::min(1.0, (dur - t) / 0.05), wrap);
+    }
+}
+
+void addNoise(Pcm& out, double start, double dur, double amp, double c0, double c1, double attack, double release,
+              uint32_t seed, bool wrap) {
+    Noise nz(seed);
+    long s0 = long(start * kRate), n = long(dur * kRate);
+    double lp = 0;
+    for (long i = 0; i < n; ++i) {
+        double t = double(i) / kRate, u = double(i) / std::max(1L, n);
+        double cutoff = c0 * std::pow(c1 / c0, u);
+        double k = 1 - std::exp(-kTau * cutoff / kRate);
+        lp += k * (nz.next() - lp);
+        // A decaying tail sounds more natural than a straight release.
+        double e = envAt(t, dur, attack, release) * std::exp(-2.0 * u);
+        put(out, s0 + i, lp * amp * e * 1.6, wrap);
+    }
+}
+
+void addFlute(Pcm& out, double start, double freq, double dur, double amp, uint32_t seed, bool wrap) {
+    Tone t;
+    t.start = start;
+    t.dur = dur;
+    t.f0 = t.f1 = freq;
+    t.amp = amp;
+    t.attack = 0.06;
+    t.release = std::min(0.2, dur * 0.4);
+    t.vibDepth = 0.006;
+    t.vibRate = 5.2;
+    t.harmonics = 0.25;
+    addTone(out, t, wrap);
+    addNoise(out, start, std::min(dur, 0.25), amp * 0.12, 2500, 1500, 0.02, 0.1, seed, wrap);
+}
+
+void normalize(Pcm& p, double peak) {
+    double m = peakOf(p);
+    if (m <= 0) return;
+    float k = float(peak / m);
+    for (auto& v : p) v *= k;
+}
+
+double peakOf(const Pcm& p) {
+    double m = 0;
+    for (float v : p) m = std::max(m, double(std::abs(v)));
+    return m;
+}
+
+void reverb(Pcm& p, double mix, bool loop) {
+    if (p.empty()) return;
+    const int combs[] = {1557, 1617, 1491, 1422};
+    const double fb = 0.78;
+    const size_t n = p.size();
+    // For loops run two periods and keep the second, whose tail came from the first.
+    const size_t passes = loop ? 2 : 1;
+    std::vector<float> wet(n, 0.f);
+    for (int d : combs) {
+        std::vector<double> line(size_t(d), 0.0);
+        size_t pos = 0;
+        double damp = 0;
+        for (size_t pass = 0; pass < passes; ++pass) {
+            for (size_t i = 0; i < n; ++i) {
+                double y = line[pos];
+                damp += 0.3 * (y - damp);
+                line[pos] = p[i] + damp * fb;
+                pos = (pos + 1) % size_t(d);
+                if (pass + 1 == passes) wet[i] += float(y * 0.25);
+            }
+        }
+    }
+    std::vector<double> ap(556, 0.0);
+    size_t apos = 0;
+    for (size_t pass = 0; pass < passes; ++pass) {
+        for (size_t i = 0; i < n; ++i) {
+            double in = wet[i];
+            double buf = ap[apos];
+            double out = -in + buf;
+            ap[apos] = in + buf * 0.5;
+            apos = (apos + 1) % ap.size();
+            if (pass + 1 == passes) wet[i] = float(out);
+        }
+    }
+    for (size_t i = 0; i < n; ++i) p[i] = float(p[i] * (1 - mix) + wet[i] * mix);
+}
+
+void fadeEnds(Pcm& p, double seconds) {
+    size_t n = std::min(p.size() / 2, size_t(seconds * kRate));
+    for (size_t i = 0; i < n; ++i) {
+        float k = float(i) / float(n);
+        p[i] *= k;
+        p[p.size() - 1 - i] *= k;
+    }
+}
+
+}  // namespace assetgen::synth

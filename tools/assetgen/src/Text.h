@@ -1,0 +1,53 @@
+#pragma once
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "Color.h"
+
+namespace assetgen {
+
+// How a line of text is painted: a vertical gradient fill, an outline drawn under the fill and an
+// optional drop shadow.
+struct TextStyle {
+    double size = 32;
+    Color top = pal::white;
+    Color bottom = pal::white;
+    Color outline = pal::outline;
+    double outlineWidth = 0;  // total stroke width; half of it shows outside the glyphs
+    double shadow = 0;        // drop-shadow offset in pixels, 0 for none
+    double weight = 0;        // extra same-colour stroke that thickens the regular faces
+};
+
+// Text through cairo with the fonts the game ships: the CJK-capable face for Chinese, the Latin
+// face otherwise. init() must succeed before any drawing.
+class Text {
+public:
+    // Loads both faces from the given files; returns false with a message in `error` on failure.
+    static bool init(const std::string& latinPath, const std::string& cjkPath, std::string& error);
+    // The face used for text of language `lang` ("zh" picks the CJK face).
+    static cairo_font_face_t* face(const std::string& lang);
+
+    // Width of `s` at `size` in the face of `lang` (advance, not ink).
+    static double width(cairo_t* cr, const std::string& s, const std::string& lang, double size);
+    // Draws one line centred on (cx, cy) by its ink box; shrinks the size so it fits `maxWidth`
+    // (0 = no limit). Returns the size used.
+    static double centered(cairo_t* cr, const std::string& s, const std::string& lang, double cx, double cy,
+                           TextStyle st, double maxWidth = 0);
+    // Draws one line with its left end at x and its baseline at y.
+    static void at(cairo_t* cr, const std::string& s, const std::string& lang, double x, double y,
+                   const TextStyle& st);
+    // Breaks `s` into lines no wider than maxWidth (words for Latin, characters for Chinese).
+    static std::vector<std::string> wrap(cairo_t* cr, const std::string& s, const std::string& lang,
+                                         double size, double maxWidth);
+    // Draws wrapped text into the box, lines centred or left-aligned, starting at `top`.
+    // Returns the y below the last line.
+    static double paragraph(cairo_t* cr, const std::string& s, const std::string& lang, double x, double top,
+                            double w, const TextStyle& st, bool centre, double lineGap = 1.35);
+
+private:
+    static void paint(cairo_t* cr, const std::string& s, double x, double y, const TextStyle& st);
+};
+
+}  // namespace assetgen

@@ -1,0 +1,405 @@
+#include "Animals.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "../Draw.h"
+
+namespace assetgen::art {
+
+using namespace assetgen::draw;
+
+namespace {
+constexpr double kLine = 3.2;  // outline width in the 100-unit drawing box
+const Color kOutline = pal::outline;
+const Color kPinkInner = Color::hex(0xf59bb0);
+
+struct Look {
+    Color fur, furDark, face, detail;
+};
+
+Look lookOf(Animal a) {
+    switch (a) {
+        case Animal::Panda: return {Color::hex(0xffffff), Color::hex(0xdfe6ea), Color::hex(0xffffff), Color::hex(0x26221f)};
+        case Animal::Monkey: return {Color::hex(0xb06f36), Color::hex(0x82501f), Color::hex(0xf6d7a7), Color::hex(0x6b3d16)};
+        case Animal::Cat: return {Color::hex(0xf7b733), Color::hex(0xe08a12), Color::hex(0xfff1cf), Color::hex(0xc46a00)};
+        case Animal::Bird: return {Color::hex(0x43a6e6), Color::hex(0x2277bb), Color::hex(0xd6f0ff), Color::hex(0xff9b1a)};
+        case Animal::Rabbit: return {Color::hex(0xe4d3fa), Color::hex(0xbfa3e8), Color::hex(0xffffff), kPinkInner};
+        case Animal::Bear: return {Color::hex(0x7b4a2a), Color::hex(0x57311a), Color::hex(0xe2bf92), Color::hex(0x2a1a10)};
+        case Animal::Pig: return {Color::hex(0xf9a9c2), Color::hex(0xe9809f), Color::hex(0xffc6d6), Color::hex(0xd65d84)};
+    }
+    return {};
+}
+
+void furFill(cairo_t* cr, const Look& l, double y0, double y1) {
+    gradStroke(cr, y0, y1, l.fur.lighter(0.18), l.fur.darker(0.08), kOutline, kLine);
+}
+
+void eye(cairo_t* cr, double x, double y, double r, Mood m, const Color& ink = pal::ink) {
+    switch (m) {
+        case Mood::Normal:
+        case Mood::Cry:
+            ellipse(cr, x, y, r * 0.78, r);
+            fill(cr, ink);
+            circle(cr, x - r * 0.25, y - r * 0.35, r * 0.32);
+            fill(cr, pal::white);
+            if (m == Mood::Cry) {
+                cairo_move_to(cr, x, y + r * 1.1);
+                cairo_curve_to(cr, x - r * 0.7, y + r * 2.2, x + r * 0.7, y + r * 2.2, x, y + r * 1.1);
+                fillStroke(cr, Color::hex(0x8fd3ff), Color::hex(0x3a8fd0), 1.4);
+            }
+            break;
+        case Mood::Wink:
+            cairo_move_to(cr, x - r, y + r * 0.1);
+            cairo_curve_to(cr, x - r * 0.4, y + r * 0.8, x + r * 0.4, y + r * 0.8, x + r, y + r * 0.1);
+            stroke(cr, ink, 3.0);
+            break;
+        case Mood::Happy:
+            cairo_move_to(cr, x - r, y + r * 0.3);
+            cairo_curve_to(cr, x - r * 0.4, y - r * 0.7, x + r * 0.4, y - r * 0.7, x + r, y + r * 0.3);
+            stroke(cr, ink, 3.2);
+            break;
+        case Mood::Burn:
+            // Dizzy spiral eyes read as "singed" at piece size.
+            cairo_move_to(cr, x, y);
+            for (int i = 1; i <= 24; ++i) {
+                double t = i / 24.0, ang = t * 4 * M_PI, rr = t * r * 1.05;
+                cairo_line_to(cr, x + rr * std::cos(ang), y + rr * std::sin(ang));
+            }
+            stroke(cr, Color::hex(0xffffff), 2.2);
+            break;
+    }
+}
+
+void mouth(cairo_t* cr, double x, double y, double w, Mood m, const Color& ink = pal::ink) {
+    if (m == Mood::Happy) {
+        cairo_move_to(cr, x - w, y - 2);
+        cairo_curve_to(cr, x - w * 0.6, y + w * 1.3, x + w * 0.6, y + w * 1.3, x + w, y - 2);
+        cairo_close_path(cr);
+        fillStroke(cr, Color::hex(0xd94a5a), ink, 2.2);
+        return;
+    }
+    if (m == Mood::Cry || m == Mood::Burn) {
+        cairo_move_to(cr, x - w * 0.7, y + w * 0.5);
+        cairo_curve_to(cr, x - w * 0.3, y - w * 0.2, x + w * 0.3, y - w * 0.2, x + w * 0.7, y + w * 0.5);
+        stroke(cr, ink, 2.4);
+        return;
+    }
+    cairo_move_to(cr, x - w, y);
+    cairo_curve_to(cr, x - w * 0.7, y + w * 0.6, x - w * 0.15, y + w * 0.6, x, y);
+    cairo_curve_to(cr, x + w * 0.15, y + w * 0.6, x + w * 0.7, y + w * 0.6, x + w, y);
+    stroke(cr, ink, 2.4);
+}
+
+void cheeks(cairo_t* cr, double dx, double y, double alpha = 0.45) {
+    ellipse(cr, 50 - dx, y, 6, 3.6);
+    fill(cr, Color::hex(0xff7b9c, alpha));
+    ellipse(cr, 50 + dx, y, 6, 3.6);
+    fill(cr, Color::hex(0xff7b9c, alpha));
+}
+
+void panda(cairo_t* cr, const Look& l, Mood m) {
+    for (double ex : {22.0, 78.0}) {
+        circle(cr, ex, 24, 13);
+        fillStroke(cr, l.detail, kOutline, kLine);
+    }
+    ellipse(cr, 50, 56, 38, 35);
+    furFill(cr, l, 20, 92);
+    for (int s : {-1, 1}) {
+        cairo_save(cr);
+        cairo_translate(cr, 50 + s * 15, 53);
+        cairo_rotate(cr, s * -0.55);
+        ellipse(cr, 0, 0, 9.5, 13);
+        fill(cr, l.detail);
+        cairo_restore(cr);
+        eye(cr, 50 + s * 15, 52, 5.2, m, m == Mood::Burn ? pal::white : pal::white);
+        if (m == Mood::Normal || m == Mood::Cry) {
+            circle(cr, 50 + s * 15 + 0.8, 52.8, 2.6);
+            fill(cr, pal::ink);
+        }
+    }
+    ellipse(cr, 50, 67, 5.5, 3.8);
+    fill(cr, l.detail);
+    mouth(cr, 50, 72, 6, m);
+    cheeks(cr, 27, 70, 0.35);
+}
+
+void monkey(cairo_t* cr, const Look& l, Mood m) {
+    for (double ex : {12.0, 88.0}) {
+        circle(cr, ex, 56, 13);
+        furFill(cr, l, 43, 69);
+        circle(cr, ex, 56, 7.5);
+        fill(cr, kPinkInner);
+    }
+    ellipse(cr, 50, 55, 35, 36);
+    furFill(cr, l, 18, 92);
+    // Tuft of hair on the crown.
+    cairo_move_to(cr, 42, 22);
+    cairo_curve_to(cr, 44, 10, 54, 8, 58, 14);
+    cairo_curve_to(cr, 53, 14, 52, 18, 54, 22);
+    fillStroke(cr, l.fur, kOutline, 2.4);
+    // Heart-shaped face mask.
+    cairo_new_path(cr);
+    circle(cr, 39, 50, 14);
+    circle(cr, 61, 50, 14);
+    ellipse(cr, 50, 68, 24, 17);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    fillStroke(cr, l.face, l.furDark, 2.0);
+    circle(cr, 39, 50, 12.5);
+    circle(cr, 61, 50, 12.5);
+    ellipse(cr, 50, 68, 22.5, 15.5);
+    fill(cr, l.face);
+    eye(cr, 40, 50, 5, m);
+    eye(cr, 60, 50, 5, m);
+    circle(cr, 46.5, 63, 1.7);
+    circle(cr, 53.5, 63, 1.7);
+    fill(cr, l.detail);
+    mouth(cr, 50, 71, 9, m, l.detail);
+}
+
+void cat(cairo_t* cr, const Look& l, Mood m) {
+    for (int s : {-1, 1}) {
+        cairo_move_to(cr, 50 + s * 36, 46);
+        cairo_line_to(cr, 50 + s * 33, 4);
+        cairo_line_to(cr, 50 + s * 8, 26);
+        cairo_close_path(cr);
+        furFill(cr, l, 4, 46);
+        cairo_move_to(cr, 50 + s * 31, 36);
+        cairo_line_to(cr, 50 + s * 30.5, 13);
+        cairo_line_to(cr, 50 + s * 16, 26);
+        cairo_close_path(cr);
+        fill(cr, kPinkInner);
+    }
+    ellipse(cr, 50, 58, 39, 32);
+    furFill(cr, l, 24, 92);
+    // Forehead stripes.
+    for (int i = -1; i <= 1; ++i) {
+        cairo_move_to(cr, 50 + i * 8, 27 + std::abs(i) * 2);
+        cairo_line_to(cr, 50 + i * 6.5, 38);
+        stroke(cr, l.detail, 3.2);
+    }
+    ellipse(cr, 50, 70, 17, 11);
+    fill(cr, l.face);
+    if (m == Mood::Normal || m == Mood::Cry) {
+        for (int s : {-1, 1}) {
+            ellipse(cr, 50 + s * 15, 54, 5.2, 7);
+            fill(cr, Color::hex(0x3c8a3a));
+            ellipse(cr, 50 + s * 15, 54, 1.8, 5.8);
+            fill(cr, pal::ink);
+            circle(cr, 50 + s * 15 - 1.8, 51.5, 1.5);
+            fill(cr, pal::white);
+        }
+    } else {
+        eye(cr, 35, 54, 5.5, m);
+        eye(cr, 65, 54, 5.5, m);
+    }
+    cairo_move_to(cr, 46, 63);
+    cairo_line_to(cr, 54, 63);
+    cairo_line_to(cr, 50, 67.5);
+    cairo_close_path(cr);
+    fill(cr, Color::hex(0xe8637f));
+    mouth(cr, 50, 68.5, 6, m);
+    // Whiskers stick out past the head: part of the cat's silhouette.
+    for (int s : {-1, 1})
+        for (int i = 0; i < 3; ++i) {
+            cairo_move_to(cr, 50 + s * 20, 66 + i * 3.5);
+            cairo_line_to(cr, 50 + s * 47, 61 + i * 7);
+            stroke(cr, kOutline, 1.6);
+        }
+}
+
+void bird(cairo_t* cr, const Look& l, Mood m) {
+    // Crest feathers on top.
+    for (int i = -1; i <= 1; ++i) {
+        cairo_save(cr);
+        cairo_translate(cr, 50 + i * 7, 24);
+        cairo_rotate(cr, i * 0.45);
+        ellipse(cr, 0, -9, 4.5, 11);
+        furFill(cr, l, -20, 2);
+        cairo_restore(cr);
+    }
+    // Wings out to the sides.
+    for (int s : {-1, 1}) {
+        cairo_save(cr);
+        cairo_translate(cr, 50 + s * 37, 62);
+        cairo_rotate(cr, s * 0.5);
+        ellipse(cr, 0, 0, 8, 16);
+        gradStroke(cr, -16, 16, l.fur, l.furDark, kOutline, kLine);
+        cairo_restore(cr);
+    }
+    circle(cr, 50, 58, 36);
+    furFill(cr, l, 22, 94);
+    ellipse(cr, 50, 72, 22, 18);
+    fill(cr, l.face);
+    eye(cr, 37, 50, 5.5, m);
+    eye(cr, 63, 50, 5.5, m);
+    // A big orange beak: the bird's mark when colour is not enough.
+    cairo_move_to(cr, 38, 59);
+    cairo_line_to(cr, 62, 59);
+    cairo_line_to(cr, 50, 74);
+    cairo_close_path(cr);
+    gradStroke(cr, 59, 74, l.detail.lighter(0.2), l.detail.darker(0.1), kOutline, 2.6);
+    cairo_move_to(cr, 40, 62);
+    cairo_line_to(cr, 60, 62);
+    stroke(cr, kOutline.alpha(0.6), 1.5);
+    if (m == Mood::Happy) mouth(cr, 50, 78, 5, m);
+}
+
+void rabbit(cairo_t* cr, const Look& l, Mood m) {
+    for (int s : {-1, 1}) {
+        cairo_save(cr);
+        cairo_translate(cr, 50 + s * 13, 24);
+        cairo_rotate(cr, s * 0.14);
+        ellipse(cr, 0, -3, 9, 24);
+        furFill(cr, l, -27, 21);
+        ellipse(cr, 0, -1, 4.5, 17);
+        fill(cr, kPinkInner);
+        cairo_restore(cr);
+    }
+    ellipse(cr, 50, 66, 34, 29);
+    furFill(cr, l, 37, 95);
+    eye(cr, 38, 61, 5, m);
+    eye(cr, 62, 61, 5, m);
+    ellipse(cr, 50, 71, 4, 3);
+    fill(cr, Color::hex(0xe8637f));
+    // Buck teeth.
+    roundRect(cr, 46, 76, 8, 7, 1.5);
+    fillStroke(cr, pal::white, kOutline, 1.4);
+    cairo_move_to(cr, 50, 76);
+    cairo_line_to(cr, 50, 83);
+    stroke(cr, kOutline, 1.0);
+    mouth(cr, 50, 75, 6, m == Mood::Normal ? Mood::Wink : m);
+    cheeks(cr, 22, 74, 0.5);
+}
+
+void bear(cairo_t* cr, const Look& l, Mood m) {
+    for (double ex : {20.0, 80.0}) {
+        circle(cr, ex, 26, 12);
+        furFill(cr, l, 14, 38);
+        circle(cr, ex, 26, 6.5);
+        fill(cr, l.face);
+    }
+    circle(cr, 50, 57, 37);
+    furFill(cr, l, 20, 94);
+    ellipse(cr, 50, 69, 17, 13);
+    fillStroke(cr, l.face, l.furDark, 1.6);
+    eye(cr, 36, 52, 4.6, m, pal::ink);
+    eye(cr, 64, 52, 4.6, m, pal::ink);
+    ellipse(cr, 50, 64, 6.5, 4.5);
+    fill(cr, l.detail);
+    circle(cr, 48, 62.8, 1.4);
+    fill(cr, Color(1, 1, 1, 0.7));
+    cairo_move_to(cr, 50, 68);
+    cairo_line_to(cr, 50, 72);
+    stroke(cr, l.detail, 2);
+    mouth(cr, 50, 72, 6, m, l.detail);
+}
+
+void pig(cairo_t* cr, const Look& l, Mood m) {
+    ellipse(cr, 50, 57, 39, 34);
+    furFill(cr, l, 22, 92);
+    // Floppy ears folded forward over the head.
+    for (int s : {-1, 1}) {
+        // The tips droop outwards and down: floppy, unlike the cat's upright points.
+        cairo_move_to(cr, 50 + s * 12, 25);
+        cairo_curve_to(cr, 50 + s * 30, 10, 50 + s * 44, 14, 50 + s * 47, 36);
+        cairo_curve_to(cr, 50 + s * 40, 34, 50 + s * 34, 36, 50 + s * 30, 41);
+        cairo_close_path(cr);
+        gradStroke(cr, 10, 40, l.furDark.lighter(0.1), l.furDark, kOutline, 2.6);
+    }
+    eye(cr, 35, 49, 4.6, m);
+    eye(cr, 65, 49, 4.6, m);
+    // The snout: a big oval with two nostrils.
+    ellipse(cr, 50, 65, 16, 11.5);
+    gradStroke(cr, 54, 77, l.face, l.furDark, l.detail, 2.4);
+    ellipse(cr, 44.5, 65, 2.8, 4.2);
+    ellipse(cr, 55.5, 65, 2.8, 4.2);
+    fill(cr, l.detail.darker(0.3));
+    mouth(cr, 50, 81, 5, m, l.detail.darker(0.3));
+    cheeks(cr, 30, 66, 0.4);
+}
+}  // namespace
+
+const char* animalPrefix(Animal a) {
+    static const char* names[] = {"panda", "monkey", "cat", "bird", "rabbit", "bear", "pig"};
+    return names[int(a)];
+}
+
+Color animalColor(Animal a) { return lookOf(a).fur; }
+
+void drawAnimal(cairo_t* cr, Animal a, Mood m, double x, double y, double size) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, size / 100.0, size / 100.0);
+    Look l = lookOf(a);
+    cairo_push_group(cr);
+    // Soft contact shadow under every head keeps them sitting on the board.
+    ellipse(cr, 50, 93, 30, 5);
+    fill(cr, Color(0, 0, 0, 0.18));
+    switch (a) {
+        case Animal::Panda: panda(cr, l, m); break;
+        case Animal::Monkey: monkey(cr, l, m); break;
+        case Animal::Cat: cat(cr, l, m); break;
+        case Animal::Bird: bird(cr, l, m); break;
+        case Animal::Rabbit: rabbit(cr, l, m); break;
+        case Animal::Bear: bear(cr, l, m); break;
+        case Animal::Pig: pig(cr, l, m); break;
+    }
+    cairo_pattern_t* head = cairo_pop_group(cr);
+    cairo_set_source(cr, head);
+    cairo_paint(cr);
+    if (m == Mood::Burn) {
+        // Soot over the whole head, glowing embers at the rim, and smoke curls above.
+        source(cr, Color::hex(0x2a1c14, 0.62));
+        cairo_mask(cr, head);
+        cairo_pattern_t* glow = cairo_pattern_create_radial(50, 60, 20, 50, 60, 48);
+        cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.5, 0.1, 0);
+        cairo_pattern_add_color_stop_rgba(glow, 1, 1, 0.45, 0.05, 0.75);
+        cairo_set_source(cr, glow);
+        cairo_mask(cr, head);
+        cairo_pattern_destroy(glow);
+        Rng rng(int(a) + 7);
+        for (int i = 0; i < 3; ++i) {
+            double sx = 30 + i * 20 + rng.range(-3, 3);
+            cairo_move_to(cr, sx, 22);
+            cairo_curve_to(cr, sx - 7, 14, sx + 7, 9, sx, 1);
+            stroke(cr, Color(0.35, 0.35, 0.35, 0.75), 3.2);
+        }
+        // Eye positions per animal, so the dizzy eyes land on the real ones.
+        static const double eyes[kAnimalCount][2] = {{15, 52}, {10, 50}, {15, 54}, {13, 50}, {12, 61}, {14, 52}, {15, 49}};
+        for (int s : {-1, 1}) eye(cr, 50 + s * eyes[int(a)][0], eyes[int(a)][1], 5.2, Mood::Burn);
+    }
+    cairo_pattern_destroy(head);
+    cairo_restore(cr);
+}
+
+void drawFeather(cairo_t* cr, Animal a, double w, double h) {
+    Look l = lookOf(a);
+    cairo_save(cr);
+    cairo_translate(cr, w / 2, h / 2);
+    cairo_rotate(cr, -0.6);
+    double len = std::min(w, h) * 0.46;
+    double wid = len * 0.42;
+    cairo_move_to(cr, 0, -len);
+    cairo_curve_to(cr, wid, -len * 0.5, wid, len * 0.4, 0, len * 0.7);
+    cairo_curve_to(cr, -wid, len * 0.4, -wid, -len * 0.5, 0, -len);
+    cairo_close_path(cr);
+    Color tip = (a == Animal::Panda) ? l.detail : l.furDark;
+    vgrad(cr, -len, len, l.fur.lighter(0.1), tip);
+    cairo_fill_preserve(cr);
+    stroke(cr, kOutline, 1.2);
+    cairo_move_to(cr, 0, -len * 0.85);
+    cairo_line_to(cr, 0, len);
+    stroke(cr, kOutline.alpha(0.8), 1.1);
+    for (int i = 1; i <= 3; ++i) {
+        double yy = -len * 0.6 + i * len * 0.3;
+        cairo_move_to(cr, 0, yy);
+        cairo_line_to(cr, wid * 0.7, yy - len * 0.18);
+        cairo_move_to(cr, 0, yy);
+        cairo_line_to(cr, -wid * 0.7, yy - len * 0.18);
+        stroke(cr, kOutline.alpha(0.35), 0.8);
+    }
+    cairo_restore(cr);
+}
+
+}  // namespace assetgen::art

@@ -1,0 +1,435 @@
+#include "Effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "../Color.h"
+#include "../Draw.h"
+#include "Icons.h"
+
+namespace assetgen::art::fx {
+
+using namespace assetgen::draw;
+
+namespace {
+constexpr double kTau = 2 * M_PI;
+
+// A flame tongue rising from (x, y) with height fh and width fw, leaning by `lean`.
+void tongue(cairo_t* cr, double x, double y, double fw, double fh, double lean, double alpha) {
+    cairo_move_to(cr, x - fw / 2, y);
+    cairo_curve_to(cr, x - fw / 2, y - fh * 0.5, x + lean - fw * 0.15, y - fh * 0.7, x + lean, y - fh);
+    cairo_curve_to(cr, x + lean + fw * 0.15, y - fh * 0.7, x + fw / 2, y - fh * 0.5, x + fw / 2, y);
+    cairo_close_path(cr);
+    vgrad(cr, y - fh, y, Color(1, 0.95, 0.5, alpha), Color(1, 0.35, 0.05, alpha));
+    cairo_fill(cr);
+}
+
+// Smooth periodic noise: sums of sines whose periods divide the loop.
+double wave(double t, double seed) {
+    return 0.5 * std::sin(kTau * t + seed) + 0.3 * std::sin(2 * kTau * t + seed * 1.7) +
+           0.2 * std::sin(3 * kTau * t + seed * 2.3);
+}
+
+void zigzag(cairo_t* cr, double x0, double y0, double x1, double y1, int segs, double amp, Rng& rng) {
+    cairo_move_to(cr, x0, y0);
+    double dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
+    double nx = -dy / len, ny = dx / len;
+    for (int k = 1; k < segs; ++k) {
+        double t = double(k) / segs, o = rng.range(-amp, amp);
+        cairo_line_to(cr, x0 + dx * t + nx * o, y0 + dy * t + ny * o);
+    }
+    cairo_line_to(cr, x1, y1);
+}
+
+void glowStroke(cairo_t* cr, const Color& c, double w) {
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    source(cr, c.alpha(0.25));
+    cairo_set_line_width(cr, w * 3.2);
+    cairo_stroke_preserve(cr);
+    source(cr, c.alpha(0.7));
+    cairo_set_line_width(cr, w * 1.6);
+    cairo_stroke_preserve(cr);
+    source(cr, Color(1, 1, 1, 0.95));
+    cairo_set_line_width(cr, w * 0.6);
+    cairo_stroke(cr);
+}
+
+// A glow that is clear over the piece and strongest at the rim.
+void ringGlow(cairo_t* cr, double cx, double cy, double r, const Color& c, double alpha) {
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
+    cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0.7, c.r, c.g, c.b, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0.88, c.r, c.g, c.b, alpha);
+    cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
+    cairo_set_source(cr, p);
+    circle(cr, cx, cy, r);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+void spiral(cairo_t* cr, double cx, double cy, double r, double rot, int arms, const Color& c, double alpha) {
+    for (int a = 0; a < arms; ++a) {
+        double base = rot + a * kTau / arms;
+        cairo_new_path(cr);
+        for (int k = 0; k <= 30; ++k) {
+            double t = k / 30.0;
+            double ang = base + t * 2.6;
+            double rr = r * (0.15 + 0.85 * t);
+            double x = cx + rr * std::cos(ang), y = cy + rr * std::sin(ang);
+            if (k == 0)
+                cairo_move_to(cr, x, y);
+            else
+                cairo_line_to(cr, x, y);
+        }
+        source(cr, c.alpha(alpha));
+        cairo_set_line_width(cr, r * 0.16);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_stroke(cr);
+    }
+}
+}  // namespace
+
+void fire(cairo_t* cr, double w, double h, int i, int n) {
+    double t = double(i) / n, cx = w / 2, cy = h / 2;
+    ringGlow(cr, cx, cy, w * 0.5, Color(1, 0.45, 0.05), 0.6 + 0.15 * wave(t, 1));
+    // Small tongues round the rim, each with its own flicker; the face stays clear.
+    for (int k = 0; k < 12; ++k) {
+        double a = kTau * k / 12.0 + 0.26;
+        double rx = cx + std::cos(a) * w * 0.4, ry = cy + std::sin(a) * h * 0.4;
+        double fh = h * (0.13 + 0.06 * wave(t, k * 1.3)) * (std::sin(a) > 0 ? 1.2 : 0.9);
+        tongue(cr, rx, ry + fh * 0.35, w * 0.09, fh, w * 0.02 * wave(t, k * 0.7 + 3), 0.9);
+    }
+}
+
+void light(cairo_t* cr, double w, double h, int i, int n) {
+    double t = double(i) / n, cx = w / 2, cy = h / 2;
+    double pulse = 0.5 + 0.5 * std::sin(kTau * t);
+    ringGlow(cr, cx, cy, w * 0.5, Color(1, 0.95, 0.4), 0.45 + 0.4 * pulse);
+    circle(cr, cx, cy, w * 0.42);
+    stroke(cr, Color(1, 1, 0.7, 0.5 + 0.4 * pulse), 2.5);
+    for (int k = 0; k < 4; ++k) {
+        double a = kTau * (t / 2 + k / 4.0);
+        double px = cx + std::cos(a) * w * 0.42, py = cy + std::sin(a) * h * 0.42;
+        double s = w * (0.07 + 0.05 * std::sin(kTau * (t + k / 4.0)) * std::sin(kTau * (t + k / 4.0)));
+        star(cr, px, py, s * 1.8, s * 0.45, 4, a);
+        fill(cr, Color(1, 1, 0.85, 0.95));
+    }
+}
+
+void lightning(cairo_t* cr, double w, double h, int i, int n) {
+    (void)n;
+    double cx = w / 2, cy = h / 2;
+    ringGlow(cr, cx, cy, w * 0.5, Color(0.4, 0.7, 1), 0.7);
+    Rng rng(uint32_t(1000 + i));
+    // Three arcs jump to new places every frame: crackle rather than a smooth motion.
+    for (int k = 0; k < 3; ++k) {
+        double a0 = rng.range(0, kTau), a1 = a0 + rng.range(0.8, 1.6);
+        double r = w * 0.42;
+        zigzag(cr, cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a1), cy + r * std::sin(a1), 6,
+               w * 0.07, rng);
+        glowStroke(cr, Color::hex(0x6ec8ff), 2.2);
+    }
+    cairo_move_to(cr, cx + w * 0.3, cy - h * 0.45);
+    cairo_line_to(cr, cx + w * 0.18, cy - h * 0.28);
+    cairo_line_to(cr, cx + w * 0.3, cy - h * 0.26);
+    cairo_line_to(cr, cx + w * 0.16, cy - h * 0.06);
+    cairo_line_to(cr, cx + w * 0.34, cy - h * 0.3);
+    cairo_line_to(cr, cx + w * 0.22, cy - h * 0.32);
+    cairo_close_path(cr);
+    fillStroke(cr, Color::hex(0xfff06a), pal::outline, 1.4);
+}
+
+void blackhole(cairo_t* cr, double w, double h, int i, int n) {
+    double t = double(i) / n, cx = w / 2, cy = h / 2;
+    // A ring of swirl around the piece; the middle stays open so the animal shows.
+    cairo_save(cr);
+    cairo_new_path(cr);
+    circle(cr, cx, cy, w * 0.5);
+    circle(cr, cx, cy, w * 0.3);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr);
+    circle(cr, cx, cy, w * 0.5);
+    rgrad(cr, cx, cy, w * 0.5, Color(0.15, 0, 0.3, 0.9), Color(0.35, 0.1, 0.6, 0.2));
+    cairo_fill(cr);
+    spiral(cr, cx, cy, w * 0.5, -kTau * t, 4, Color::hex(0xc38bff), 0.8);
+    cairo_restore(cr);
+    circle(cr, cx, cy, w * 0.3);
+    stroke(cr, Color::hex(0x7a3fd0, 0.8), 2);
+}
+
+void fireEffect(cairo_t* cr, double w, double h, int i, int n) {
+    double t = double(i) / n, cx = w / 2, cy = h * 0.6;
+    // Trailing flames point up: the ball falls down the board.
+    for (int k = 0; k < 5; ++k) {
+        double x = cx + (k - 2) * w * 0.13;
+        tongue(cr, x, cy, w * 0.24, h * (0.5 + 0.15 * wave(t, k * 1.9)) - std::abs(k - 2) * h * 0.08,
+               w * 0.05 * wave(t, k + 4), 0.9);
+    }
+    circle(cr, cx, cy, w * 0.3);
+    rgrad(cr, cx, cy - h * 0.05, w * 0.32, Color(1, 1, 0.8, 1), Color(1, 0.4, 0.05, 1));
+    cairo_fill_preserve(cr);
+    stroke(cr, Color::hex(0xb33a00), 2);
+    circle(cr, cx - w * 0.08, cy - h * 0.08, w * 0.08);
+    fill(cr, Color(1, 1, 1, 0.7));
+}
+
+void blackholeEffect(cairo_t* cr, double w, double h, int i, int n) {
+    double t = double(i) / n, cx = w / 2, cy = h / 2;
+    // Opens over the first third, then turns at full size.
+    double open = std::min(1.0, (i + 1) / (n / 3.0));
+    double R = w * 0.48 * (0.25 + 0.75 * open);
+    circle(cr, cx, cy, R);
+    rgrad(cr, cx, cy, R, Color(0.02, 0, 0.05, 1), Color(0.4, 0.15, 0.7, 0.15));
+    cairo_fill(cr);
+    spiral(cr, cx, cy, R, -kTau * t * 2, 5, Color::hex(0xb57cff), 0.75);
+    spiral(cr, cx, cy, R * 0.7, -kTau * t * 2 + 0.6, 3, Color::hex(0x6ad0ff), 0.55);
+    circle(cr, cx, cy, R * 0.22);
+    fill(cr, Color(0, 0, 0, 1));
+    circle(cr, cx, cy, R * 0.24);
+    stroke(cr, Color::hex(0xe0c2ff, 0.9), 1.6);
+}
+
+void bomb(cairo_t* cr, double w, double h, int i, int n) {
+    double t = double(i) / (n - 1), cx = w / 2, cy = h / 2, R = w * 0.48;
+    double grow = 1 - std::pow(1 - t, 2.2);
+    // The last frame keeps a wisp of smoke so the burst never ends on an empty frame.
+    double fade = t < 0.45 ? 1 : 1 - 0.9 * (t - 0.45) / 0.55;
+    // Smoke ring pushed outwards.
+    Rng rng(42);
+    for (int k = 0; k < 10; ++k) {
+        double a = k * kTau / 10 + rng.range(-0.2, 0.2);
+        double rr = R * (0.35 + 0.55 * grow);
+        circle(cr, cx + std::cos(a) * rr, cy + std::sin(a) * rr, R * (0.12 + 0.14 * grow));
+        fill(cr, Color(0.35, 0.3, 0.28, 0.55 * fade));
+    }
+    // Fireball.
+    double fr = R * (0.2 + 0.65 * grow) * (t < 0.7 ? 1 : 1 - (t - 0.7) / 0.6);
+    if (fr > 0) {
+        star(cr, cx, cy, fr * 1.15, fr * 0.8, 9, t * 2);
+        rgrad(cr, cx, cy, fr * 1.15, Color(1, 1, 0.75, fade), Color(1, 0.35, 0.05, 0.8 * fade));
+        cairo_fill(cr);
+    }
+    if (t < 0.25) {
+        circle(cr, cx, cy, R * (0.3 + t * 2));
+        rgrad(cr, cx, cy, R * (0.3 + t * 2), Color(1, 1, 1, 1 - t * 4), Color(1, 1, 0.8, 0));
+        cairo_fill(cr);
+    }
+    // Embers.
+    for (int k = 0; k < 8; ++k) {
+        double a = k * kTau / 8 + 0.3;
+        double rr = R * (0.2 + 0.8 * grow);
+        circle(cr, cx + std::cos(a) * rr, cy + std::sin(a) * rr, 3 * fade + 0.5);
+        fill(cr, Color(1, 0.8, 0.3, fade));
+    }
+}
+
+void spark(cairo_t* cr, double w, double h, int i, int n) {
+    double t = double(i) / n, cx = w / 2, cy = h / 2;
+    double s = 0.35 + 0.65 * std::sin(M_PI * (t + 0.5 / n));
+    star(cr, cx, cy, w * 0.46 * s, w * 0.08 * s, 4, t * 0.8);
+    fill(cr, Color(1, 1, 0.85, 0.95));
+    circle(cr, cx, cy, w * 0.16 * s);
+    rgrad(cr, cx, cy, w * 0.16 * s, Color(1, 1, 1, 1), Color(1, 0.9, 0.5, 0));
+    cairo_fill(cr);
+}
+
+void rocket(cairo_t* cr, double w, double h, int i, int n) {
+    (void)n;
+    double cy = h / 2, nose = 8, bodyEnd = w * 0.55;
+    // Exhaust: three lengths so the three frames flicker.
+    double flame = w * (0.3 + 0.07 * ((i * 2) % 3));
+    for (int k = 0; k < 3; ++k) {
+        double fh = h * (0.55 - k * 0.14), fl = flame * (1 - k * 0.25);
+        cairo_move_to(cr, bodyEnd - 6, cy - fh / 2);
+        cairo_curve_to(cr, bodyEnd + fl * 0.5, cy - fh / 2, bodyEnd + fl * 0.8, cy - fh * 0.1, bodyEnd + fl, cy);
+        cairo_curve_to(cr, bodyEnd + fl * 0.8, cy + fh * 0.1, bodyEnd + fl * 0.5, cy + fh / 2, bodyEnd - 6, cy + fh / 2);
+        cairo_close_path(cr);
+        Color c = k == 0 ? Color::hex(0xff6a00, 0.8) : k == 1 ? Color::hex(0xffb000, 0.9) : Color::hex(0xfff3a0, 1);
+        fill(cr, c);
+    }
+    // Smoke puffs behind.
+    for (int k = 0; k < 3; ++k) {
+        double px = bodyEnd + flame + 10 + k * 16 + (i % 3) * 3;
+        if (px < w - 8) {
+            circle(cr, px, cy + std::sin(k * 2.0 + i) * 5, 7 - k * 1.5);
+            fill(cr, Color(0.9, 0.9, 0.9, 0.6 - k * 0.15));
+        }
+    }
+    double bh = h * 0.46;
+    for (int s : {-1, 1}) {
+        cairo_move_to(cr, bodyEnd - 40, cy + s * bh * 0.4);
+        cairo_line_to(cr, bodyEnd + 4, cy + s * h * 0.48);
+        cairo_line_to(cr, bodyEnd - 4, cy + s * bh * 0.35);
+        cairo_close_path(cr);
+        fillStroke(cr, pal::red.darker(0.1), pal::outline, 2);
+    }
+    cairo_move_to(cr, nose, cy);
+    cairo_curve_to(cr, nose + 30, cy - bh * 0.9, bodyEnd - 40, cy - bh / 2, bodyEnd, cy - bh / 2);
+    cairo_line_to(cr, bodyEnd, cy + bh / 2);
+    cairo_curve_to(cr, bodyEnd - 40, cy + bh / 2, nose + 30, cy + bh * 0.9, nose, cy);
+    cairo_close_path(cr);
+    vgrad(cr, cy - bh / 2, cy + bh / 2, Color::hex(0xffffff), Color::hex(0xb9c4cf));
+    cairo_fill_preserve(cr);
+    stroke(cr, pal::outline, 3);
+    cairo_move_to(cr, nose, cy);
+    cairo_curve_to(cr, nose + 14, cy - bh * 0.5, nose + 26, cy - bh * 0.55, nose + 38, cy - bh * 0.52);
+    cairo_line_to(cr, nose + 38, cy + bh * 0.52);
+    cairo_curve_to(cr, nose + 26, cy + bh * 0.55, nose + 14, cy + bh * 0.5, nose, cy);
+    fillStroke(cr, pal::red, pal::outline, 2.5);
+    circle(cr, nose + 70, cy, bh * 0.26);
+    fillStroke(cr, pal::blue.lighter(0.35), pal::outline, 2.5);
+    cairo_rectangle(cr, bodyEnd - 28, cy - bh / 2 + 2, 8, bh - 4);
+    fill(cr, pal::red.alpha(0.8));
+}
+
+void storm(cairo_t* cr, double w, double h, int i, int n) {
+    double t = double(i) / n, cx = w / 2;
+    // Bands of the funnel, narrow at the foot (bottom) and wide at the top, each swaying.
+    const int bands = 16;
+    for (int k = bands - 1; k >= 0; --k) {
+        double u = double(k) / (bands - 1);  // 0 bottom .. 1 top
+        double y = h - 20 - u * (h - 60);
+        double rw = w * (0.07 + 0.3 * u * u + 0.02 * u);
+        double sway = std::sin(kTau * t + u * 3.5) * w * 0.05 * (0.3 + u);
+        ellipse(cr, cx + sway, y, rw, 10 + 14 * u);
+        Color c = Color::hex(0xc7d6e8).mix(Color::hex(0x6f86a8), 1 - u * 0.7);
+        vgrad(cr, y - 20, y + 20, c.lighter(0.2).alpha(0.9), c.darker(0.1).alpha(0.9));
+        cairo_fill_preserve(cr);
+        stroke(cr, Color::hex(0x3d4f6b, 0.7), 2);
+        // Streaks turning with the wind.
+        for (int s = 0; s < 2; ++s) {
+            double a = kTau * (t * 2 + s * 0.5 + u * 0.7);
+            double sx = cx + sway + std::cos(a) * rw * 0.8;
+            if (std::sin(a) > 0) {
+                cairo_move_to(cr, sx - 10, y + std::sin(a) * 6);
+                cairo_line_to(cr, sx + 10, y + std::sin(a) * 6 - 3);
+                stroke(cr, Color(1, 1, 1, 0.6), 2.5);
+            }
+        }
+    }
+    // Leaves and bits circling the funnel.
+    for (int k = 0; k < 7; ++k) {
+        double a = kTau * (t + k / 7.0);
+        double u = 0.25 + 0.1 * k;
+        double y = h - 20 - u * (h - 60);
+        double rw = w * (0.1 + 0.3 * u * u);
+        double x = cx + std::cos(a) * rw * 1.15;
+        bambooLeaf(cr, x, y + std::sin(a) * 12, a * 2, 26, pal::leaf);
+    }
+}
+
+void wand(cairo_t* cr, double w, double h, int i, int n) {
+    double t = double(i) / n, cx = w / 2, cy = h / 2, R = std::min(w, h) / 2;
+    // Two rings expand in turn; stars stream out on spiral arms.
+    for (int k = 0; k < 2; ++k) {
+        double p = std::fmod(t + k * 0.5, 1.0);
+        circle(cr, cx, cy, R * (0.1 + 0.85 * p));
+        stroke(cr, Color(0.85, 0.6, 1, 0.8 * (1 - p)), 6 * (1 - p) + 1);
+    }
+    circle(cr, cx, cy, R * 0.3);
+    rgrad(cr, cx, cy, R * 0.3, Color(1, 1, 0.9, 0.9), Color(0.8, 0.5, 1, 0));
+    cairo_fill(cr);
+    for (int arm = 0; arm < 5; ++arm) {
+        for (int k = 0; k < 6; ++k) {
+            double p = std::fmod(t + k / 6.0, 1.0);
+            double a = kTau * (arm / 5.0 + p * 0.6 + t * 0.2);
+            double rr = R * (0.1 + 0.82 * p);
+            double s = R * 0.13 * (1 - p * 0.5);
+            Color c = (arm + k) % 3 == 0 ? Color::hex(0xfff3a0) : (arm + k) % 3 == 1 ? Color::hex(0xffb3f0)
+                                                                                    : Color::hex(0xa8e6ff);
+            star(cr, cx + std::cos(a) * rr, cy + std::sin(a) * rr, s, s * 0.45, 5, a);
+            fill(cr, c.alpha(1 - p * 0.7));
+        }
+    }
+}
+
+void lightningBar(cairo_t* cr, double w, double h, bool horizontal) {
+    cairo_save(cr);
+    if (!horizontal) {
+        // Draw the horizontal bolt turned a quarter.
+        cairo_translate(cr, w, 0);
+        cairo_rotate(cr, M_PI / 2);
+        std::swap(w, h);
+    }
+    cairo_rectangle(cr, 0, 0, w, h);
+    vgrad(cr, 0, h, Color(0.4, 0.75, 1, 0), Color(0.4, 0.75, 1, 0));
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, h * 0.2, w, h * 0.6);
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, h * 0.2, 0, h * 0.8);
+    cairo_pattern_add_color_stop_rgba(p, 0, 0.4, 0.75, 1, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0.5, 0.6, 0.85, 1, 0.6);
+    cairo_pattern_add_color_stop_rgba(p, 1, 0.4, 0.75, 1, 0);
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    Rng rng(horizontal ? 17 : 18);
+    for (int k = 0; k < 2; ++k) {
+        zigzag(cr, 6, h / 2, w - 6, h / 2, int(w / 22), h * 0.28, rng);
+        glowStroke(cr, Color::hex(0x6ec8ff), k == 0 ? 3.5 : 2);
+    }
+    cairo_restore(cr);
+}
+
+void lock(cairo_t* cr, double w, double h) {
+    // A bamboo cage: the animal stays visible between the bars.
+    double m = 3;
+    roundRect(cr, m, m, w - 2 * m, h - 2 * m, 12);
+    fill(cr, Color::hex(0xb0d4ff, 0.25));
+    for (int k = 1; k <= 2; ++k) {
+        double x = m + (w - 2 * m) * k / 3.0;
+        bambooStalk(cr, x, m + 2, h - m - 2, 6, 20, Color::hex(0xc99a52));
+    }
+    for (double y : {m + 7.0, h - m - 7.0}) {
+        cairo_save(cr);
+        cairo_translate(cr, w / 2, y);
+        cairo_rotate(cr, M_PI / 2);
+        bambooStalk(cr, 0, -(w / 2 - m - 2), w / 2 - m - 2, 8, 24, Color::hex(0xb4813f));
+        cairo_restore(cr);
+    }
+    roundRect(cr, m, m, w - 2 * m, h - 2 * m, 12);
+    stroke(cr, pal::woodDark, 3);
+    icon(cr, Icon::Lock, w * 0.5, h * 0.62, w * 0.42);
+}
+
+void lockPiece(cairo_t* cr, double w, double h, int qx, int qy) {
+    cairo_translate(cr, -qx * w, -qy * h);
+    lock(cr, w * 2, h * 2);
+}
+
+void bone(cairo_t* cr, double w, double h) {
+    double cx = w / 2, cy = h / 2;
+    circle(cr, cx, cy, w * 0.46);
+    rgrad(cr, cx, cy, w * 0.46, Color::hex(0x2b5d9c, 0.95), Color::hex(0x0d1f3c, 0.95));
+    cairo_fill_preserve(cr);
+    stroke(cr, Color::hex(0x8fd3ff), 2.5);
+    // Crossed bones behind a skull.
+    for (int s : {-1, 1}) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy + h * 0.12);
+        cairo_rotate(cr, s * 0.7);
+        roundRect(cr, -w * 0.3, -w * 0.04, w * 0.6, w * 0.08, w * 0.04);
+        fill(cr, Color::hex(0xf2f6ff));
+        for (int e : {-1, 1}) {
+            circle(cr, e * w * 0.3, -w * 0.04, w * 0.05);
+            circle(cr, e * w * 0.3, w * 0.04, w * 0.05);
+            fill(cr, Color::hex(0xf2f6ff));
+        }
+        cairo_restore(cr);
+    }
+    ellipse(cr, cx, cy - h * 0.06, w * 0.22, h * 0.2);
+    fill(cr, Color::hex(0xf2f6ff));
+    roundRect(cr, cx - w * 0.12, cy + h * 0.06, w * 0.24, h * 0.1, 3);
+    fill(cr, Color::hex(0xf2f6ff));
+    for (int s : {-1, 1}) {
+        ellipse(cr, cx + s * w * 0.09, cy - h * 0.06, w * 0.06, h * 0.065);
+        fill(cr, Color::hex(0x0d1f3c));
+    }
+    cairo_move_to(cr, cx, cy + h * 0.0);
+    cairo_line_to(cr, cx - w * 0.03, cy + h * 0.05);
+    cairo_line_to(cr, cx + w * 0.03, cy + h * 0.05);
+    cairo_close_path(cr);
+    fill(cr, Color::hex(0x0d1f3c));
+}
+
+}  // namespace assetgen::art::fx
