@@ -11,9 +11,9 @@ class Action : public Ref {
 public:
     static constexpr int INVALID_TAG = -1;
 
-    // A fresh, unstarted copy (an action runs on one target at a time).
+    // A fresh, unstarted, autoreleased copy (an action runs on one target at a time).
     virtual Action* clone() const = 0;
-    // The opposite motion, or null where an action has none.
+    // The opposite motion (autoreleased), or null where an action has none.
     virtual Action* reverse() const { return nullptr; }
 
     virtual void startWithTarget(Node* target);
@@ -43,6 +43,9 @@ public:
     void setDuration(float d) { m_duration = d; }
     FiniteTimeAction* clone() const override = 0;
     FiniteTimeAction* reverse() const override { return nullptr; }
+    // Once done: how much of the dt given to step() fell after the end, so that a sequence or
+    // repeat can hand it to what comes next in the same frame.
+    virtual double getOvershoot() const { return 0; }
 
 protected:
     float m_duration = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bamboo/core/Action.h"
+#include "bamboo/core/Log.h"
 #include "bamboo/core/Node.h"
 
 namespace bamboo {
@@ -21,6 +22,11 @@ const ActionManager::Element* ActionManager::find(Node* target) const {
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) return;
+    for (const auto& e : m_elements)
+        if (std::find(e.actions.begin(), e.actions.end(), action) != e.actions.end()) {
+            BBLOG("runAction: this action is already running; run a clone instead");
+            return;
+        }
     Element* e = find(target);
     if (!e) {
         m_elements.push_back(Element{target, {}, paused});
@@ -31,62 +37,78 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     action->startWithTarget(target);
 }
 
+void ActionManager::finishRemoval(std::vector<Action*>& gone, bool stop) {
+    if (gone.empty()) return;
+    if (!m_updating) compact();
+    if (stop)
+        for (Action* a : gone) a->stop();
+    for (Action* a : gone) a->release();
+}
+
 void ActionManager::removeAction(Action* action) {
     if (!action) return;
+    std::vector<Action*> gone;
     for (auto& e : m_elements)
         for (auto& a : e.actions)
             if (a == action) {
                 a = nullptr;
-                action->release();
-                if (!m_updating) compact();
-                return;
+                gone.push_back(action);
+                break;
             }
+    finishRemoval(gone, true);
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
     Element* e = find(target);
     if (!e) return;
+    std::vector<Action*> gone;
     for (auto& a : e->actions)
         if (a && a->getTag() == tag) {
-            Action* gone = a;
+            gone.push_back(a);
             a = nullptr;
-            gone->release();
             break;
         }
-    if (!m_updating) compact();
+    finishRemoval(gone, true);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     Element* e = find(target);
     if (!e) return;
+    std::vector<Action*> gone;
     for (auto& a : e->actions)
         if (a) {
-            Action* gone = a;
+            gone.push_back(a);
             a = nullptr;
-            gone->release();
         }
-    if (!m_updating) compact();
+    finishRemoval(gone, true);
 }
 
 void ActionManager::purgeTarget(Node* target) {
     Element* e = find(target);
     if (!e) return;
-    removeAllActionsFromTarget(target);
-    e = find(target);
-    if (!e) return;
-    e->paused = false;  // compact() now drops the record
+    std::vector<Action*> gone;
+    for (auto& a : e->actions)
+        if (a) {
+            gone.push_back(a);
+            a = nullptr;
+        }
+    // Cleared, the record matches nothing if the address is reused before compact() drops it.
+    e->paused = false;
+    e->target = nullptr;
     if (!m_updating) compact();
+    // No stop(): the node is being destroyed, and stop() may touch it.
+    for (Action* a : gone) a->release();
 }
 
 void ActionManager::removeAllActions() {
+    std::vector<Action*> gone;
     for (auto& e : m_elements)
         for (auto& a : e.actions)
             if (a) {
-                Action* gone = a;
+                gone.push_back(a);
                 a = nullptr;
-                gone->release();
             }
-    if (!m_updating) compact();
+    finishRemoval(gone, true);
 }
 
 Action* ActionManager::getActionByTag(int tag, Node* target) const {
@@ -124,30 +146,37 @@ void ActionManager::compact() {
         e.actions.erase(std::remove(e.actions.begin(), e.actions.end(), nullptr), e.actions.end());
     // Keep paused records of live targets so a paused node's new actions start paused.
     m_elements.erase(std::remove_if(m_elements.begin(), m_elements.end(),
-                                    [](const Element& e) { return e.actions.empty() && !e.paused; }),
+                                    [](const Element& e) {
+                                        return !e.target || (e.actions.empty() && !e.paused);
+                                    }),
                      m_elements.end());
 }
 
 void ActionManager::update(float dt) {
+    if (m_updating) return;  // a callback cannot run the frame again
     m_updating = true;
-    // Indexes, not iterators: actions added during a step append to the lists.
-    for (size_t i = 0; i < m_elements.size(); ++i) {
-        if (m_elements[i].paused) continue;
+    // Only what was there when the step began runs now: slots are not moved during the step
+    // (removals leave nulls), so the counts taken here bound the actions added before it.
+    std::vector<size_t> counts;
+    counts.reserve(m_elements.size());
+    for (const auto& e : m_elements) counts.push_back(e.actions.size());
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (m_elements[i].paused || !m_elements[i].target) continue;
         Node* target = m_elements[i].target;
         target->retain();
-        for (size_t j = 0; j < m_elements[i].actions.size(); ++j) {
+        for (size_t j = 0; j < counts[i]; ++j) {
             Action* a = m_elements[i].actions[j];
             if (!a) continue;
             a->retain();
             a->step(dt);
             // The step may have removed this action (or all of the target's) already.
-            if (j < m_elements[i].actions.size() && m_elements[i].actions[j] == a && a->isDone()) {
-                a->stop();
+            if (m_elements[i].actions[j] == a && a->isDone()) {
                 m_elements[i].actions[j] = nullptr;
+                a->stop();
                 a->release();
             }
             a->release();
-            if (m_elements[i].paused) break;
+            if (m_elements[i].paused || !m_elements[i].target) break;
         }
         target->release();
     }

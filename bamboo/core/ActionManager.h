@@ -1,7 +1,8 @@
 #pragma once
 // Runs every node's actions, in the order they were added, once per frame after the scheduler.
 // It retains the actions it runs; a target is retained only while its actions are stepped, so a
-// callback that removes the node mid-step is safe.
+// callback that removes the node mid-step is safe. Actions added while actions are being stepped
+// first run in the next frame. A removed action is stopped (except when its node is destroyed).
 #include <cstddef>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +42,9 @@ private:
     Element* find(Node* target);
     const Element* find(Node* target) const;
     void compact();
+    // Empties slots first and releases afterwards: a release may destroy a node whose destructor
+    // comes back here, and must not find the lists half-changed.
+    void finishRemoval(std::vector<Action*>& gone, bool stop);
 
     std::vector<Element> m_elements;
     bool m_updating = false;

@@ -6,6 +6,7 @@
 #include "bamboo/core/AutoreleasePool.h"
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
+#include "bamboo/core/SpriteFrameCache.h"
 #include "bamboo/core/TextureCache.h"
 
 namespace bamboo {
@@ -27,8 +28,19 @@ Director* Director::getInstanceIfAlive() { return g_destroyed ? nullptr : g_dire
 
 void Director::destroyInstance() {
     if (!g_director) return;
+    // A hook may add another (a service created while shutting down), so drain until empty.
+    while (!g_director->m_shutdownHooks.empty()) {
+        auto hooks = std::move(g_director->m_shutdownHooks);
+        g_director->m_shutdownHooks.clear();
+        for (auto& h : hooks) h.second();
+    }
     g_director->endAllScenes();
+    // Actions can hold the last reference to nodes outside any scene; let them go while every
+    // part of the director those nodes' destructors reach is still alive.
+    g_director->m_actionManager.removeAllActions();
     AutoreleasePool::instance().drain();
+    // Frames hold their textures; both must go while the render device still exists.
+    SpriteFrameCache::destroyInstance();
     TextureCache::getInstance()->removeAllTextures();
     AutoreleasePool::instance().drain();
     delete g_director;
@@ -60,6 +72,7 @@ float Director::getViewScaleX() const {
         case ResolutionPolicy::EXACT_FIT: return sx;
         case ResolutionPolicy::NO_BORDER: return std::max(sx, sy);
         case ResolutionPolicy::SHOW_ALL: return std::min(sx, sy);
+        case ResolutionPolicy::FIXED_WIDTH: return sx;
     }
     return sx;
 }
@@ -71,11 +84,13 @@ float Director::getViewScaleY() const {
         case ResolutionPolicy::EXACT_FIT: return sy;
         case ResolutionPolicy::NO_BORDER: return std::max(sx, sy);
         case ResolutionPolicy::SHOW_ALL: return std::min(sx, sy);
+        case ResolutionPolicy::FIXED_WIDTH: return sx;
     }
     return sy;
 }
 
 Vec2 Director::getViewportOffset() const {
+    if (m_policy == ResolutionPolicy::FIXED_WIDTH) return Vec2(0, 0);
     Size f = getFrameSize();
     return Vec2((f.width - m_designSize.width * getViewScaleX()) / 2,
                 (f.height - m_designSize.height * getViewScaleY()) / 2);
@@ -83,11 +98,13 @@ Vec2 Director::getViewportOffset() const {
 
 Size Director::getVisibleSize() const {
     Size f = getFrameSize();
+    if (m_policy == ResolutionPolicy::FIXED_WIDTH) return Size(m_designSize.width, f.height / getViewScaleY());
     return Size(std::min(m_designSize.width, f.width / getViewScaleX()),
                 std::min(m_designSize.height, f.height / getViewScaleY()));
 }
 
 Vec2 Director::getVisibleOrigin() const {
+    if (m_policy == ResolutionPolicy::FIXED_WIDTH) return Vec2(0, 0);
     Size v = getVisibleSize();
     return Vec2((m_designSize.width - v.width) / 2, (m_designSize.height - v.height) / 2);
 }
@@ -262,6 +279,10 @@ void Director::addFrameHook(void* owner, std::function<void()> fn) {
     m_frameHooks.emplace_back(owner, std::move(fn));
 }
 
+void Director::addShutdownHook(void* owner, std::function<void()> fn) {
+    m_shutdownHooks.emplace_back(owner, std::move(fn));
+}
+
 void Director::removeFrameHook(void* owner) {
     for (auto& h : m_frameHooks)
         if (h.first == owner) h.second = nullptr;
@@ -287,6 +308,7 @@ void Director::draw() {
 void Director::step(float dt) {
     if (m_ended) return;
     m_deltaTime = dt;
+    m_totalTime += dt;
 
     std::vector<InputEvent> events;
     if (m_backend) m_backend->pollEvents(events);

@@ -25,6 +25,11 @@ enum class ResolutionPolicy {
     EXACT_FIT,  // stretch each axis on its own
     NO_BORDER,  // scale by the larger ratio, crop the overflow
     SHOW_ALL,   // scale by the smaller ratio, letterbox
+    // Scale by the width ratio and anchor at the bottom-left: the design width always fills
+    // the frame and the visible height is frame height / scale. A layout that compresses or
+    // stretches y by (frame height / design height) / (frame width / design width) then fills
+    // the frame exactly at every aspect ratio.
+    FIXED_WIDTH,
 };
 
 // Receives text input while an editable field is focused.
@@ -101,6 +106,8 @@ public:
     void setDrawingEnabled(bool on) { m_drawing = on; }
     float getDeltaTime() const { return m_deltaTime; }
     uint64_t getTotalFrames() const { return m_frames; }
+    // Sum of every dt stepped so far, paused or not.
+    double getTotalTime() const { return m_totalTime; }
     int getDrawCalls() const { return m_renderer.lastDrawCalls(); }
     Renderer& getRenderer() { return m_renderer; }
 
@@ -115,6 +122,9 @@ public:
     // Called once per step, after input and before timers (services hook in here).
     void addFrameHook(void* owner, std::function<void()> fn);
     void removeFrameHook(void* owner);
+    // Called once when destroyInstance() starts, while the scenes still live (services drop
+    // work that would call back into them).
+    void addShutdownHook(void* owner, std::function<void()> fn);
 
     Scheduler* getScheduler() { return &m_scheduler; }
     ActionManager* getActionManager() { return &m_actionManager; }
@@ -151,6 +161,7 @@ private:
     bool m_drawing = true;
     float m_deltaTime = 0;
     uint64_t m_frames = 0;
+    double m_totalTime = 0;
 
     Scheduler m_scheduler;
     ActionManager m_actionManager;
@@ -163,6 +174,7 @@ private:
     std::mutex m_mainThreadMutex;
     std::vector<std::function<void()>> m_mainThreadTasks;
     std::vector<std::pair<void*, std::function<void()>>> m_frameHooks;
+    std::vector<std::pair<void*, std::function<void()>>> m_shutdownHooks;
 };
 
 }  // namespace bamboo

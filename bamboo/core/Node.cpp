@@ -77,9 +77,18 @@ AffineTransform Node::getNodeToParentTransform() const {
     t.b = -m_scaleX * sn;
     t.c = m_scaleY * sn;
     t.d = m_scaleY * cs;
-    Vec2 ap = m_ignoreAnchor ? Vec2() : getAnchorPointInPoints();
-    t.tx = m_position.x - (t.a * ap.x + t.c * ap.y);
-    t.ty = m_position.y - (t.b * ap.x + t.d * ap.y);
+    // The anchor is the pivot of scale and rotation. Normally it sits at the position; when the
+    // anchor is ignored the bottom-left corner does, and the pivot stays at the anchor's place.
+    Vec2 ap = getAnchorPointInPoints();
+    Vec2 shift(t.a * ap.x + t.c * ap.y, t.b * ap.x + t.d * ap.y);
+    if (m_ignoreAnchor) {
+        // Written as ap - shift so that an unscaled, unturned node keeps its exact position.
+        t.tx = m_position.x + (ap.x - shift.x);
+        t.ty = m_position.y + (ap.y - shift.y);
+    } else {
+        t.tx = m_position.x - shift.x;
+        t.ty = m_position.y - shift.y;
+    }
     return t;
 }
 

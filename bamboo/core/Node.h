@@ -52,7 +52,8 @@ public:
     // Degrees, clockwise positive (screen convention).
     void setRotation(float degrees);
     float getRotation() const { return m_rotation; }
-    // When set, the anchor does not shift the node (scenes and layers sit at their position).
+    // When set, the anchor does not shift the node (scenes and layers sit at their position with
+    // their bottom-left corner); scale and rotation still pivot about the anchor.
     void ignoreAnchorPointForPosition(bool ignore);
     bool isIgnoreAnchorPointForPosition() const { return m_ignoreAnchor; }
 

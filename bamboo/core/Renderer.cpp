@@ -1,5 +1,7 @@
 #include "bamboo/core/Renderer.h"
 
+#include <algorithm>
+
 #include "bamboo/core/Texture2D.h"
 
 namespace bamboo {
@@ -23,15 +25,50 @@ void Renderer::begin(RenderDevice* device) {
     m_batchOpen = false;
     m_vertices.clear();
     m_indices.clear();
+    m_clips.clear();
+}
+
+void Renderer::pushClipRect(const Rect& world) {
+    Rect r = world;
+    if (!m_clips.empty()) {
+        const Rect& outer = m_clips.back();
+        float x0 = std::max(r.getMinX(), outer.getMinX()), y0 = std::max(r.getMinY(), outer.getMinY());
+        float x1 = std::min(r.getMaxX(), outer.getMaxX()), y1 = std::min(r.getMaxY(), outer.getMaxY());
+        r = Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+    }
+    m_clips.push_back(r);
+}
+
+void Renderer::popClipRect() {
+    if (!m_clips.empty()) m_clips.pop_back();
 }
 
 void Renderer::drawQuad(Texture2D* texture, const Vec2 corners[4], const Vec2 uv[4], const Color4B& color) {
     if (color.a == 0) return;
     TextureHandle handle = texture ? texture->getHandle() : 0;
     if (texture && !handle && m_device) return;  // a texture the device never received
-    if (m_batchOpen && handle != m_batchTexture) flush();
+    bool clipped = false;
+    if (!m_clips.empty()) {
+        const Rect& clip = m_clips.back();
+        float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+        for (int i = 1; i < 4; ++i) {
+            minX = std::min(minX, corners[i].x); maxX = std::max(maxX, corners[i].x);
+            minY = std::min(minY, corners[i].y); maxY = std::max(maxY, corners[i].y);
+        }
+        if (maxX <= clip.getMinX() || minX >= clip.getMaxX() || maxY <= clip.getMinY() || minY >= clip.getMaxY())
+            return;
+        clipped = minX < clip.getMinX() || maxX > clip.getMaxX() || minY < clip.getMinY() || maxY > clip.getMaxY();
+    }
+    // Batches are keyed by texture object, so counting without a device (all handles 0) still
+    // sees one call per texture change.
+    if (m_batchOpen && texture != m_batchTextureObject) flush();
     m_batchOpen = true;
     m_batchTexture = handle;
+    m_batchTextureObject = texture;
+    if (clipped) {
+        drawClippedQuad(corners, uv, color);
+        return;
+    }
     int base = static_cast<int>(m_vertices.size());
     for (int i = 0; i < 4; ++i) {
         Vec2 p = toPixels(corners[i]);
@@ -39,6 +76,47 @@ void Renderer::drawQuad(Texture2D* texture, const Vec2 corners[4], const Vec2 uv
     }
     const int idx[6] = {0, 1, 2, 2, 1, 3};
     for (int i : idx) m_indices.push_back(base + i);
+    ++m_quads;
+}
+
+void Renderer::drawClippedQuad(const Vec2 corners[4], const Vec2 uv[4], const Color4B& color) {
+    // Sutherland-Hodgman against the four clip edges. Texture coordinates are an affine
+    // function of position on a quad, so interpolating them along cut edges is exact.
+    struct P {
+        Vec2 pos, uv;
+    };
+    std::vector<P> poly = {{corners[0], uv[0]}, {corners[1], uv[1]}, {corners[3], uv[3]}, {corners[2], uv[2]}};
+    const Rect& c = m_clips.back();
+    auto cut = [&poly](auto inside, auto cross) {
+        std::vector<P> out;
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const P& a = poly[i];
+            const P& b = poly[(i + 1) % poly.size()];
+            bool ina = inside(a.pos), inb = inside(b.pos);
+            if (ina) out.push_back(a);
+            if (ina != inb) {
+                float t = cross(a.pos, b.pos);
+                out.push_back({a.pos + (b.pos - a.pos) * t, a.uv + (b.uv - a.uv) * t});
+            }
+        }
+        poly.swap(out);
+    };
+    float x0 = c.getMinX(), x1 = c.getMaxX(), y0 = c.getMinY(), y1 = c.getMaxY();
+    cut([=](Vec2 p) { return p.x >= x0; }, [=](Vec2 a, Vec2 b) { return (x0 - a.x) / (b.x - a.x); });
+    cut([=](Vec2 p) { return p.x <= x1; }, [=](Vec2 a, Vec2 b) { return (x1 - a.x) / (b.x - a.x); });
+    cut([=](Vec2 p) { return p.y >= y0; }, [=](Vec2 a, Vec2 b) { return (y0 - a.y) / (b.y - a.y); });
+    cut([=](Vec2 p) { return p.y <= y1; }, [=](Vec2 a, Vec2 b) { return (y1 - a.y) / (b.y - a.y); });
+    if (poly.size() < 3) return;
+    int base = static_cast<int>(m_vertices.size());
+    for (const P& p : poly) {
+        Vec2 px = toPixels(p.pos);
+        m_vertices.push_back(Vertex{px.x, px.y, color, p.uv.x, p.uv.y});
+    }
+    for (int i = 1; i + 1 < static_cast<int>(poly.size()); ++i) {
+        m_indices.push_back(base);
+        m_indices.push_back(base + i);
+        m_indices.push_back(base + i + 1);
+    }
     ++m_quads;
 }
 

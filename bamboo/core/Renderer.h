@@ -23,6 +23,11 @@ public:
     void drawQuad(Texture2D* texture, const Vec2 corners[4], const Vec2 uv[4], const Color4B& color);
     // An untextured quad.
     void drawSolidQuad(const Vec2 corners[4], const Color4B& color);
+    // Limits the quads that follow to a rectangle in world points, intersected with the clip
+    // already active. Quads are cut on the CPU, so clipping never breaks a batch. Every push
+    // needs its pop; begin() forgets unbalanced ones.
+    void pushClipRect(const Rect& world);
+    void popClipRect();
     // Flushes the last batch and returns the number of draw calls of the frame.
     int end();
 
@@ -32,10 +37,13 @@ public:
 
 private:
     void flush();
+    // Emits the part of a quad inside the current clip as a triangle fan.
+    void drawClippedQuad(const Vec2 corners[4], const Vec2 uv[4], const Color4B& color);
 
     RenderDevice* m_device = nullptr;
     float m_scaleX = 1, m_scaleY = 1, m_offsetX = 0, m_offsetY = 0, m_frameHeight = 0;
     TextureHandle m_batchTexture = 0;
+    Texture2D* m_batchTextureObject = nullptr;
     bool m_batchOpen = false;
     std::vector<Vertex> m_vertices;
     std::vector<int> m_indices;
@@ -43,6 +51,7 @@ private:
     int m_lastDrawCalls = 0;
     int m_quads = 0;
     uint64_t m_drawOrder = 0;
+    std::vector<Rect> m_clips;  // innermost last; already intersected
 };
 
 }  // namespace bamboo

@@ -30,7 +30,10 @@ void TouchDispatcher::removeDelegate(TouchDelegate* delegate) {
 }
 
 void TouchDispatcher::removeAllDelegates() {
-    for (auto& h : m_handlers) removeDelegate(h.delegate);
+    // Collect first: removeDelegate erases from m_handlers when not dispatching.
+    std::vector<TouchDelegate*> all;
+    for (auto& h : m_handlers) all.push_back(h.delegate);
+    for (TouchDelegate* d : all) removeDelegate(d);
 }
 
 void TouchDispatcher::setPriority(TouchDelegate* delegate, int priority) {
@@ -79,6 +82,11 @@ void TouchDispatcher::touchBegan(int id, const Vec2& location) {
         }
     }
     --m_dispatching;
+    // A claimer removed later in the same dispatch (by itself or another handler) must not get
+    // the rest of the touch: it may be gone by then.
+    active.claimedBy.erase(std::remove_if(active.claimedBy.begin(), active.claimedBy.end(),
+                                          [this](TouchDelegate* d) { return !hasDelegate(d); }),
+                           active.claimedBy.end());
     if (active.claimedBy.empty()) {
         touch->release();
     } else {

@@ -1,0 +1,119 @@
+#include "bamboo/backend/headless/RecordingAudioDevice.h"
+
+#include "bamboo/backend/Backend.h"
+#include "bamboo/core/Director.h"
+
+namespace bamboo {
+
+RecordingAudioDevice* RecordingAudioDevice::from(Backend* backend) {
+    return backend ? dynamic_cast<RecordingAudioDevice*>(backend->audioDevice()) : nullptr;
+}
+
+void RecordingAudioDevice::record(Call c) {
+    if (Director* d = Director::getInstanceIfAlive()) {
+        c.frame = d->getTotalFrames();
+        c.time = d->getTotalTime();
+    }
+    m_calls.push_back(std::move(c));
+}
+
+void RecordingAudioDevice::preloadMusic(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    record({Op::PreloadMusic, path});
+}
+
+void RecordingAudioDevice::playMusic(const std::string& path, bool loop) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_music = path;
+    m_musicOn = true;
+    m_paused = false;
+    record({Op::PlayMusic, path, loop});
+}
+
+void RecordingAudioDevice::stopMusic() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_musicOn = false;
+    m_paused = false;
+    record({Op::StopMusic, ""});
+}
+
+void RecordingAudioDevice::pauseMusic() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_musicOn) m_paused = true;
+    record({Op::PauseMusic, ""});
+}
+
+void RecordingAudioDevice::resumeMusic() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_paused = false;
+    record({Op::ResumeMusic, ""});
+}
+
+bool RecordingAudioDevice::isMusicPlaying() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_musicOn && !m_paused;
+}
+
+void RecordingAudioDevice::preloadEffect(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    record({Op::PreloadEffect, path});
+}
+
+unsigned RecordingAudioDevice::playEffect(const std::string& path, bool loop) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Call c{Op::PlayEffect, path, loop};
+    c.id = m_nextId++;
+    record(c);
+    return c.id;
+}
+
+void RecordingAudioDevice::stopAllEffects() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    record({Op::StopAllEffects, ""});
+}
+
+void RecordingAudioDevice::setMusicVolume(float v) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Call c{Op::SetMusicVolume, ""};
+    c.volume = v;
+    record(c);
+}
+
+void RecordingAudioDevice::setEffectsVolume(float v) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Call c{Op::SetEffectsVolume, ""};
+    c.volume = v;
+    record(c);
+}
+
+std::vector<RecordingAudioDevice::Call> RecordingAudioDevice::calls() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_calls;
+}
+
+std::vector<RecordingAudioDevice::Call> RecordingAudioDevice::calls(Op op) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<Call> out;
+    for (const auto& c : m_calls)
+        if (c.op == op) out.push_back(c);
+    return out;
+}
+
+void RecordingAudioDevice::clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.clear();
+}
+
+std::string RecordingAudioDevice::currentMusic() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_musicOn ? m_music : std::string();
+}
+
+bool RecordingAudioDevice::isMusicPaused() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_paused;
+}
+
+std::unique_ptr<AudioDevice> createRecordingAudioDevice() { return std::make_unique<RecordingAudioDevice>(); }
+
+}  // namespace bamboo

@@ -1,0 +1,19 @@
+#pragma once
+// Image decoding (every format SDL_image reads) to straight-alpha RGBA, and PNG writing.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bamboo/backend/Backend.h"
+
+namespace bamboo {
+
+class SdlImageCodec {
+public:
+    // False (out untouched) when the bytes are not a picture SDL_image understands.
+    static bool decode(const std::vector<uint8_t>& bytes, Image& out);
+    // False when the image is empty or the file cannot be written.
+    static bool savePng(const Image& image, const std::string& path);
+};
+
+}  // namespace bamboo

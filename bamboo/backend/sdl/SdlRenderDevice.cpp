@@ -1,0 +1,117 @@
+#include "bamboo/backend/sdl/SdlRenderDevice.h"
+
+#include <SDL.h>
+
+#include <cstddef>
+
+#include "bamboo/core/Log.h"
+
+namespace bamboo {
+
+SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer) : m_renderer(renderer) {
+    SDL_RendererInfo info;
+    m_software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+// SDL's software renderer turns two triangles that form an upright rectangle into one texture
+// copy from the top-left corner's coordinates to the bottom-right's. That is right for plain and
+// mirrored quads but not for quads whose texture runs across (frames stored turned in a sheet,
+// sprites turned by 90 degrees): such triangles get a degenerate triangle before and after, so
+// SDL never pairs them and rasterises them as triangles.
+const std::vector<int>& SdlRenderDevice::guardSwappedTriangles(const Vertex* v, const int* idx, int count) {
+    m_guarded.clear();
+    for (int i = 0; i + 2 < count; i += 3) {
+        bool swapped = false;
+        for (int a = 0; a < 3 && !swapped; ++a) {
+            const Vertex& p = v[idx[i + a]];
+            const Vertex& q = v[idx[i + (a + 1) % 3]];
+            swapped = (p.x == q.x && p.u != q.u) || (p.y == q.y && p.v != q.v);
+        }
+        if (swapped) m_guarded.insert(m_guarded.end(), {idx[i], idx[i], idx[i]});
+        m_guarded.insert(m_guarded.end(), {idx[i], idx[i + 1], idx[i + 2]});
+        if (swapped) m_guarded.insert(m_guarded.end(), {idx[i], idx[i], idx[i]});
+    }
+    return m_guarded;
+}
+
+SdlRenderDevice::~SdlRenderDevice() {
+    if (m_textures) BBLOG("render device: %zu textures still alive at shutdown", m_textures);
+}
+
+TextureHandle SdlRenderDevice::createTexture(const Image& image) {
+    if (!m_renderer || image.empty()) return 0;
+    SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width,
+                                       image.height);
+    if (!t) {
+        BBLOG("render device: cannot create a %dx%d texture: %s", image.width, image.height, SDL_GetError());
+        return 0;
+    }
+    SDL_UpdateTexture(t, nullptr, image.rgba.data(), image.width * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    ++m_textures;
+    return reinterpret_cast<TextureHandle>(t);
+}
+
+void SdlRenderDevice::destroyTexture(TextureHandle texture) {
+    if (!texture) return;
+    SDL_DestroyTexture(reinterpret_cast<SDL_Texture*>(texture));
+    --m_textures;
+}
+
+void SdlRenderDevice::beginFrame(const Color4B& clear) {
+    SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(m_renderer);
+    // Untextured geometry blends with the renderer's draw blend mode.
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int vertexCount, const int* indices,
+                                   int indexCount) {
+    if (vertexCount <= 0 || indexCount <= 0) return;
+    if (m_software) {
+        const std::vector<int>& guarded = guardSwappedTriangles(v, indices, indexCount);
+        indices = guarded.data();
+        indexCount = static_cast<int>(guarded.size());
+    }
+    // One stride for all three streams: SDL's software path reads coordinates with the colour
+    // stride.
+    const int stride = static_cast<int>(sizeof(Vertex));
+    const char* base = reinterpret_cast<const char*>(v);
+    SDL_RenderGeometryRaw(m_renderer, reinterpret_cast<SDL_Texture*>(texture),
+                          reinterpret_cast<const float*>(base + offsetof(Vertex, x)), stride,
+                          reinterpret_cast<const SDL_Color*>(base + offsetof(Vertex, color)), stride,
+                          reinterpret_cast<const float*>(base + offsetof(Vertex, u)), stride, vertexCount, indices,
+                          indexCount, static_cast<int>(sizeof(int)));
+    ++m_calls;
+}
+
+void SdlRenderDevice::endFrame() {
+    if (m_keepLastFrame) readTarget(m_lastFrame);
+}
+
+bool SdlRenderDevice::readTarget(Image& out) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(m_renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.rgba.resize(static_cast<size_t>(w) * h * 4);
+    if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4) != 0) {
+        BBLOG("render device: cannot read pixels: %s", SDL_GetError());
+        return false;
+    }
+    out = std::move(img);
+    return true;
+}
+
+bool SdlRenderDevice::readPixels(Image& out) {
+    if (m_keepLastFrame) {
+        if (m_lastFrame.empty()) return false;
+        out = m_lastFrame;
+        return true;
+    }
+    return readTarget(out);
+}
+
+}  // namespace bamboo

@@ -1,0 +1,48 @@
+#pragma once
+// Draws vertex batches with an SDL_Renderer (a window's, or a software renderer over a surface):
+// one SDL_RenderGeometry call per batch, linear filtering, straight-alpha blending.
+#include <vector>
+
+#include "bamboo/backend/Backend.h"
+
+struct SDL_Renderer;
+
+namespace bamboo {
+
+class SdlRenderDevice : public RenderDevice {
+public:
+    // renderer is not owned and must outlive this device.
+    explicit SdlRenderDevice(SDL_Renderer* renderer);
+    ~SdlRenderDevice() override;
+
+    TextureHandle createTexture(const Image& image) override;
+    void destroyTexture(TextureHandle texture) override;
+    void beginFrame(const Color4B& clear) override;
+    void drawGeometry(TextureHandle texture, const Vertex* vertices, int vertexCount, const int* indices,
+                      int indexCount) override;
+    void endFrame() override;
+    // The kept copy of the last frame when keeping is on, else the render target as it is now.
+    bool readPixels(Image& out) override;
+
+    // Copies every finished frame before it is presented (a window's back buffer is undefined
+    // after presenting).
+    void setKeepLastFrame(bool keep) { m_keepLastFrame = keep; }
+    // Textures alive and draw calls made, for checks.
+    size_t liveTextures() const { return m_textures; }
+    uint64_t geometryCalls() const { return m_calls; }
+
+private:
+    bool readTarget(Image& out);
+    // Index list with every axis-swapping triangle fenced off by degenerate ones (see .cpp).
+    const std::vector<int>& guardSwappedTriangles(const Vertex* v, const int* indices, int indexCount);
+
+    SDL_Renderer* m_renderer;
+    bool m_keepLastFrame = false;
+    Image m_lastFrame;
+    size_t m_textures = 0;
+    uint64_t m_calls = 0;
+    bool m_software = false;
+    std::vector<int> m_guarded;
+};
+
+}  // namespace bamboo

@@ -1,0 +1,18 @@
+#pragma once
+// Every timed action of the engine in one include.
+#include "bamboo/core/Action.h"
+#include "bamboo/core/actions/ActionInterval.h"
+#include "bamboo/core/actions/Animate.h"
+#include "bamboo/core/actions/Animation.h"
+#include "bamboo/core/actions/BezierActions.h"
+#include "bamboo/core/actions/CallFunc.h"
+#include "bamboo/core/actions/DelayTime.h"
+#include "bamboo/core/actions/EaseActions.h"
+#include "bamboo/core/actions/FadeActions.h"
+#include "bamboo/core/actions/InstantActions.h"
+#include "bamboo/core/actions/MoveActions.h"
+#include "bamboo/core/actions/Repeat.h"
+#include "bamboo/core/actions/RotateActions.h"
+#include "bamboo/core/actions/ScaleActions.h"
+#include "bamboo/core/actions/Sequence.h"
+#include "bamboo/core/actions/Spawn.h"
