@@ -1,0 +1,114 @@
+#include "App/CAnimateFactory.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "bamboo/core/FileUtils.h"
+#include "bamboo/core/Log.h"
+#include "bamboo/core/SpriteFrameCache.h"
+#include "bamboo/core/actions/Animate.h"
+#include "bamboo/core/actions/Animation.h"
+#include "bamboo/core/actions/Repeat.h"
+
+std::map<std::string, CAniConfig*>& CAnimateFactory::m_aniConfig = *new std::map<std::string, CAniConfig*>();
+std::map<std::string, bamboo::Animate*>& CAnimateFactory::m_animates = *new std::map<std::string, bamboo::Animate*>();
+
+void CAnimateFactory::fillConfig() {
+    struct Row {
+        const char* name;
+        const char* sheet;
+        int frames;
+        float delay;
+        bool repeatForever;
+    };
+    static const Row rows[] = {
+        {"bomb", "propseffect2", 16, 0.02f, false},
+        {"light", "propseffect2", 12, 0.18f, true},
+        {"fire", "propseffect", 12, 0.18f, true},
+        {"fireEffect", "propseffect", 12, 0.18f, true},
+        {"lightning", "propseffect", 12, 0.18f, true},
+        {"spark", "propseffect", 4, 0.18f, true},
+        {"blackhole", "propseffect", 12, 0.18f, true},
+        {"blackholeEffect", "propseffect", 24, 0.18f, true},
+        {"mainmenu_grass", "common", 3, 0.2f, false},
+        {"wand", "propseffect3", 23, 0.1f, true},
+        {"rocket", "propseffect2", 3, 0.2f, true},
+        {"strom", "propseffect2", 24, 0.2f, true},
+    };
+    // The records live for the whole process; file names are built once here.
+    static std::vector<std::string>& names = *new std::vector<std::string>();
+    if (names.empty()) {
+        for (const Row& r : rows) {
+            names.push_back(std::string(r.sheet) + ".png");
+            names.push_back(std::string(r.sheet) + ".plist");
+        }
+    }
+    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i) {
+        const Row& r = rows[i];
+        if (m_aniConfig.count(r.name)) continue;
+        m_aniConfig[r.name] = new CAniConfig(r.name, names[2 * i].c_str(), names[2 * i + 1].c_str(), r.name, 1,
+                                             r.frames, r.delay, false, r.repeatForever);
+    }
+}
+
+void CAnimateFactory::load() {
+    fillConfig();
+    for (const auto& entry : m_aniConfig) getAnimateByName(entry.first);
+}
+
+bamboo::ActionInterval* CAnimateFactory::getAnimateByName(const std::string& name) {
+    // A scene started without the loading screen still gets its animations, built on demand.
+    if (m_aniConfig.empty()) fillConfig();
+    auto it = m_aniConfig.find(name);
+    if (it == m_aniConfig.end()) {
+        bamboo::logOnce(("anim:" + name).c_str(), "CAnimateFactory: no animation named '%s'", name.c_str());
+        return nullptr;
+    }
+    const CAniConfig* c = it->second;
+    bamboo::Animate* animate = createAnimateByPlist(c->name, c->texture, c->plist, c->framePrefix, c->startIndex,
+                                                    c->endIndex, c->delay, c->zeroPadded);
+    if (!animate) return nullptr;
+    if (c->repeatForever) return bamboo::RepeatForever::create(animate);
+    return animate;
+}
+
+bamboo::Animate* CAnimateFactory::createAnimateByPlist(std::string name, std::string texture, std::string plist,
+                                                       std::string framePrefix, int startIndex, int endIndex,
+                                                       float delay, bool zeroPadded) {
+    if (bamboo::Animate* cached = createAnimate(name)) return cached;
+
+    bamboo::SpriteFrameCache* cache = bamboo::SpriteFrameCache::getInstance();
+    bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
+    std::vector<bamboo::SpriteFrame*> frames;
+    bool sheetTried = false;
+    for (int i = startIndex; i <= endIndex; ++i) {
+        char number[32];
+        std::snprintf(number, sizeof(number), zeroPadded ? "%04d.png" : "%d.png", i);
+        std::string frameName = framePrefix + number;
+        bamboo::SpriteFrame* frame = cache->findSpriteFrame(frameName);
+        if (!frame) {
+            // Sheets outside the preloaded set come in on first need.
+            if (!sheetTried && !cache->isLoaded(plist))
+                cache->addSpriteFramesWithFile(files->fullPathForFilename(plist), files->fullPathForFilename(texture));
+            sheetTried = true;
+            // A frame still missing is left out (the cache logs it once); the animation goes on.
+            frame = cache->getSpriteFrameByName(frameName);
+        }
+        if (frame) frames.push_back(frame);
+    }
+    if (frames.empty()) BBLOG("CAnimateFactory: animation '%s' has no frames", name.c_str());
+
+    bamboo::Animation* animation = bamboo::Animation::createWithSpriteFrames(frames, delay);
+    bamboo::Animate* built = bamboo::Animate::create(animation);
+    if (!built) return nullptr;
+    built->retain();
+    m_animates[name] = built;
+    // The cached one stays unstarted; callers always run a copy of their own.
+    return built->clone();
+}
+
+bamboo::Animate* CAnimateFactory::createAnimate(const std::string& name) {
+    auto it = m_animates.find(name);
+    if (it == m_animates.end()) return nullptr;
+    return it->second->clone();
+}
