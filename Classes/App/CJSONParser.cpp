@@ -62,8 +62,11 @@ bool CJSONParser::loadFile(const std::string& file) {
     }
     for (const std::string& key : root.getMemberNames()) {
         const Json::Value& v = root[key];
-        // A member that is not a text is treated as absent.
-        if (v.isString()) m_strings[key] = v.asString();
+        // A member that is not a text is treated as absent; the rest of the file still counts.
+        if (v.isString())
+            m_strings[key] = v.asString();
+        else
+            BBLOG("string table '%s': \"%s\" is not a text; it reads as empty", file.c_str(), key.c_str());
     }
     return true;
 }
@@ -71,4 +74,30 @@ bool CJSONParser::loadFile(const std::string& file) {
 std::string CJSONParser::getStrRes(const std::string& key) const {
     auto it = m_strings.find(key);
     return it == m_strings.end() ? std::string() : it->second;
+}
+
+std::string CJSONParser::formatStrRes(const std::string& key, int value) const {
+    const std::string text = getStrRes(key);
+    std::string out;
+    out.reserve(text.size() + 12);
+    bool filled = false;
+    // The text comes from a file, so it is never handed to printf: only the first "%d" is
+    // filled, "%%" is a percent sign, and any other '%' stays as written.
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size()) {
+            if (text[i + 1] == 'd' && !filled) {
+                out += std::to_string(value);
+                filled = true;
+                ++i;
+                continue;
+            }
+            if (text[i + 1] == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
 }

@@ -21,6 +21,9 @@ public:
 
     // The text stored under `key`, or an empty string when there is none.
     std::string getStrRes(const std::string& key) const;
+    // The text under `key` with its first "%d" replaced by `value` in decimal and "%%" read as
+    // "%"; every other '%' is kept as written. Empty when the key is absent.
+    std::string formatStrRes(const std::string& key, int value) const;
     // Number of texts held.
     int getCount() const { return static_cast<int>(m_strings.size()); }
 

@@ -45,4 +45,9 @@ void CMusicManage::playSoundEffect(int index) {
 
 void CMusicManage::pauseMusic() { bamboo::AudioEngine::getInstance()->pauseBackgroundMusic(); }
 
-void CMusicManage::resumeMusic() { bamboo::AudioEngine::getInstance()->resumeBackgroundMusic(); }
+void CMusicManage::resumeMusic() {
+    // A track paused because music was switched off must not come back with the next game
+    // resume or return from the background; switching music on starts a track anew.
+    if (!CSetting::sharedSetting()->getBgMusic()) return;
+    bamboo::AudioEngine::getInstance()->resumeBackgroundMusic();
+}

@@ -19,8 +19,10 @@ public:
     // Plays effect index once unless sound effects are switched off. An index outside the
     // table is logged and ignored.
     static void playSoundEffect(int index);
-    // Pause and resume the current track whatever the switches say.
+    // Pauses the current track whatever the switches say.
     static void pauseMusic();
+    // Resumes the current track unless music is switched off (the effects switch does not
+    // count), so a track silenced by the music switch stays silent.
     static void resumeMusic();
 
     CMusicManage() = delete;

@@ -515,7 +515,8 @@ TEST_P(DamagedFileTest, StartsNewRecordAndKeepsTheBytesAside) {
     EXPECT_TRUE(exists(path()));
     EXPECT_EQ(readRaw(path()), "");
     if (!GetParam().bytes.empty()) EXPECT_EQ(readRaw(path() + ".damaged"), GetParam().bytes);
-    expectDefaults(reload());
+    gd = reload();
+    expectDefaults(gd);
     if (!GetParam().bytes.empty()) EXPECT_EQ(readRaw(path() + ".damaged"), GetParam().bytes);
 
     // The first save after a change writes a complete file again.

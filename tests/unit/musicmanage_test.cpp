@@ -1,6 +1,6 @@
 // Sound by index: the right file for every index, the two switches read at every call (effects
-// off silences the touch sounds too, music off starts no track), pause and resume whatever the
-// switches say, and out-of-range indices refused without a sound.
+// off silences the touch sounds too, music off starts no track), pause whatever the switches say,
+// resume only with music on, and out-of-range indices refused without a sound.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -128,15 +128,21 @@ TEST_F(MusicManageTest, MusicOffStartsNoTrackUntilSwitchedOn) {
     EXPECT_EQ(paths(Op::PlayMusic), (std::vector<std::string>{kRes + "bgm_menu.mp3"}));
 }
 
-TEST_F(MusicManageTest, PauseAndResumeIgnoreTheSwitches) {
+TEST_F(MusicManageTest, PauseIgnoresTheSwitchesResumeOnlyTheMusicSwitch) {
     CMusicManage::playMusic(0);
-    CSetting::sharedSetting()->setBgMusic(false);
     CSetting::sharedSetting()->setSoundEffect(false);
     CMusicManage::pauseMusic();
     EXPECT_TRUE(m_rec->isMusicPaused());
-    CMusicManage::resumeMusic();  // back from the background
+    CMusicManage::resumeMusic();  // back from the background; effects off does not matter
     EXPECT_FALSE(m_rec->isMusicPaused());
-    EXPECT_EQ(m_rec->calls(Op::PauseMusic).size(), 1u);
+
+    // Music switched off: pausing still works, but the silenced track is not brought back.
+    CSetting::sharedSetting()->setBgMusic(false);
+    CMusicManage::pauseMusic();
+    EXPECT_TRUE(m_rec->isMusicPaused());
+    CMusicManage::resumeMusic();
+    EXPECT_TRUE(m_rec->isMusicPaused());
+    EXPECT_EQ(m_rec->calls(Op::PauseMusic).size(), 2u);
     EXPECT_EQ(m_rec->calls(Op::ResumeMusic).size(), 1u);
     EXPECT_EQ(m_rec->currentMusic(), kRes + "bgm_menu.mp3");
 }

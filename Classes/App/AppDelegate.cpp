@@ -1,0 +1,86 @@
+#include "App/AppDelegate.h"
+
+#include "App/CConstants.h"
+#include "App/CMusicManage.h"
+#include "App/CUITextureFactory.h"
+#include "App/SceneRegistry.h"
+#include "Data/CGameData.h"
+#include "bamboo/core/Director.h"
+#include "bamboo/core/Log.h"
+#include "bamboo/core/Scene.h"
+
+namespace {
+constexpr float kDesignWidth = 640;
+constexpr float kDesignHeight = 1136;
+}  // namespace
+
+AppDelegate::AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    bamboo::Director* director = bamboo::Director::getInstanceIfAlive();
+    if (director && director->getApplication() == this) director->setApplication(nullptr);
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    bamboo::Director* director = bamboo::Director::getInstance();
+    // The view is the backend the host attached; the director sends background and foreground
+    // to us from now on.
+    director->setApplication(this);
+
+    bamboo::Size frame = director->getFrameSize();
+    if (frame.width <= 0 || frame.height <= 0) {
+        // Every scale static would divide by zero or vanish; nothing sensible can be shown.
+        BBLOG("frame size %fx%f has no area; not starting", frame.width, frame.height);
+        return false;
+    }
+
+    // The layout convention places design y at y * SCALE_Y / POSITION_SCALE: it squeezes or
+    // stretches the 1136 design units to the frame's own height in points. Only a width-fitted,
+    // bottom-anchored view shows exactly that area; fill-and-crop would centre it and cut the
+    // bottom (the board's lower rows) on frames wider than 640:1136 and the top on taller ones.
+    director->setDesignResolutionSize(kDesignWidth, kDesignHeight, bamboo::ResolutionPolicy::FIXED_WIDTH);
+
+    float contentScale = frame.width / kDesignWidth;
+    director->setContentScaleFactor(contentScale);
+    if (frame.width > kDesignWidth)
+        BBLOG("content scale factor >: %f", contentScale);
+    else
+        BBLOG("content scale factor <=: %f", contentScale);
+
+    director->setDisplayStats(false);
+    director->setAnimationInterval(1.0 / 60);
+
+    calcScreenScale(frame.width, frame.height);
+
+    CConstants::CUR_LANG = bamboo::getDeviceLanguage() == "zh" ? 0 : 1;
+
+    // The loading screen's own images, before it is built.
+    CUITextureFactory::loadLoading();
+    const std::string name = m_firstScene.empty() ? SceneRegistry::defaultSceneName() : m_firstScene;
+    bamboo::Scene* scene = SceneRegistry::create(name);
+    if (!scene) {
+        BBLOG("first scene \"%s\" could not be built", name.c_str());
+        return false;
+    }
+    director->runWithScene(scene);
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    bamboo::Director::getInstance()->pause();
+    // Always saved: the app may never come back, even in the middle of a game.
+    CGameData::sharedGameData()->save();
+    CMusicManage::pauseMusic();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    bamboo::Director::getInstance()->resume();
+    CMusicManage::resumeMusic();
+}
+
+void AppDelegate::calcScreenScale(float width, float height) {
+    CConstants::SCALE_X = width / kDesignWidth;
+    CConstants::SCALE_Y = height / kDesignHeight;
+    CConstants::POSITION_SCALE = bamboo::Director::getInstance()->getContentScaleFactor();
+    CConstants::SCALE = CConstants::SCALE_X > CConstants::SCALE_Y ? CConstants::SCALE_Y : CConstants::SCALE_X;
+    BBLOG("%f    %f    %f", CConstants::SCALE_X, CConstants::SCALE_Y, CConstants::SCALE);
+}

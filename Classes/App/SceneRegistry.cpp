@@ -1,0 +1,43 @@
+#include "App/SceneRegistry.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "App/CLoading.h"
+#include "Board/CGameScene.h"
+#include "bamboo/core/Scene.h"
+
+namespace {
+struct Entry {
+    const char* name;
+    bamboo::Scene* (*factory)();
+};
+
+// One line per screen; names are snake case and match the scene's getSceneName().
+const Entry kScenes[] = {
+    {"loading", []() -> bamboo::Scene* { return CLoading::scene(); }},
+    {"game", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CGameScene::create(); }},
+};
+
+const Entry* find(const std::string& name) {
+    for (const Entry& e : kScenes)
+        if (name == e.name) return &e;
+    return nullptr;
+}
+}  // namespace
+
+const char* SceneRegistry::defaultSceneName() { return "loading"; }
+
+bool SceneRegistry::has(const std::string& name) { return find(name) != nullptr; }
+
+bamboo::Scene* SceneRegistry::create(const std::string& name) {
+    const Entry* e = find(name);
+    return e ? e->factory() : nullptr;
+}
+
+std::vector<std::string> SceneRegistry::names() {
+    std::vector<std::string> out;
+    for (const Entry& e : kScenes) out.emplace_back(e.name);
+    std::sort(out.begin(), out.end());
+    return out;
+}

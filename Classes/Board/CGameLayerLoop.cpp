@@ -1,0 +1,297 @@
+// The frame step and everything around it: levels and score display, the warning and
+// end-of-game checks, pause, resume and restart, entering and leaving the scene.
+#include <string>
+
+#include "App/CConstants.h"
+#include "App/CMusicManage.h"
+#include "Board/CGameLayer.h"
+#include "Board/CPanda.h"
+#include "Board/CWoodBrickLayer.h"
+#include "Data/CGameData.h"
+#include "bamboo/core/Actions.h"
+#include "bamboo/core/Director.h"
+#include "bamboo/core/LabelBMFont.h"
+#include "bamboo/core/Log.h"
+#include "bamboo/core/Menu.h"
+#include "bamboo/core/MenuItemToggle.h"
+#include "bamboo/core/ProgressTimer.h"
+#include "bamboo/core/Sprite.h"
+
+namespace {
+enum TouchEvent { TOUCH_NONE = -1, TOUCH_BEGAN = 0, TOUCH_MOVED = 1, TOUCH_ENDED = 2 };
+constexpr int SOUND_LOSE = 15;
+constexpr int SOUND_PAUSE = 16;
+constexpr int SOUND_WARNING = 23;
+// Boards with at most this many empty cells blink the warning.
+constexpr int WARNING_EMPTY_CELLS = 14;
+constexpr float WARNING_FADE_TIME = 0.75f;
+
+bool isVersus() { return CConstants::MODE == 1; }
+}  // namespace
+
+void CGameLayer::update(float dt) {
+    if (m_iSuspend != 0) return;
+
+    if (!isVersus()) {
+        CGameData::sharedGameData()->addGameTime(dt);
+        if (!m_bLevelShown) showLevelBanner();
+        updateClassicHud();
+    } else {
+        fightProc(dt);
+    }
+
+    // A prop's effect takes a whole frame step of its own, once the board is at rest.
+    if (m_bPropPending && checkItemsStatus() && doPropsEffect()) return;
+
+    switch (m_iTouchEvent) {
+        case TOUCH_MOVED:
+            m_dragPos = m_touchPos;
+            dragPanda();
+            break;
+        case TOUCH_ENDED:
+            endDragPanda();
+            m_iTouchEvent = TOUCH_NONE;
+            return;
+        case TOUCH_BEGAN: beganDragPanda(); break;
+        default: break;
+    }
+    m_iTouchEvent = TOUCH_NONE;
+
+    clearPandas(dt);
+    if (runClearCountdown(dt)) return;
+
+    if (m_bNewBoard) {
+        // A fresh board starts with a rise of up to three rows, now.
+        m_iGenPhase = 0;
+        m_iRiseRows = 3;
+        risePandas(m_fRiseInterval + 1);
+        m_bNewBoard = false;
+    }
+
+    if (m_iGenPhase == 0) {
+        if (risePandas(dt)) m_iGenPhase = 1;
+    } else {
+        if (dropPandas(dt)) m_iGenPhase = 0;
+    }
+
+    fall();
+
+    // Versus games end on the clock, in fightProc.
+    if (isVersus()) return;
+    runEndChecks(dt);
+}
+
+bool CGameLayer::runClearCountdown(float dt) {
+    if (!m_bMatchPending && m_fClearCountdown <= 0) return false;
+    m_fClearCountdown = m_fClearCountdown < 0 ? dt : m_fClearCountdown + dt;
+    if (m_fClearCountdown >= 1.8f) {
+        m_fClearCountdown = -1;
+        if (m_pClearGroups) {
+            cfClearPandas2();
+            return true;
+        }
+    } else if (m_fClearCountdown >= 1.5f && !m_pClearGroups) {
+        cfClearPandas();
+    }
+    return false;
+}
+
+bool CGameLayer::runEndChecks(float dt) {
+    m_fGameOverTimer += dt;
+    if (m_fGameOverTimer >= m_fGameOverInterval) {
+        m_fGameOverTimer = 0;
+        bool full = checkGameOver();
+        if (full && m_bLastFull) {
+            gameOver();
+            return true;
+        }
+        m_bLastFull = full;
+    }
+    m_fWarningTimer += dt;
+    if (m_fWarningTimer >= m_fWarningInterval) {
+        m_fWarningTimer = 0;
+        if (checkGameWaring()) {
+            CMusicManage::playSoundEffect(SOUND_WARNING);
+            if (m_pWarning) {
+                bamboo::FadeIn* in = bamboo::FadeIn::create(WARNING_FADE_TIME);
+                m_pWarning->runAction(bamboo::Sequence::create(in, in->reverse()));
+            }
+        }
+    }
+    return false;
+}
+
+void CGameLayer::showLevelBanner() {
+    if (m_pLevelBanner) {
+        // A banner still sliding when the level changes again makes way for the new one.
+        if (m_pLevelBanner->getParent()) m_pLevelBanner->removeFromParent();
+        m_pLevelBanner->release();
+        m_pLevelBanner = nullptr;
+    }
+    CWoodBrickLayer* banner = CWoodBrickLayer::layer(m_iLevel);
+    if (banner) {
+        float width = banner->getContentSize().width;
+        banner->setPosition(m_winSize.width / 2 - width / 2,
+                            960 * CConstants::SCALE_Y / CConstants::POSITION_SCALE);
+        addChild(banner, 302);
+        banner->runAction(banner->getMoveAction());
+        banner->retain();
+        m_pLevelBanner = banner;
+    }
+    m_bLevelShown = true;
+    if (m_pProgress) m_pProgress->setPercentage(0);
+}
+
+void CGameLayer::updateClassicHud() {
+    CGameData* data = CGameData::sharedGameData();
+    int score = data->getCacheScore();
+    if (m_iShownScore < score) {
+        // The shown score counts up one point per frame toward the real one.
+        m_iShownScore = m_iShownScore < 0 ? 0 : m_iShownScore + 1;
+        if (m_pScoreLabel) m_pScoreLabel->setString(std::to_string(m_iShownScore));
+    }
+    if (!m_pProgress) return;
+    int low = data->getLevelScore(m_iLevel - 1);
+    int span = data->getLevelScore(m_iLevel) - low;
+    int target = span > 0 ? (m_iShownScore - low) * 100 / span : 0;
+    float current = m_pProgress->getPercentage();
+    if (current < target)
+        m_pProgress->setPercentage(current + 1 > 100 ? 100 : current + 1);
+    else
+        m_pProgress->setPercentage(static_cast<float>(target));
+}
+
+void CGameLayer::addScore(int points) {
+    if (!isVersus()) {
+        CGameData* data = CGameData::sharedGameData();
+        int old = data->getCacheScore();
+        m_iShownScore = old;
+        data->cacheScore(old + points);
+        // The level follows the score before this addition, so it changes one addition late.
+        int level = data->calcLevelFromScore(old);
+        if (m_pLevelLabel) m_pLevelLabel->setString(std::to_string(level + 1));
+        if (level != m_iLevel) {
+            m_iLevel = level;
+            updateGenInteval();
+            m_bLevelShown = false;
+        }
+    } else {
+        bamboo::logOnce("versus-points", "versus points are not sent: versus play is not available yet");
+    }
+    m_iScoreSinceRow += points;
+}
+
+bool CGameLayer::checkGameOver() const {
+    if (m_bMatchPending) return false;
+    return countPandas() == CELLS;
+}
+
+bool CGameLayer::checkGameWaring() const {
+    if (m_bMatchPending) return false;
+    return CELLS - countPandas() <= WARNING_EMPTY_CELLS;
+}
+
+void CGameLayer::gameOver() {
+    pauseGame();
+    m_bGameOver = true;
+    // The game-over overlay joins here once the screens exist.
+    CMusicManage::playSoundEffect(SOUND_LOSE);
+    CGameData* data = CGameData::sharedGameData();
+    data->setHighScore(data->getCacheScore());
+    data->clearCache();
+    data->setErasePandaNum(0);
+    data->setGameTime(0);
+    data->save();
+}
+
+void CGameLayer::pauseGame() {
+    m_iSuspend = 1;
+    CMusicManage::pauseMusic();
+    CGameData* data = CGameData::sharedGameData();
+    if (!isVersus()) {
+        if (m_pPauseToggle) m_pPauseToggle->setSelectedIndex(0);
+        if (m_pPauseMenu) m_pPauseMenu->setEnabled(false);
+        m_iShownScore = data->getCacheScore();
+        if (m_pScoreLabel) m_pScoreLabel->setString(std::to_string(m_iShownScore));
+    }
+    data->save();
+    pauseNode(this);
+}
+
+void CGameLayer::resumeGame() {
+    CMusicManage::resumeMusic();
+    if (!isVersus()) {
+        if (m_pPauseToggle) m_pPauseToggle->setSelectedIndex(1);
+        if (m_pPauseMenu) m_pPauseMenu->setEnabled(true);
+    }
+    resumeNode(this);
+    m_iSuspend = 0;
+}
+
+void CGameLayer::pauseNode(bamboo::Node* node) {
+    if (!node) return;
+    node->pauseSchedulerAndActions();
+    for (bamboo::Node* child : node->getChildren()) {
+        if (!child) break;
+        pauseNode(child);
+    }
+}
+
+void CGameLayer::resumeNode(bamboo::Node* node) {
+    if (!node) return;
+    node->resumeSchedulerAndActions();
+    for (bamboo::Node* child : node->getChildren()) {
+        if (!child) break;
+        resumeNode(child);
+    }
+}
+
+void CGameLayer::playCallback(bamboo::Ref* sender) {
+    pauseGame();
+    // The pause overlay joins here once the screens exist.
+    CMusicManage::playSoundEffect(SOUND_PAUSE);
+}
+
+void CGameLayer::restart() {
+    unscheduleUpdate();
+    m_iSuspend = 2;
+    reset();
+    resumeGame();
+    CGameData* data = CGameData::sharedGameData();
+    data->clearCache();
+    data->setErasePandaNum(0);
+    data->setGameTime(0);
+    m_bGameOver = false;
+    loadCache();
+    updateGenInteval();
+    scheduleUpdate();
+}
+
+void CGameLayer::fightProc(float dt) {
+    bamboo::logOnce("versus-frame", "versus play is not available yet; the board runs without a rival");
+}
+
+void CGameLayer::onEnter() {
+    bamboo::Director::getInstance()->getTouchDispatcher()->addTargetedDelegate(this, 0, true);
+    bamboo::Layer::onEnter();
+}
+
+void CGameLayer::onExit() {
+    bamboo::Director* director = bamboo::Director::getInstanceIfAlive();
+    if (director) director->getTouchDispatcher()->removeDelegate(this);
+    bamboo::Layer::onExit();
+}
+
+void CGameLayer::visit(bamboo::Renderer& renderer, const bamboo::AffineTransform& parentTransform,
+                       uint8_t parentOpacity, const bamboo::Color3B& parentColor) {
+    if (m_pBoardNode && m_ppBoard) {
+        for (int row = 0; row < ROWS; ++row) {
+            for (int column = 0; column < COLUMNS; ++column) {
+                CPanda* p = m_ppBoard[row * COLUMNS + column];
+                if (p && p->getParent() == m_pBoardNode && p->getLocalZOrder() != 100 + row)
+                    m_pBoardNode->reorderChild(p, 100 + row);
+            }
+        }
+    }
+    bamboo::Layer::visit(renderer, parentTransform, parentOpacity, parentColor);
+}

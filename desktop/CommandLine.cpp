@@ -1,0 +1,176 @@
+#include "CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace {
+constexpr int kMaxFrameSide = 16384;
+
+bool parseCount(const std::string& text, long long* out) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE) return false;
+    *out = v;
+    return true;
+}
+
+bool parseSeconds(const std::string& text, double* out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    // Above a second per frame the game's timers would skip whole phases.
+    if (*end != '\0' || !std::isfinite(v) || v <= 0 || v > 1) return false;
+    *out = v;
+    return true;
+}
+
+bool parseSize(const std::string& text, int* w, int* h) {
+    size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    long long a = 0, b = 0;
+    if (!parseCount(text.substr(0, x), &a) || !parseCount(text.substr(x + 1), &b)) return false;
+    if (a < 1 || b < 1 || a > kMaxFrameSide || b > kMaxFrameSide) return false;
+    *w = static_cast<int>(a);
+    *h = static_cast<int>(b);
+    return true;
+}
+}  // namespace
+
+bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
+    using Setter = std::function<bool(const std::string&)>;
+    // A setter for a flag whose value is any non-empty text.
+    auto text = [](std::string* field) -> Setter {
+        return [field](const std::string& v) {
+            *field = v;
+            return !v.empty();
+        };
+    };
+    auto count = [this](const std::string& v) { return parseCount(v, &frames); };
+    auto seconds = [this](const std::string& v) { return parseSeconds(v, &dt); };
+    auto size = [this](const std::string& v) { return parseSize(v, &width, &height); };
+    auto language = [this](const std::string& v) {
+        lang = v;
+        return v == "en" || v == "zh";
+    };
+    auto storeMode = [this](const std::string& v) {
+        store = v;
+        return v == "ask" || v == "grant" || v == "decline";
+    };
+    // Flags that take a value: the setter says whether the value is good; the text says what
+    // a good one looks like.
+    const std::map<std::string, std::pair<Setter, const char*>> valued = {
+        {"--frames", {count, "a whole number of frames"}},
+        {"--dt", {seconds, "seconds above 0, at most 1"}},
+        {"--size", {size, "WIDTHxHEIGHT in pixels, each 1 to 16384"}},
+        {"--scene", {text(&scene), "a scene name"}},
+        {"--screenshot", {text(&screenshot), "a file path"}},
+        {"--script", {text(&script), "a file path"}},
+        {"--data-dir", {text(&dataDir), "a directory"}},
+        {"--lang", {language, "en or zh"}},
+        {"--resources", {text(&resources), "a directory"}},
+        {"--store", {storeMode, "ask, grant or decline"}},
+    };
+    const std::map<std::string, bool*> switches = {
+        {"--headless", &headless},
+        {"--autoplay", &autoplay},
+        {"--help", &help},
+        {"--version", &version},
+    };
+
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool inlineValue = false;
+        size_t eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            inlineValue = true;
+        }
+        if (arg == "-h") arg = "--help";
+
+        auto sw = switches.find(arg);
+        if (sw != switches.end()) {
+            if (inlineValue) {
+                *error = arg + " takes no value";
+                return false;
+            }
+            *sw->second = true;
+            continue;
+        }
+        auto fl = valued.find(arg);
+        if (fl == valued.end()) {
+            *error = "unknown option '" + std::string(argv[i]) + "' (see --help)";
+            return false;
+        }
+        if (!inlineValue) {
+            if (i + 1 >= argc) {
+                *error = arg + " needs a value: " + fl->second.second;
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!fl->second.first(value)) {
+            *error = "bad value '" + value + "' for " + arg + ": expected " + fl->second.second;
+            return false;
+        }
+    }
+    // Without a window nothing else would ever end the run.
+    if (headless && frames < 0 && script.empty() && !help && !version) {
+        *error = "--headless needs --frames N or --script FILE";
+        return false;
+    }
+    return true;
+}
+
+std::string CommandLine::usage() {
+    return R"(Usage: mossbell [OPTIONS]
+
+Plays Mossbell in a window, or runs it without one as a test harness.
+
+Options:
+  --headless          run without a window; print a JSON summary as the last line of stdout
+  --frames N          stop after N frames
+  --dt SECONDS        fixed frame time (default 1/60 headless, real time in a window)
+  --size WxH          frame size in pixels (default: a 450x800 window scaled to fit the
+                      screen; 640x1136 headless)
+  --scene NAME        start on the named screen instead of the first one
+  --screenshot PATH   save the last frame as a PNG
+  --script FILE       play timed touches and keys from FILE (format below)
+  --autoplay          let the built-in player make moves
+  --data-dir DIR      where the save file and stored settings live
+  --lang en|zh        override the device language
+  --resources DIR     the game's assets (default: the build's Resources directory, or
+                      Resources beside the executable)
+  --store MODE        how the desktop store answers purchases (no real money is ever
+                      charged): ask (default; the player confirms in an overlay), grant
+                      or decline (answers at once, for tests and demos)
+  --help              show this text and exit
+  --version           print the version and exit
+
+A headless run needs --frames or --script; with a script and no --frames it ends after
+the frame of the script's last event.
+
+Script format: one event per line, '#' starts a comment line, blank lines are skipped.
+Frames count from 0; an event runs before the frame with its number. x and y are design
+points (640x1136, origin bottom-left).
+  <frame> down <id> <x> <y>      a finger touches the screen
+  <frame> move <id> <x> <y>      it moves
+  <frame> up <id> <x> <y>        it lifts
+  <frame> back                   the Back key
+  <frame> text <utf8...>         typed text (the rest of the line)
+  <frame> key return|backspace   an editing key
+  <frame> background             the app goes to the background
+  <frame> foreground             it comes back
+  <frame> screenshot <path>      save this frame as a PNG once it is drawn
+  <frame> quit                   end the game (this frame is not drawn)
+
+Exit status: 0 done, 1 the game could not run (no display, start-up or a screenshot
+failed), 2 bad command line or script.
+)";
+}

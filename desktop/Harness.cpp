@@ -1,0 +1,262 @@
+#include "Harness.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "App/AppDelegate.h"
+#include "App/CConstants.h"
+#include "App/CHostBridge.h"
+#include "App/SceneRegistry.h"
+#include "Board/CAutoPlayer.h"
+#include "DesktopHost.h"
+#include "bamboo/backend/BackendFactory.h"
+#include "bamboo/core/Application.h"
+#include "bamboo/core/Director.h"
+#include "bamboo/core/FileUtils.h"
+#include "bamboo/core/Scene.h"
+
+#ifndef MOSSBELL_RESOURCES_DIR
+#define MOSSBELL_RESOURCES_DIR ""
+#endif
+
+namespace {
+constexpr double kDefaultDt = 1.0 / 60;
+// A window frame longer than this (a stall, a debugger) is played as this much, so the game's
+// timers do not leap ahead.
+constexpr double kMaxRealDt = 0.25;
+
+bool isDirectory(const std::string& p) {
+    struct stat st;
+    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string executableDir() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void printError(const std::string& message) { std::fprintf(stderr, "mossbell: %s\n", message.c_str()); }
+}  // namespace
+
+Harness::Harness(const CommandLine& options) : m_options(options) {}
+
+Harness::~Harness() { shutDown(); }
+
+std::string Harness::findResourcesDir(const std::string& requested) {
+    if (!requested.empty()) return isDirectory(requested) ? requested : std::string();
+    std::string exeDir = executableDir();
+    if (!exeDir.empty() && isDirectory(exeDir + "/Resources")) return exeDir + "/Resources";
+    std::string built = MOSSBELL_RESOURCES_DIR;
+    return isDirectory(built) ? built : std::string();
+}
+
+int Harness::run() {
+    int status = 0;
+    if (!prepare(&status) || !startGame(&status)) {
+        shutDown();
+        return status;
+    }
+    loop();
+    if (!m_options.screenshot.empty() && !saveScreenshot(m_options.screenshot)) m_screenshotFailed = true;
+    if (m_options.headless) {
+        std::string line = Summary::toCompactJson(Summary::collect(m_stats));
+        std::fflush(stderr);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    shutDown();
+    return m_screenshotFailed ? 1 : 0;
+}
+
+bool Harness::prepare(int* status) {
+    *status = 2;
+    if (!m_options.script.empty()) {
+        std::string error;
+        if (!m_script.loadFile(m_options.script, &error)) {
+            printError(error);
+            return false;
+        }
+    }
+    if (!m_options.scene.empty() && !SceneRegistry::has(m_options.scene)) {
+        std::string known;
+        for (const auto& n : SceneRegistry::names()) known += (known.empty() ? "" : ", ") + n;
+        printError("unknown scene '" + m_options.scene + "'; known scenes: " + known);
+        return false;
+    }
+    std::string resources = findResourcesDir(m_options.resources);
+    if (resources.empty()) {
+        if (!m_options.resources.empty()) {
+            printError("--resources: '" + m_options.resources + "' is not a directory");
+            return false;
+        }
+        // Screens without art still run; the summary's missing_frames shows what was lost.
+        printError("no Resources directory found; running without assets");
+    } else {
+        bamboo::FileUtils::getInstance()->addSearchPath(resources);
+    }
+    if (!m_options.lang.empty()) bamboo::setDeviceLanguageOverride(m_options.lang);
+    if (!m_options.dataDir.empty()) bamboo::FileUtils::getInstance()->setWritablePath(m_options.dataDir);
+    CConstants::loadSettingsFromEnvironment();
+    *status = 0;
+    return true;
+}
+
+bool Harness::startGame(int* status) {
+    *status = 1;
+    bamboo::BackendOptions backendOptions;
+    backendOptions.headless = m_options.headless;
+    backendOptions.width = m_options.width;
+    backendOptions.height = m_options.height;
+    backendOptions.offscreenDrawing = !m_options.screenshot.empty() || m_script.hasScreenshots();
+    std::string error;
+    m_backend = bamboo::createBackend(backendOptions, &error);
+    if (!m_backend) {
+        printError(error.empty() ? "the display could not be opened" : error);
+        return false;
+    }
+    bamboo::Director::getInstance()->setBackend(m_backend.get());
+    // The phone's host app is played by the desktop host; --store says how purchases end.
+    DesktopStore::Mode storeMode = DesktopStore::Mode::ASK;
+    DesktopStore::parseMode(m_options.store, &storeMode);
+    m_host = std::make_unique<DesktopHost>(storeMode);
+    CHostBridge::setHost(m_host.get());
+    m_app = std::make_unique<AppDelegate>();
+    m_app->setFirstSceneName(m_options.scene);
+    if (!m_app->applicationDidFinishLaunching()) {
+        printError("the game could not start");
+        return false;
+    }
+    if (m_options.autoplay) {
+        // The built-in player joins whichever game scene runs, once there is one.
+        m_autoPlayer = std::make_unique<CAutoPlayer>(CAutoPlayer::intervalFromEnvironment());
+        m_autoPlayer->attach();
+    }
+    *status = 0;
+    return true;
+}
+
+double Harness::frameTime() const {
+    if (m_options.dt > 0) return m_options.dt;
+    return m_options.headless ? kDefaultDt : bamboo::Director::getInstance()->getAnimationInterval();
+}
+
+void Harness::loop() {
+    bamboo::Director* director = bamboo::Director::getInstance();
+    using Clock = std::chrono::steady_clock;
+    const bool realTime = !m_options.headless;
+    // A window without --dt plays each frame for the wall time since the one before.
+    const bool measureDt = realTime && m_options.dt <= 0;
+    auto last = Clock::now();
+    auto nextTick = last;
+    size_t nextEvent = 0;
+    long long frame = 0;
+
+    while (!director->hasEnded()) {
+        if (m_options.frames >= 0 && frame >= m_options.frames) break;
+        if (m_options.frames < 0 && m_options.headless && frame > m_script.lastFrame()) break;
+        std::vector<std::string> shots = queueScriptEvents(frame, &nextEvent);
+
+        double dt = frameTime();
+        if (measureDt) {
+            auto now = Clock::now();
+            if (frame > 0) dt = std::min(kMaxRealDt, std::chrono::duration<double>(now - last).count());
+            last = now;
+        }
+        director->step(static_cast<float>(dt));
+        if (director->hasEnded()) break;
+
+        ++frame;
+        m_stats.frames = frame;
+        m_stats.elapsed += static_cast<float>(dt);
+        bamboo::Scene* scene = director->getRunningScene();
+        m_stats.scene = scene ? scene->getSceneName() : std::string();
+
+        for (const auto& path : shots)
+            if (!saveScreenshot(path)) m_screenshotFailed = true;
+        if (realTime) {
+            // Only the pace comes from the clock; game time still comes from dt alone.
+            nextTick += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(director->getAnimationInterval()));
+            auto now = Clock::now();
+            if (nextTick > now)
+                std::this_thread::sleep_until(nextTick);
+            else
+                nextTick = now;
+        }
+    }
+}
+
+std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* next) {
+    bamboo::Director* director = bamboo::Director::getInstance();
+    std::vector<std::string> shots;
+    const auto& events = m_script.events();
+    for (; *next < events.size() && events[*next].frame == frame; ++*next) {
+        const ScriptEvent& e = events[*next];
+        bamboo::InputEvent in;
+        switch (e.kind) {
+            case ScriptEvent::Down:
+            case ScriptEvent::Move:
+            case ScriptEvent::Up: {
+                in.type = e.kind == ScriptEvent::Down   ? bamboo::InputEvent::TouchBegan
+                          : e.kind == ScriptEvent::Move ? bamboo::InputEvent::TouchMoved
+                                                        : bamboo::InputEvent::TouchEnded;
+                in.id = e.id;
+                // Scripts speak design points; the platform delivers frame pixels.
+                bamboo::Vec2 pixel = director->convertToUI(bamboo::Vec2(e.x, e.y));
+                in.x = pixel.x;
+                in.y = pixel.y;
+                break;
+            }
+            case ScriptEvent::Back: in.type = bamboo::InputEvent::KeyBack; break;
+            case ScriptEvent::Text:
+                in.type = bamboo::InputEvent::TextInput;
+                in.text = e.text;
+                break;
+            case ScriptEvent::Key:
+                in.type = e.keyReturn ? bamboo::InputEvent::KeyReturn : bamboo::InputEvent::KeyBackspace;
+                break;
+            case ScriptEvent::Background: in.type = bamboo::InputEvent::EnterBackground; break;
+            case ScriptEvent::Foreground: in.type = bamboo::InputEvent::EnterForeground; break;
+            case ScriptEvent::Quit: in.type = bamboo::InputEvent::Quit; break;
+            case ScriptEvent::Screenshot:
+                // Taken once the frame is drawn.
+                shots.push_back(e.text);
+                continue;
+        }
+        director->queueEvent(in);
+    }
+    return shots;
+}
+
+bool Harness::saveScreenshot(const std::string& path) {
+    bamboo::RenderDevice* device = m_backend ? m_backend->renderDevice() : nullptr;
+    bamboo::Image image;
+    if (!device || m_stats.frames == 0 || !device->readPixels(image)) {
+        printError("no frame to save as '" + path + "'");
+        return false;
+    }
+    if (!m_backend->savePng(image, path)) {
+        printError("cannot write the screenshot '" + path + "'");
+        return false;
+    }
+    return true;
+}
+
+void Harness::shutDown() {
+    m_autoPlayer.reset();
+    // The director frees textures through the backend, so it goes first.
+    if (bamboo::Director::getInstanceIfAlive()) bamboo::Director::destroyInstance();
+    CHostBridge::setHost(nullptr);
+    m_host.reset();
+    m_app.reset();
+    m_backend.reset();
+}

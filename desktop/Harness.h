@@ -1,0 +1,52 @@
+#pragma once
+// Runs the game for the desktop executable: in a window at real time, or headless at a fixed
+// frame time with scripted input, screenshots and a JSON summary.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Script.h"
+#include "Summary.h"
+
+namespace bamboo {
+class Backend;
+}
+class AppDelegate;
+class CAutoPlayer;
+class DesktopHost;
+
+class Harness {
+public:
+    explicit Harness(const CommandLine& options);
+    ~Harness();
+
+    // Runs to the end and returns the exit status: 0 done, 1 the game could not run or a
+    // screenshot failed, 2 a bad scene name, script or resources directory.
+    int run();
+
+    // The directory the game's assets are read from: --resources, else Resources beside the
+    // executable, else the build's Resources directory. Empty when none exists.
+    static std::string findResourcesDir(const std::string& requested);
+
+private:
+    // Checks everything that can be wrong before a frame runs; false with the status in *status.
+    bool prepare(int* status);
+    bool startGame(int* status);
+    void loop();
+    // Hands the script's input for `frame` to the director; returns the screenshot paths to
+    // save once that frame is drawn.
+    std::vector<std::string> queueScriptEvents(long long frame, size_t* next);
+    bool saveScreenshot(const std::string& path);
+    double frameTime() const;
+    void shutDown();
+
+    CommandLine m_options;
+    Script m_script;
+    std::unique_ptr<bamboo::Backend> m_backend;
+    std::unique_ptr<AppDelegate> m_app;
+    std::unique_ptr<CAutoPlayer> m_autoPlayer;  // with --autoplay
+    std::unique_ptr<DesktopHost> m_host;
+    RunStats m_stats;
+    bool m_screenshotFailed = false;
+};

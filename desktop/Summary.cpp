@@ -1,0 +1,34 @@
+#include "Summary.h"
+
+#include <memory>
+#include <sstream>
+
+#include "Board/CBoardSummary.h"
+#include "bamboo/core/Director.h"
+#include "bamboo/core/Node.h"
+#include "bamboo/core/SpriteFrameCache.h"
+
+Json::Value Summary::collect(const RunStats& stats) {
+    Json::Value out(Json::objectValue);
+    bamboo::Director* director = bamboo::Director::getInstance();
+    out["frames"] = Json::Int64(stats.frames);
+    out["scene"] = stats.scene;
+    out["draw_calls"] = stats.frames > 0 ? director->getDrawCalls() : 0;
+    out["missing_frames"] = Json::Int64(missingFrameCount());
+    out["live_nodes"] = Json::Int64(bamboo::Node::liveNodes());
+    out["elapsed"] = stats.elapsed;
+    addGameMembers(out);
+    return out;
+}
+
+void Summary::addGameMembers(Json::Value& summary) { CBoardSummary::addMembers(summary); }
+
+long long Summary::missingFrameCount() {
+    return static_cast<long long>(bamboo::SpriteFrameCache::getInstance()->getMissingFrameCount());
+}
+
+std::string Summary::toCompactJson(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}

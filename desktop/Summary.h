@@ -1,0 +1,25 @@
+#pragma once
+// The JSON object a headless run prints as its last line: what ran, what is on screen, and
+// whatever the game's subsystems add for checks.
+#include <json/json.h>
+
+#include <string>
+
+struct RunStats {
+    long long frames = 0;  // frames stepped to completion
+    double elapsed = 0;    // simulated seconds (sum of their dt)
+    std::string scene;     // name of the scene running at the last frame
+};
+
+class Summary {
+public:
+    // frames, scene, draw_calls, missing_frames, live_nodes, elapsed, then the game's members.
+    // Call while the director is still alive.
+    static Json::Value collect(const RunStats& stats);
+    // Where the game's subsystems add their members (score, level, coins...).
+    static void addGameMembers(Json::Value& summary);
+    // Missing sprite frames asked for so far.
+    static long long missingFrameCount();
+    // One line of compact JSON, no trailing newline.
+    static std::string toCompactJson(const Json::Value& value);
+};

@@ -1,0 +1,212 @@
+// The desktop executable as a whole process: the headless summary, screenshots, scripts, the
+// refusals of bad input (exit status 2 before any frame runs) and the window backend under
+// SDL's dummy video driver.
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ProcessRunner.h"
+#include "bamboo/backend/Backend.h"
+#include "bamboo/backend/headless/HeadlessBackend.h"
+
+namespace {
+
+const std::string kOut = MOSSBELL_SCREENS_OUT_DIR;
+
+class HarnessRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::mkdir(kOut.c_str(), 0755);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = kOut + "/" + info->name();
+        ::mkdir(m_dir.c_str(), 0755);
+    }
+
+    // Runs mossbell with its own data directory, so nothing lands in $HOME.
+    ProcessResult mossbell(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+        args.push_back("--data-dir");
+        args.push_back(m_dir + "/data");
+        return runProcess(MOSSBELL_EXE, args, env);
+    }
+
+    std::string writeFile(const std::string& name, const std::string& text) {
+        std::string path = m_dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    static Json::Value parseJson(const std::string& line) {
+        Json::Value v;
+        Json::CharReaderBuilder b;
+        std::string errs;
+        std::istringstream in(line);
+        EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errs)) << "not JSON: " << line << "\n" << errs;
+        return v;
+    }
+
+    static bool loadPng(const std::string& path, bamboo::Image* image) {
+        std::ifstream f(path, std::ios::binary);
+        if (!f) return false;
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        bamboo::HeadlessBackend codec(1, 1, false);
+        return codec.decodeImage(bytes, *image);
+    }
+
+    static bool fileExists(const std::string& path) {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0;
+    }
+
+    std::string m_dir;
+};
+
+TEST_F(HarnessRun, HeadlessPrintsTheSummaryAsItsLastLine) {
+    ProcessResult r = mossbell({"--headless", "--frames", "5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json::Value s = parseJson(r.lastOutLine());
+    ASSERT_TRUE(s.isObject());
+    for (const char* member : {"frames", "scene", "draw_calls", "missing_frames", "live_nodes", "elapsed"})
+        EXPECT_TRUE(s.isMember(member)) << member << " missing from " << r.lastOutLine();
+    EXPECT_EQ(s["frames"].asInt(), 5);
+    EXPECT_EQ(s["scene"].asString(), "loading");
+    EXPECT_GE(s["draw_calls"].asInt(), 1);  // the background is drawn
+    EXPECT_EQ(s["missing_frames"].asInt(), 0);
+    EXPECT_GT(s["live_nodes"].asInt(), 0);
+    EXPECT_NEAR(s["elapsed"].asDouble(), 5 / 60.0, 1e-5);
+}
+
+TEST_F(HarnessRun, FixedFrameTimeSetsTheSimulatedTime) {
+    ProcessResult r = mossbell({"--headless", "--frames", "4", "--dt", "0.5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_DOUBLE_EQ(parseJson(r.lastOutLine())["elapsed"].asDouble(), 2.0);
+}
+
+TEST_F(HarnessRun, ScreenshotHasTheRequestedSizeAndTheScene) {
+    std::string png = m_dir + "/out.png";
+    ProcessResult r = mossbell({"--headless", "--frames", "3", "--size", "320x568", "--screenshot", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    bamboo::Image image;
+    ASSERT_TRUE(loadPng(png, &image)) << png;
+    EXPECT_EQ(image.width, 320);
+    EXPECT_EQ(image.height, 568);
+    // The loading screen at half size: sky near the top, the bar's dark background where the
+    // layout puts it.
+    const uint8_t* sky = image.pixel(160, 100);
+    EXPECT_GT(sky[2], sky[0] + 30);
+    const uint8_t* bar = image.pixel(160, 359);
+    EXPECT_LT(bar[0], 120);
+    EXPECT_LT(bar[1], 120);
+    EXPECT_LT(bar[2], 120);
+}
+
+TEST_F(HarnessRun, UnwritableScreenshotFails) {
+    ProcessResult r = mossbell({"--headless", "--frames", "1", "--screenshot", m_dir + "/no/such/dir/x.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("x.png"), std::string::npos) << r.err;
+}
+
+TEST_F(HarnessRun, ScriptRunsUntilItsLastEventAndTakesScreenshots) {
+    std::string shot = m_dir + "/frame3.png";
+    std::string script = writeFile("walk.txt",
+                                   "# tap the middle, go away and come back\n"
+                                   "1 down 0 320 568\n"
+                                   "2 up 0 320 568\n"
+                                   "3 screenshot " +
+                                       shot +
+                                       "\n"
+                                       "4 background\n"
+                                       "6 foreground\n"
+                                       "9 back\n");
+    ProcessResult r = mossbell({"--headless", "--script", script});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Back on the loading screen ends the game within frame 9, so that frame is not completed.
+    EXPECT_EQ(parseJson(r.lastOutLine())["frames"].asInt(), 9);
+    bamboo::Image image;
+    ASSERT_TRUE(loadPng(shot, &image));
+    EXPECT_EQ(image.width, 640);
+    EXPECT_EQ(image.height, 1136);
+}
+
+TEST_F(HarnessRun, ScriptQuitEndsTheRunEarly) {
+    std::string script = writeFile("quit.txt", "7 quit\n");
+    ProcessResult r = mossbell({"--headless", "--frames", "100", "--script", script});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json::Value s = parseJson(r.lastOutLine());
+    EXPECT_EQ(s["frames"].asInt(), 7);
+    EXPECT_EQ(s["scene"].asString(), "loading");
+}
+
+struct Refusal {
+    std::vector<std::string> args;
+    const char* mention;
+};
+
+class HarnessRefusal : public HarnessRun, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(HarnessRefusal, ExitsWithStatusTwoBeforeAnyFrame) {
+    ProcessResult r = mossbell(GetParam().args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(GetParam().mention), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");  // no summary: nothing ran
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, HarnessRefusal,
+    ::testing::Values(
+        Refusal{{"--headless", "--frames", "1", "--bogus"}, "unknown option '--bogus'"},
+        Refusal{{"--headless", "--frames", "soon"}, "--frames"},
+        Refusal{{"--headless"}, "--headless needs --frames"},
+        Refusal{{"--headless", "--frames", "1", "--scene", "nosuch"}, "known scenes: "},
+        Refusal{{"--headless", "--frames", "1", "--resources", "/nonexistent/res"}, "/nonexistent/res"},
+        Refusal{{"--headless", "--frames", "1", "--script", "/nonexistent/s.txt"}, "/nonexistent/s.txt"}));
+
+TEST_F(HarnessRun, BadScriptLineIsNamedAndNothingRuns) {
+    std::string script = writeFile("bad.txt", "0 down 0 1 2\n# fine so far\n5 tap 0 1 2\n");
+    ProcessResult r = mossbell({"--headless", "--frames", "10", "--script", script});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("bad.txt:3: unknown event 'tap'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(HarnessRun, WindowModeRunsUnderTheDummyDriverAndEndsAfterItsFrames) {
+    std::string png = m_dir + "/window.png";
+    ProcessResult r =
+        mossbell({"--frames", "3", "--size", "200x300", "--screenshot", png}, {"SDL_VIDEODRIVER=dummy"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");  // the summary is for headless runs
+    bamboo::Image image;
+    ASSERT_TRUE(loadPng(png, &image)) << r.err;
+    EXPECT_EQ(image.width, 200);
+    EXPECT_EQ(image.height, 300);
+    const uint8_t* p = image.pixel(100, 40);
+    EXPECT_GT(p[2], p[0] + 30);  // the loading screen's sky
+}
+
+TEST_F(HarnessRun, WindowModeWithoutADisplayPointsToHeadless) {
+    ProcessResult r = mossbell({"--frames", "3"}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("mossbell: cannot open a display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+}
+
+TEST_F(HarnessRun, VersionAndHelp) {
+    ProcessResult v = mossbell({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("mossbell ", 0), 0u) << v.out;
+    ProcessResult h = mossbell({"--help"});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_NE(h.out.find("--script FILE"), std::string::npos);
+    // The README documents the command line by quoting --help; keep them the same.
+    std::ifstream readme(MOSSBELL_SOURCE_DIR "/README.md");
+    std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(h.out), std::string::npos) << "README.md does not quote mossbell --help";
+}
+
+}  // namespace

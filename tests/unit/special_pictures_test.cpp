@@ -1,0 +1,121 @@
+// What a player sees of the blasts and props: frames drawn off-screen mid-animation, kept as
+// PNGs (in special_pictures/ beside the test program) for people to look at, and checked where
+// the effect must show.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+
+#include "Board/CLightning.h"
+#include "bamboo/backend/Backend.h"
+#include "bamboo/core/Menu.h"
+#include "board_fixture.h"
+
+namespace {
+
+// special_pictures/ beside this program, wherever it is run from.
+std::string picturesDir() {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string("./x");
+    return dir.substr(0, dir.rfind('/')) + "/special_pictures/";
+}
+
+class SpecialPicturesTest : public board_test::BoardTest {
+protected:
+    void SetUp() override {
+        BoardTest::SetUp();
+        // Textures go to the device of the backend current when they load: start over on one
+        // that draws.
+        bamboo::Director::destroyInstance();
+        m_backend = std::make_unique<bamboo::HeadlessBackend>(640, 1136, true);
+        bamboo::Director* d = bamboo::Director::getInstance();
+        d->setBackend(m_backend.get());
+        d->setDesignResolutionSize(640, 1136, bamboo::ResolutionPolicy::NO_BORDER);
+        CUITextureFactory::load();
+        ASSERT_NE(m_backend->renderDevice(), nullptr);
+        startGame(true);
+        fillFrom(0);
+        mkdir(picturesDir().c_str(), 0755);
+    }
+
+    bamboo::Image frame(const std::string& name) {
+        step();
+        bamboo::Image image;
+        EXPECT_TRUE(m_backend->renderDevice()->readPixels(image));
+        EXPECT_TRUE(m_backend->savePng(image, picturesDir() + name + ".png"));
+        return image;
+    }
+
+    CPanda* replace(int row, int column, int variant) {
+        CPanda* old = m_layer->getPanda(row, column);
+        m_layer->setPanda(row, column, nullptr);
+        m_layer->m_pBoardNode->removeChild(old, true);
+        return put(row, column, (row + column) % 4, variant);
+    }
+
+    // Frame pixel row of a layer y (the layer sits 88 design units up; frame y runs down).
+    int frameY(float layerY) const { return static_cast<int>(1136 - (layerY + 88)); }
+
+    // Share of the pixels of frame row y, between x0 and x1, that differ clearly in a and b.
+    static double changed(const bamboo::Image& a, const bamboo::Image& b, int y, int x0, int x1) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = a.pixel(x, y);
+            const uint8_t* q = b.pixel(x, y);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60) ++n;
+        }
+        return static_cast<double>(n) / (x1 - x0);
+    }
+};
+
+TEST_F(SpecialPicturesTest, TheLightningBoltsShowOverTheirRowAndColumn) {
+    replace(4, 3, CPanda::VARIANT_LIGHTNING);
+    bamboo::Image before = frame("lightning_before");
+    m_layer->getPanda(4, 3)->explode();
+    stepSeconds(0.05f);
+    bamboo::Image during = frame("lightning_bolts");
+    const int x0 = static_cast<int>(m_layer->m_fOriginX), x1 = static_cast<int>(m_layer->m_fRightX);
+    // Across the struck row, between two rows of animals: the bolt runs the board's width.
+    const int y = frameY(m_layer->cellCenter(4, 0).y);
+    EXPECT_GT(changed(before, during, y, x0, x1), 0.5);
+    // Two rows up nothing is struck: only the bones of the struck column differ.
+    EXPECT_LT(changed(before, during, frameY(m_layer->cellCenter(1, 0).y), x0, x1), 0.35);
+}
+
+TEST_F(SpecialPicturesTest, TheFireAndTheBlackHoleAtWork) {
+    replace(0, 1, CPanda::VARIANT_FIRE)->explode();
+    stepSeconds(1.0f);
+    frame("fire_falling");
+    replace(4, 5, CPanda::VARIANT_BLACKHOLE)->explode();
+    stepSeconds(1.2f);
+    frame("blackhole_pulling");
+}
+
+TEST_F(SpecialPicturesTest, ThePropsInFlight) {
+    CGameData::sharedGameData()->setPropsNum(1, 1);
+    CGameData::sharedGameData()->setPropsNum(3, 1);
+    bamboo::Image before = frame("props_before");
+    for (bamboo::Node* child : m_layer->m_pPropsMenu->getChildren())
+        if (child->getTag() == 1) m_layer->usePropsCallback(child);
+    stepSeconds(0.4f);
+    bamboo::Image rocket = frame("rocket_flying");
+    // The flying rocket crosses the bottom row, from the right.
+    const int y = frameY(130 * CConstants::SCALE_Y / CConstants::POSITION_SCALE);
+    EXPECT_GT(changed(before, rocket, y, 320, 640), 0.3);
+    EXPECT_LT(changed(before, rocket, y, 0, 300), 0.05);
+    stepSeconds(1.5f);
+    for (bamboo::Node* child : m_layer->m_pPropsMenu->getChildren())
+        if (child->getTag() == 3) m_layer->usePropsCallback(child);
+    stepSeconds(1.0f);
+    frame("wand_sparkle");
+    m_layer->m_iPropType = 0;
+    m_layer->doPropsStrom();
+    stepSeconds(0.2f);
+    m_layer->doPropsEffect();
+    stepSeconds(0.8f);
+    frame("storm");
+}
+
+}  // namespace
