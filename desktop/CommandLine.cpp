@@ -61,6 +61,10 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
         store = v;
         return v == "ask" || v == "grant" || v == "decline";
     };
+    auto gameMode = [this](const std::string& v) {
+        mode = v;
+        return v == "classic" || v == "versus";
+    };
     // Flags that take a value: the setter says whether the value is good; the text says what
     // a good one looks like.
     const std::map<std::string, std::pair<Setter, const char*>> valued = {
@@ -74,6 +78,7 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
         {"--lang", {language, "en or zh"}},
         {"--resources", {text(&resources), "a directory"}},
         {"--store", {storeMode, "ask, grant or decline"}},
+        {"--mode", {gameMode, "classic or versus"}},
     };
     const std::map<std::string, bool*> switches = {
         {"--headless", &headless},
@@ -140,6 +145,8 @@ Options:
   --size WxH          frame size in pixels (default: a 450x800 window scaled to fit the
                       screen; 640x1136 headless)
   --scene NAME        start on the named screen instead of the first one
+  --mode classic|versus  the game mode of a game started with --scene game (default
+                      classic; versus builds the versus screen and HUD)
   --screenshot PATH   save the last frame as a PNG
   --script FILE       play timed touches and keys from FILE (format below)
   --autoplay          let the built-in player make moves

@@ -21,6 +21,8 @@ struct CommandLine {
     std::string resources;
     // How the desktop store answers purchases: "ask" (empty: the default), "grant" or "decline".
     std::string store;
+    // Game mode for a game scene started directly: "classic" (empty: the default) or "versus".
+    std::string mode;
     bool help = false;
     bool version = false;
 

@@ -131,6 +131,9 @@ bool Harness::startGame(int* status) {
     CHostBridge::setHost(m_host.get());
     m_app = std::make_unique<AppDelegate>();
     m_app->setFirstSceneName(m_options.scene);
+    // Screens that start a game set the mode; a game opened straight from here takes it
+    // from the command line.
+    CConstants::MODE = m_options.mode == "versus" ? 1 : 0;
     if (!m_app->applicationDidFinishLaunching()) {
         printError("the game could not start");
         return false;

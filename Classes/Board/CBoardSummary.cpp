@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "App/CConstants.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
@@ -41,4 +42,5 @@ void CBoardSummary::addMembers(Json::Value& summary) {
     summary["board"] = board;
     summary["coins"] = data->getCoin();
     summary["game_over"] = layer->m_bGameOver;
+    summary["mode"] = CConstants::MODE == 1 ? "versus" : "classic";
 }

@@ -167,6 +167,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--headless", "--frames", "1", "--resources", "/nonexistent/res"}, "/nonexistent/res"},
         Refusal{{"--headless", "--frames", "1", "--script", "/nonexistent/s.txt"}, "/nonexistent/s.txt"}));
 
+TEST_F(HarnessRun, VersusModeBuildsTheVersusGame) {
+    ProcessResult r = mossbell({"--headless", "--frames", "5", "--scene", "game", "--mode", "versus"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json::Value summary = parseJson(r.lastOutLine());
+    EXPECT_EQ(summary["scene"].asString(), "game");
+    EXPECT_EQ(summary["mode"].asString(), "versus");
+    EXPECT_EQ(summary["missing_frames"].asInt(), 0);
+}
+
 TEST_F(HarnessRun, BadScriptLineIsNamedAndNothingRuns) {
     std::string script = writeFile("bad.txt", "0 down 0 1 2\n# fine so far\n5 tap 0 1 2\n");
     ProcessResult r = mossbell({"--headless", "--frames", "10", "--script", script});

@@ -19,7 +19,7 @@ TEST(CommandLine, ReadsEveryFlag) {
     std::string error;
     ASSERT_TRUE(parse({"--headless", "--frames", "120", "--dt=0.02", "--size", "720x1280", "--scene",
                        "placeholder", "--screenshot", "out.png", "--script", "walk.txt", "--autoplay",
-                       "--data-dir", "/tmp/d", "--lang", "zh", "--resources", "/tmp/r"},
+                       "--data-dir", "/tmp/d", "--lang", "zh", "--resources", "/tmp/r", "--mode", "versus"},
                       &c, &error))
         << error;
     EXPECT_TRUE(c.headless);
@@ -34,6 +34,7 @@ TEST(CommandLine, ReadsEveryFlag) {
     EXPECT_EQ(c.dataDir, "/tmp/d");
     EXPECT_EQ(c.lang, "zh");
     EXPECT_EQ(c.resources, "/tmp/r");
+    EXPECT_EQ(c.mode, "versus");
 }
 
 TEST(CommandLine, DefaultsPlayInAWindowUntilTheEnd) {
@@ -69,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--dt", "0"}, "--dt"}, BadArgs{{"--dt", "2"}, "--dt"}, BadArgs{{"--dt", "inf"}, "--dt"},
         BadArgs{{"--size", "640"}, "--size"}, BadArgs{{"--size", "0x100"}, "--size"},
         BadArgs{{"--size", "640x-1"}, "--size"}, BadArgs{{"--size", "99999x100"}, "--size"},
-        BadArgs{{"--lang", "fr"}, "--lang"}, BadArgs{{"--headless=yes"}, "--headless takes no value"},
+        BadArgs{{"--lang", "fr"}, "--lang"}, BadArgs{{"--mode", "duel"}, "--mode"}, BadArgs{{"--headless=yes"}, "--headless takes no value"},
         BadArgs{{"--scene="}, "--scene"}, BadArgs{{"--headless"}, "--headless needs --frames"}));
 
 TEST(CommandLine, HelpNeedsNothingElse) {
