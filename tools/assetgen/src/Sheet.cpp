@@ -79,6 +79,16 @@ bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error) {
         error = "sheet " + spec.name + " does not fit in 2048 x 2048";
         return false;
     }
+    // The packer works in power-of-two boxes, but the texture need only reach the last frame
+    // (plus the gutter): the unused strip would cost memory on every device for nothing.
+    int usedW = 0, usedH = 0;
+    for (const auto& r : rects) {
+        const FrameSpec& f = spec.frames[size_t(r.id)];
+        usedW = std::max(usedW, r.x + f.w + kGutter);
+        usedH = std::max(usedH, r.y + f.h + kGutter);
+    }
+    out.width = std::min(out.width, usedW);
+    out.height = std::min(out.height, usedH);
     out.texture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, out.width, out.height);
     cairo_t* cr = cairo_create(out.texture);
     out.placements.clear();
