@@ -27,7 +27,11 @@ Director* Director::getInstance() {
 Director* Director::getInstanceIfAlive() { return g_destroyed ? nullptr : g_director; }
 
 void Director::destroyInstance() {
-    if (!g_director) return;
+    if (!g_director) {
+        // Objects made without a director (no frame ever ran) are still owed their release.
+        AutoreleasePool::instance().drain();
+        return;
+    }
     // A hook may add another (a service created while shutting down), so drain until empty.
     while (!g_director->m_shutdownHooks.empty()) {
         auto hooks = std::move(g_director->m_shutdownHooks);
