@@ -174,7 +174,10 @@ void Harness::loop() {
             if (frame > 0) dt = std::min(kMaxRealDt, std::chrono::duration<double>(now - last).count());
             last = now;
         }
+        auto stepStart = Clock::now();
         director->step(static_cast<float>(dt));
+        m_stats.slowestStepMs = std::max(
+            m_stats.slowestStepMs, std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count());
         if (director->hasEnded()) break;
 
         ++frame;

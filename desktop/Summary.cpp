@@ -17,6 +17,7 @@ Json::Value Summary::collect(const RunStats& stats) {
     out["missing_frames"] = Json::Int64(missingFrameCount());
     out["live_nodes"] = Json::Int64(bamboo::Node::liveNodes());
     out["elapsed"] = stats.elapsed;
+    out["slowest_step_ms"] = stats.slowestStepMs;
     addGameMembers(out);
     return out;
 }

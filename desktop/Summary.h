@@ -9,6 +9,9 @@ struct RunStats {
     long long frames = 0;  // frames stepped to completion
     double elapsed = 0;    // simulated seconds (sum of their dt)
     std::string scene;     // name of the scene running at the last frame
+    // Wall-clock cost of the slowest single step (input, logic, drawing), for measurements;
+    // nothing in the game reads it.
+    double slowestStepMs = 0;
 };
 
 class Summary {
