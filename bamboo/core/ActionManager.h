@@ -35,18 +35,33 @@ public:
 
 private:
     struct Element {
-        Node* target;
+        Node* target;                  // null once the record is dropped
         std::vector<Action*> actions;  // null slots are removed after the step
         bool paused = false;
     };
+    // The target's live record, through the index; null when it has none.
     Element* find(Node* target);
     const Element* find(Node* target) const;
+    // Empties the slot and forgets its action's owner; the caller releases the action.
+    void clearSlot(Action*& slot);
+    // Empties every slot of e; returns the actions taken, for the caller to release.
+    std::vector<Action*> takeAll(Element& e);
+    // Outside a step: drops e's empty slots, and e itself once it holds nothing worth keeping
+    // (from the index at once, from the vector at the next compact()).
+    void tidy(Element& e);
     void compact();
     // Empties slots first and releases afterwards: a release may destroy a node whose destructor
-    // comes back here, and must not find the lists half-changed.
-    void finishRemoval(std::vector<Action*>& gone, bool stop);
+    // comes back here, and must not find the lists half-changed. `e` is the one record touched,
+    // or null for all of them.
+    void finishRemoval(std::vector<Action*>& gone, bool stop, Element* e);
 
+    // Records in the order they were made: the order the step runs them.
     std::vector<Element> m_elements;
+    // Target -> its record's position in m_elements; dropped records are not in it.
+    std::unordered_map<Node*, size_t> m_index;
+    // Every running action -> its target, so adding and removing need not scan every record.
+    std::unordered_map<Action*, Node*> m_owner;
+    size_t m_dropped = 0;  // dropped records still in m_elements
     bool m_updating = false;
 };
 

@@ -3,24 +3,14 @@
 // board and score of the summary afterwards. One run per thing the player sees.
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Data/CGameData.h"
-#include "ProcessRunner.h"
-#include "bamboo/core/FileUtils.h"
+#include "GameScreenTest.h"
 
 namespace {
-
-const std::string kOut = MOSSBELL_SCREENS_OUT_DIR;
-
-// The board at 640 x 1136: its left edge and the bottom of row 8 in scene points (the game
-// layer sits 88 above the scene's bottom), and the cell size.
-constexpr float kLeft = 85, kBottom = 88 + 98, kCell = 67;
 
 // A board of fifteen pieces (so no row is fed in until points are scored), no group on it:
 //   row 6  m.....p
@@ -29,41 +19,9 @@ constexpr float kLeft = 85, kBottom = 88 + 98, kCell = 67;
 const std::vector<std::string> kBoard = {".......", ".......", ".......", ".......", ".......", ".......",
                                          "m.....p", "cbm.bmc", "ppcmbcm"};
 
-class PlayScreen : public ::testing::Test {
+class PlayScreen : public GameScreenTest {
 protected:
-    void SetUp() override {
-        ::mkdir(kOut.c_str(), 0755);
-        m_dir = kOut + "/play_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ::mkdir(m_dir.c_str(), 0755);
-        std::system(("rm -rf '" + m_dir + "/data'").c_str());
-        ::mkdir((m_dir + "/data").c_str(), 0755);
-    }
-    // Saves `rows` as the interrupted game the next start restores (upper case: locked).
-    void saveBoard(const std::vector<std::string>& rows) {
-        bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
-        files->setWritablePath(m_dir + "/data/");
-        CGameData::purgeSharedGameData();
-        CGameData* data = CGameData::sharedGameData();
-        data->clearCache();
-        const std::string initials = "pmcbreg";
-        for (int r = 8; r >= 0; --r)
-            for (int c = 0; c < 7; ++c) {
-                const char ch = rows[r][c];
-                if (ch == '.') continue;
-                CacheItem item(r, c, static_cast<int>(initials.find(static_cast<char>(std::tolower(ch)))),
-                               std::isupper(static_cast<unsigned char>(ch)) ? 1 : 0);
-                data->cacheItem(item);
-            }
-        data->cacheScore(0);
-        data->save();
-        CGameData::purgeSharedGameData();
-        files->setWritablePath("");
-    }
-    static std::string at(int row, int column) {
-        std::ostringstream s;
-        s << kLeft + (column + 0.5f) * kCell << " " << kBottom + (8 - row + 0.5f) * kCell;
-        return s.str();
-    }
+    PlayScreen() : GameScreenTest("play_") {}
     // A finger that goes down on the first cell at `frame`, one cell per frame, and lifts.
     static std::string dragScript(int frame, const std::vector<std::pair<int, int>>& cells) {
         std::ostringstream s;
@@ -73,42 +31,17 @@ protected:
         s << frame + static_cast<int>(cells.size()) << " up 0 " << at(cells.back().first, cells.back().second) << "\n";
         return s.str();
     }
-    Json::Value run(int frames, const std::string& script, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--headless", "--scene", "game", "--frames", std::to_string(frames),
-                                         "--data-dir", m_dir + "/data"};
-        if (!script.empty()) {
-            const std::string path = m_dir + "/moves.txt";
-            std::ofstream(path) << script;
-            args.push_back("--script");
-            args.push_back(path);
-        }
-        args.insert(args.end(), extra.begin(), extra.end());
-        ProcessResult r = runProcess(MOSSBELL_EXE, args, {"SDL_AUDIODRIVER=dummy"});
-        EXPECT_EQ(r.status, 0) << r.err;
-        Json::Value v;
-        Json::CharReaderBuilder b;
-        std::string errs;
-        std::istringstream in(r.lastOutLine());
-        EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errs)) << r.out << r.err;
-        return v;
-    }
-    static std::vector<std::string> rows(const Json::Value& summary) {
-        std::vector<std::string> out;
-        for (const auto& r : summary["board"]) out.push_back(r.asString());
-        return out;
-    }
-    std::string m_dir;
 };
 
 TEST_F(PlayScreen, TheRestoredBoardWaitsUntouched) {
-    saveBoard(kBoard);
+    saveGame(kBoard);
     Json::Value v = run(120, "");
     EXPECT_EQ(rows(v), kBoard);
     EXPECT_EQ(v["score"].asInt(), 0);
 }
 
 TEST_F(PlayScreen, DraggingAPieceIntoAGapMakesAGroupThatIsClearedForSixHundred) {
-    saveBoard(kBoard);
+    saveGame(kBoard);
     // The monkey on top of the left column goes over to the gap in row 7 and falls into it.
     const std::string script = dragScript(10, {{6, 0}, {6, 1}, {6, 2}, {6, 3}});
     Json::Value dropped = run(40, script);
@@ -120,7 +53,7 @@ TEST_F(PlayScreen, DraggingAPieceIntoAGapMakesAGroupThatIsClearedForSixHundred) 
 }
 
 TEST_F(PlayScreen, FastMovesOverPiecesStopNextToThemGoingRightAndStayGoingLeft) {
-    saveBoard(kBoard);
+    saveGame(kBoard);
     std::ostringstream s;
     // The pig on top of column 6 flicked left onto the monkey of column 0: it stays.
     s << "10 down 0 " << at(6, 6) << "\n11 move 0 " << at(6, 0) << "\n12 up 0 " << at(6, 0) << "\n";
@@ -134,7 +67,7 @@ TEST_F(PlayScreen, FastMovesOverPiecesStopNextToThemGoingRightAndStayGoingLeft) 
 
 TEST_F(PlayScreen, LockedAndBuriedPiecesStayWhereTheyAre) {
     // The locked bear on top and the buried cat in the middle of row 8 cannot be taken.
-    saveBoard({".......", ".......", ".......", ".......", ".......", ".......", "B......", "cbm.bmc", "ppcmbcm"});
+    saveGame({".......", ".......", ".......", ".......", ".......", ".......", "B......", "cbm.bmc", "ppcmbcm"});
     // The same gesture on a free piece afterwards does move it (the touches do reach the board).
     const std::string script = dragScript(10, {{6, 0}, {5, 0}, {5, 1}, {5, 2}, {5, 3}}) +
                                dragScript(30, {{8, 2}, {7, 3}}) + dragScript(50, {{7, 6}, {6, 6}, {6, 5}, {6, 4}, {6, 3}});
@@ -147,7 +80,7 @@ TEST_F(PlayScreen, LockedAndBuriedPiecesStayWhereTheyAre) {
 
 TEST_F(PlayScreen, AGroupOfFiveWithALockLeavesOnePieceAndScoresEightHundred) {
     // Four bears and a locked one in row 7 over a full row 8; the fifth bear drops in on the right.
-    saveBoard({".......", ".......", ".......", ".......", ".......", "......b", "c.....c", "bbBb..m",
+    saveGame({".......", ".......", ".......", ".......", ".......", "......b", "c.....c", "bbBb..m",
                "cmpcmpc"});
     const std::string script = dragScript(10, {{5, 6}, {5, 5}, {5, 4}, {6, 4}});
     Json::Value v = run(160, script);
@@ -158,7 +91,7 @@ TEST_F(PlayScreen, AGroupOfFiveWithALockLeavesOnePieceAndScoresEightHundred) {
 }
 
 TEST_F(PlayScreen, TheBuiltInPlayerScoresOnTheRestoredBoard) {
-    saveBoard(kBoard);
+    saveGame(kBoard);
     Json::Value idle = run(1200, "");
     Json::Value played = run(1200, "", {"--autoplay"});
     EXPECT_EQ(idle["score"].asInt(), 0);

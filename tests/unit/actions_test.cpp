@@ -11,36 +11,22 @@
 #include "bamboo/core/Sprite.h"
 #include "bamboo/core/SpriteFrame.h"
 #include "bamboo/core/Texture2D.h"
+#include "scene_fixture.h"
 
 using namespace bamboo;
 
 namespace {
 
-constexpr float kDt = 1 / 60.f;
+using scene_test::kDt;
 
-class ActionsTest : public ::testing::Test {
+class ActionsTest : public scene_test::SceneTest {
 protected:
-    void SetUp() override {
-        d = Director::getInstance();
-        scene = Scene::create();
-        d->runWithScene(scene);
-        d->step(0);
-        ASSERT_TRUE(scene->isRunning());
-    }
-    void TearDown() override { Director::destroyInstance(); }
-
     Node* addNode(Vec2 pos = Vec2()) {
         Node* n = Node::create();
         n->setPosition(pos);
         scene->addChild(n);
         return n;
     }
-    void steps(int n, float dt = kDt) {
-        for (int i = 0; i < n; ++i) d->step(dt);
-    }
-
-    Director* d = nullptr;
-    Scene* scene = nullptr;
 };
 
 }  // namespace
@@ -729,3 +715,37 @@ TEST_F(ActionsTest, AnimateReversedPlaysBackwards) {
     steps(17);
     EXPECT_EQ(f.shown(s), 0);
 }
+
+// Nodes' actions run in the order the nodes started them: a node whose actions are all gone
+// (ended in a step, or stopped between steps) starts at the back when it runs a new one.
+struct RestartCase {
+    const char* name;
+    bool stopBetweenSteps;  // else the first action ends by itself in the step
+};
+
+class RestartOrder : public ActionsTest, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RestartOrder, ANodeStartingAgainRunsAfterTheNodesThatStartedMeanwhile) {
+    std::vector<std::string> log;
+    auto logs = [&log](const char* who) { return CallFunc::create([&log, who] { log.push_back(who); }); };
+    Node* a = addNode();
+    Node* b = addNode();
+    Node* c = addNode();
+    c->runAction(Sequence::create(logs("c"), DelayTime::create(10), nullptr));
+    if (GetParam().stopBetweenSteps)
+        a->runAction(Sequence::create(logs("a"), DelayTime::create(10), nullptr));
+    else
+        a->runAction(logs("a"));
+    steps(1);
+    if (GetParam().stopBetweenSteps) a->stopAllActions();
+    EXPECT_EQ(a->getNumberOfRunningActions(), 0u);
+    b->runAction(logs("b"));
+    a->runAction(logs("a"));
+    c->runAction(logs("c"));  // c kept its place: its new action runs first
+    steps(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"c", "a", "c", "b", "a"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestartOrder,
+                         ::testing::Values(RestartCase{"EndedInAStep", false}, RestartCase{"StoppedBetweenSteps", true}),
+                         [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });

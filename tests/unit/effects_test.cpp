@@ -7,55 +7,39 @@
 #include <cstdlib>
 #include <array>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "App/CConstants.h"
 #include "Board/CFeather.h"
 #include "Board/CLbBMFScore.h"
 #include "Board/CLockBreak.h"
-#include "bamboo/backend/headless/HeadlessBackend.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/FileUtils.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/SpriteFrameCache.h"
+#include "game_fixture.h"
 
 using namespace bamboo;
 
 namespace {
 
-class EffectsTest : public ::testing::Test {
+class EffectsTest : public game_test::GameTest {
 protected:
     void SetUp() override {
-        m_savedPaths = FileUtils::getInstance()->getSearchPaths();
-        FileUtils::getInstance()->setSearchPaths({std::string(MOSSBELL_RESOURCES_DIR) + "/"});
-        Director::destroyInstance();
-        m_backend = std::make_unique<HeadlessBackend>(640, 1136, false);
-        Director::getInstance()->setBackend(m_backend.get());
-        m_scene = Scene::create();
-        Director::getInstance()->runWithScene(m_scene);
-        step(1);
+        useSearchPaths({game_test::resources()});
+        startDirector(640, 1136, false, false);
+        m_scene = runEmptyScene();
         m_scaleY = CConstants::SCALE_Y;
         // A tall screen: falls are measured in screen-scaled units.
         CConstants::SCALE_Y = 1.5f;
     }
     void TearDown() override {
         CConstants::SCALE_Y = m_scaleY;
-        Director::destroyInstance();
-        m_backend.reset();
-        FileUtils::getInstance()->setSearchPaths(m_savedPaths);
+        GameTest::TearDown();
     }
     bool loadCommon() { return SpriteFrameCache::getInstance()->addSpriteFramesWithFile("common.plist"); }
-    void step(int frames) {
-        for (int i = 0; i < frames; ++i) Director::getInstance()->step(1 / 60.f);
-    }
-    // Steps until t seconds have passed since the first step of this call.
-    void stepFor(float seconds) { step(static_cast<int>(std::lround(seconds * 60))); }
 
-    std::unique_ptr<HeadlessBackend> m_backend;
     Scene* m_scene = nullptr;
     float m_scaleY = 1;
-    std::vector<std::string> m_savedPaths;
 };
 
 // The generator's state, kept aside and put back so a test can replay the same draws.

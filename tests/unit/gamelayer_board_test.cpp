@@ -37,7 +37,7 @@ class PointToCellTest : public BoardModelTest, public ::testing::WithParamInterf
 
 TEST_P(PointToCellTest, MapsPointsToCellsTruncatingTowardZero) {
     const PointCase& c = GetParam();
-    CPanda* p = c.row >= 0 ? put(c.row, c.column, 2) : nullptr;
+    CPanda* p = c.row >= 0 ? place(c.row, c.column, 2) : nullptr;
     float x = m_layer->m_fOriginX + c.dxCells * m_layer->m_fCellW;
     float y = m_layer->m_fOriginY + c.dyCells * m_layer->m_fCellH;
     EXPECT_EQ(m_layer->getPandaViaPos(x, y), p);
@@ -52,9 +52,9 @@ INSTANTIATE_TEST_SUITE_P(Board, PointToCellTest,
                                            PointCase{0.5f, -1.5f, -1, -1}));
 
 TEST_F(BoardModelTest, CheckNeedFallLooksAtTheCellBelow) {
-    CPanda* bottom = put(8, 0);
-    CPanda* onTop = put(7, 0);
-    CPanda* floating = put(5, 1);
+    CPanda* bottom = place(8, 0);
+    CPanda* onTop = place(7, 0);
+    CPanda* floating = place(5, 1);
     EXPECT_FALSE(m_layer->checkNeedFall(nullptr));
     EXPECT_FALSE(m_layer->checkNeedFall(bottom));
     EXPECT_FALSE(m_layer->checkNeedFall(onTop));
@@ -71,7 +71,7 @@ TEST_F(BoardModelTest, CheckNeedFallLooksAtTheCellBelow) {
 }
 
 TEST_F(BoardModelTest, EraseAndRemoveOnlyTakeTheirOwnCell) {
-    CPanda* a = put(4, 4, 1);
+    CPanda* a = place(4, 4, 1);
     CPanda* stranger = m_layer->newPanda(2, 0);
     stranger->setPosition(m_layer->cellCenter(4, 4));
     m_layer->m_pBoardNode->addChild(stranger);
@@ -94,7 +94,7 @@ TEST_F(BoardModelTest, EraseAndRemoveOnlyTakeTheirOwnCell) {
 TEST_F(BoardModelTest, BlockCounterNeverGoesNegativeAndStopsFalling) {
     m_layer->removeBlockFlag();
     EXPECT_EQ(m_layer->m_iBlockCount, 0);
-    CPanda* p = put(3, 2);
+    CPanda* p = place(3, 2);
     m_layer->addBlockFlag();
     m_layer->fall();
     EXPECT_EQ(m_layer->getPanda(3, 2), p);
@@ -105,7 +105,7 @@ TEST_F(BoardModelTest, BlockCounterNeverGoesNegativeAndStopsFalling) {
 }
 
 TEST_F(BoardModelTest, FallingPieceKeepsFallingOneCellPerTenthOfASecond) {
-    CPanda* p = put(2, 3);
+    CPanda* p = place(2, 3);
     for (int i = 0; i < 60; ++i) {
         m_layer->fall();
         step();
@@ -131,7 +131,7 @@ TEST_P(CheckGenTest, FollowsModeLevelAndFill) {
     m_layer->m_iScoreSinceRow = c.scoreSinceRow;
     m_layer->m_bNewBoard = c.newBoard;
     m_layer->m_iGenPhase = c.phase;
-    for (int i = 0; i < c.pieces; ++i) put(8 - i / 7, i % 7);
+    for (int i = 0; i < c.pieces; ++i) place(8 - i / 7, i % 7);
     EXPECT_EQ(m_layer->checkGen(), c.expected);
 }
 
@@ -234,7 +234,7 @@ protected:
 
 TEST_F(RiseTest, EmptyColumnsRiseByTheRiseRowsFillingFromTheBottom) {
     m_layer->m_iRiseRows = 2;
-    CPanda* old = put(1, 3, 1);
+    CPanda* old = place(1, 3, 1);
     ASSERT_TRUE(riseNow());
     // Column 3's top piece was in row 1, so it rises only one row; the empty ones two.
     EXPECT_EQ(m_layer->getPanda(0, 3), old);
@@ -252,7 +252,7 @@ TEST_F(RiseTest, EmptyColumnsRiseByTheRiseRowsFillingFromTheBottom) {
     EXPECT_EQ(m_layer->countPandas(), 14);
     EXPECT_EQ(m_layer->m_iRiseRows, 1);
     EXPECT_FLOAT_EQ(m_layer->m_fRiseTimer, 0);
-    stepSeconds(0.4f);
+    stepFor(0.4f);
     for (int column = 0; column < 7; ++column) {
         CPanda* p = m_layer->getPanda(8, column);
         EXPECT_EQ(p->getStatus(), CPanda::STATUS_NORMAL);
@@ -262,14 +262,14 @@ TEST_F(RiseTest, EmptyColumnsRiseByTheRiseRowsFillingFromTheBottom) {
 }
 
 TEST_F(RiseTest, ColumnsFullToTheTopNeitherRiseNorReceive) {
-    for (int row = 0; row < 9; ++row) put(row, 2, row % 2);
+    for (int row = 0; row < 9; ++row) place(row, 2, row % 2);
     ASSERT_TRUE(riseNow());
     EXPECT_EQ(m_layer->getPanda(0, 2)->getStatus(), CPanda::STATUS_NORMAL);
     EXPECT_EQ(m_layer->countPandas(), 9 + 6);
 }
 
 TEST_F(RiseTest, AFullTopRowRisesNoMore) {
-    for (int column = 0; column < 7; ++column) put(0, column, column % 3);
+    for (int column = 0; column < 7; ++column) place(0, column, column % 3);
     EXPECT_FALSE(riseNow());
     EXPECT_EQ(m_layer->countPandas(), 7);
     // The timer stays expired, so the rise is tried again each frame.
@@ -281,7 +281,7 @@ enum Blocker { MATCH_PENDING, BLOCK_COUNT, DRAGGING, CLEARING, MOVING_PIECE };
 class RiseBlockedTest : public RiseTest, public ::testing::WithParamInterface<Blocker> {};
 
 TEST_P(RiseBlockedTest, WaitsAndRisesInTheFirstFreeFrame) {
-    CPanda* p = put(8, 0);
+    CPanda* p = place(8, 0);
     switch (GetParam()) {
         case MATCH_PENDING: m_layer->m_bMatchPending = true; break;
         case BLOCK_COUNT: m_layer->addBlockFlag(); break;
@@ -361,7 +361,7 @@ TEST_F(DropTest, WaitingRowShowsShakesAndEnters) {
 }
 
 TEST_F(DropTest, AWaitingPieceOverAFullColumnStaysAtRestForTheNextDrop) {
-    for (int row = 0; row < 9; ++row) put(row, 4, row % 2);
+    for (int row = 0; row < 9; ++row) place(row, 4, row % 2);
     dropFor(m_layer->m_fDropInterval + 1);
     ASSERT_TRUE(m_lastDrop);
     CPanda* waiting = m_layer->m_ppNextRow[4];
@@ -377,7 +377,7 @@ TEST_F(DropTest, AWaitingPieceOverAFullColumnStaysAtRestForTheNextDrop) {
 }
 
 TEST_F(DropTest, ARowNeverShownGetsHalfTheIntervalToShow) {
-    m_layer->m_pDragPanda = put(8, 0);
+    m_layer->m_pDragPanda = place(8, 0);
     EXPECT_FALSE(m_layer->dropPandas(m_layer->m_fDropInterval + 1));
     m_layer->m_pDragPanda = nullptr;
     EXPECT_FALSE(m_layer->dropPandas(DT));
@@ -388,8 +388,8 @@ TEST_F(DropTest, ARowNeverShownGetsHalfTheIntervalToShow) {
 }
 
 TEST_F(BoardModelTest, DrawOrderPutsLowerRowsInFront) {
-    CPanda* upper = put(2, 1);
-    CPanda* lower = put(6, 1);
+    CPanda* upper = place(2, 1);
+    CPanda* lower = place(6, 1);
     step();  // a frame is drawn
     EXPECT_EQ(upper->getLocalZOrder(), 102);
     EXPECT_EQ(lower->getLocalZOrder(), 106);

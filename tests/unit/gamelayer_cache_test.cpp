@@ -11,10 +11,10 @@ namespace {
 
 TEST_F(BoardTest, CacheThenLoadCacheRestoresPiecesScoreAndLevel) {
     startGame(true);
-    put(8, 0, CPanda::TYPE_PIG, CPanda::VARIANT_LOCK);
-    put(8, 1, CPanda::TYPE_RABBIT);
-    put(7, 1, CPanda::TYPE_BEAR, CPanda::VARIANT_FIRE);
-    put(3, 6, CPanda::TYPE_BIRD, CPanda::VARIANT_BLACKHOLE);
+    place(8, 0, CPanda::TYPE_PIG, CPanda::VARIANT_LOCK);
+    place(8, 1, CPanda::TYPE_RABBIT);
+    place(7, 1, CPanda::TYPE_BEAR, CPanda::VARIANT_FIRE);
+    place(3, 6, CPanda::TYPE_BIRD, CPanda::VARIANT_BLACKHOLE);
     std::vector<std::string> before = CBoardSummary::boardRows(m_layer);
     CGameData::sharedGameData()->cacheScore(9500);
     m_layer->cache();
@@ -69,7 +69,7 @@ TEST_F(BoardTest, WithoutASnapshotAGameStartsANewBoard) {
 
 TEST_F(BoardTest, ResetEmptiesTheBoardNodeAndTheHud) {
     startGame(false);
-    stepSeconds(3.5f);
+    stepFor(3.5f);
     m_layer->addScore(5000);
     m_layer->addScore(10);
     ASSERT_GT(m_layer->m_pBoardNode->getChildrenCount(), 0u);
@@ -93,13 +93,13 @@ TEST_F(BoardTest, ASecondToastReplacesTheTextAndGetsItsOwnTwoSeconds) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->getParent(), m_layer);
     EXPECT_EQ(dialog->getLocalZOrder(), 303);
-    stepSeconds(1);
+    stepFor(1);
     m_layer->toast("second");
     EXPECT_EQ(m_layer->m_pToast, dialog);
     EXPECT_EQ(dialog->getTextLabel()->getString(), "second");
-    stepSeconds(1.5f);
+    stepFor(1.5f);
     EXPECT_EQ(m_layer->m_pToast, dialog);
-    stepSeconds(0.6f);
+    stepFor(0.6f);
     EXPECT_EQ(m_layer->m_pToast, nullptr);
     // A later toast builds a new dialog.
     m_layer->toast("third");

@@ -31,18 +31,18 @@ TEST_F(BoardTest, ANewGameStartsWithThreeRisingRows) {
     // Levels 1 to 5 start with four animals.
     for (int i = 0; i < CGameLayer::CELLS; ++i)
         if (m_layer->m_ppBoard[i]) EXPECT_LT(m_layer->m_ppBoard[i]->getType(), 4);
-    stepSeconds(0.4f);
+    stepFor(0.4f);
     for (int i = 0; i < CGameLayer::CELLS; ++i)
         if (m_layer->m_ppBoard[i]) EXPECT_NE(m_layer->m_ppBoard[i]->getStatus(), CPanda::STATUS_RISE);
     // The level banner comes in at the start of every classic game.
     EXPECT_EQ(bannersOn(m_layer), 1);
-    stepSeconds(2.1f);
+    stepFor(2.1f);
     EXPECT_EQ(bannersOn(m_layer), 0);
 }
 
 TEST_F(BoardTest, AnEndedTouchEndsTheFrameStep) {
     startStillGame();
-    CPanda* p = put(2, 3);  // floating: the next fall step would move it
+    CPanda* p = place(2, 3);  // floating: the next fall step would move it
     m_layer->m_iTouchEvent = 2;
     step();
     EXPECT_EQ(m_layer->getPanda(2, 3), p);
@@ -64,7 +64,7 @@ TEST_F(BoardTest, APendingPropWaitsForRestAndTakesAWholeFrameStep) {
     EXPECT_FALSE(m_layer->m_bPropPending);
     EXPECT_EQ(m_layer->m_iPropType, -1);
 
-    CPanda* p = put(2, 3);
+    CPanda* p = place(2, 3);
     m_layer->m_bPropPending = true;
     step();
     EXPECT_FALSE(m_layer->m_bPropPending);
@@ -126,15 +126,15 @@ TEST_P(WarningTest, BlinksWithFortyNineOrMorePieces) {
     m_layer->reset();
     m_layer->m_iLevel = 0;
     const int pieces = GetParam().pieces;
-    for (int i = 0; i < pieces; ++i) put(8 - i / 7, i % 7, (i / 7 + i % 7) % 4);
+    for (int i = 0; i < pieces; ++i) place(8 - i / 7, i % 7, (i / 7 + i % 7) % 4);
     EXPECT_EQ(m_layer->checkGameWaring(), GetParam().warns);
     m_layer->m_fWarningTimer = 0;
-    stepSeconds(2.05f);
+    stepFor(2.05f);
     EXPECT_EQ(m_layer->m_pWarning->getNumberOfRunningActions() > 0, GetParam().warns);
     if (GetParam().warns) {
-        stepSeconds(0.7f);
+        stepFor(0.7f);
         EXPECT_GT(m_layer->m_pWarning->getOpacity(), 200);
-        stepSeconds(0.8f);
+        stepFor(0.8f);
         EXPECT_LT(m_layer->m_pWarning->getOpacity(), 10);
     }
     // Not while matches are pending.
@@ -160,12 +160,12 @@ protected:
 };
 
 TEST_F(GameOverTest, EndsAtTheSecondFullCheckTwoSecondsLater) {
-    stepSeconds(2.02f);
+    stepFor(2.02f);
     EXPECT_TRUE(m_layer->m_bLastFull);
     EXPECT_FALSE(m_layer->m_bGameOver);
-    stepSeconds(1.9f);
+    stepFor(1.9f);
     EXPECT_FALSE(m_layer->m_bGameOver);
-    stepSeconds(0.15f);
+    stepFor(0.15f);
     EXPECT_TRUE(m_layer->m_bGameOver);
     EXPECT_EQ(m_layer->m_iSuspend, 1);
     CGameData* data = CGameData::sharedGameData();
@@ -177,10 +177,10 @@ TEST_F(GameOverTest, EndsAtTheSecondFullCheckTwoSecondsLater) {
 }
 
 TEST_F(GameOverTest, AFreedCellBetweenTheChecksStartsTheCountAgain) {
-    stepSeconds(2.02f);
+    stepFor(2.02f);
     ASSERT_TRUE(m_layer->m_bLastFull);
     m_layer->removePanda(m_layer->getPanda(0, 0));
-    stepSeconds(2.05f);
+    stepFor(2.05f);
     EXPECT_FALSE(m_layer->m_bLastFull);
     EXPECT_FALSE(m_layer->m_bGameOver);
 }
@@ -204,14 +204,14 @@ TEST_F(BoardTest, PauseFreezesTheBoardAndResumeGoesOn) {
     EXPECT_EQ(m_layer->m_pPauseToggle->getSelectedIndex(), 0u);
     EXPECT_FALSE(m_layer->m_pPauseMenu->isEnabled());
     EXPECT_FALSE(CGameData::sharedGameData()->isDirty());
-    stepSeconds(1);
+    stepFor(1);
     EXPECT_FLOAT_EQ(rising->getPositionY(), y);
     EXPECT_FLOAT_EQ(CGameData::sharedGameData()->m_fGameTime, played);
     m_layer->resumeGame();
     EXPECT_EQ(m_layer->m_iSuspend, 0);
     EXPECT_EQ(m_layer->m_pPauseToggle->getSelectedIndex(), 1u);
     EXPECT_TRUE(m_layer->m_pPauseMenu->isEnabled());
-    stepSeconds(0.4f);
+    stepFor(0.4f);
     EXPECT_NE(rising->getStatus(), CPanda::STATUS_RISE);
     EXPECT_GT(rising->getPositionY(), y);
     EXPECT_GT(CGameData::sharedGameData()->m_fGameTime, played);
@@ -221,7 +221,7 @@ TEST_F(BoardTest, RestartGoesBackToThreeRisingRowsAndScoreZero) {
     startStillGame();
     m_layer->addScore(20000);
     m_layer->addScore(200);
-    put(0, 0);
+    place(0, 0);
     ASSERT_EQ(m_layer->m_iLevel, 3);
     m_layer->pauseGame();
     m_layer->restart();

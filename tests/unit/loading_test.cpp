@@ -2,10 +2,7 @@
 // five stages 0.1 s apart with their bar percentages and their work, Back ending the run before
 // anything further happens, every frame found, and the screen the last stage opens.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,17 +13,14 @@
 #include "App/CLoading.h"
 #include "App/CUITextureFactory.h"
 #include "App/SceneRegistry.h"
-#include "Data/CGameData.h"
-#include "bamboo/backend/headless/HeadlessBackend.h"
 #include "bamboo/backend/headless/RecordingAudioDevice.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/FileUtils.h"
 #include "bamboo/core/ProgressTimer.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/Sprite.h"
 #include "bamboo/core/SpriteFrameCache.h"
-#include "bamboo/services/AudioEngine.h"
+#include "game_fixture.h"
 
 using bamboo::Director;
 using bamboo::RecordingAudioDevice;
@@ -34,42 +28,18 @@ using bamboo::SpriteFrameCache;
 
 namespace {
 
-const std::string kRes = std::string(MOSSBELL_RESOURCES_DIR) + "/";
-constexpr float kDt = 1 / 60.f;
+const std::string kRes = game_test::resources();
 // Far more frames than the five stages need.
 constexpr int kEnoughFrames = 60;
 
-class LoadingTest : public ::testing::Test {
+class LoadingTest : public game_test::GameTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/mossbell-loading-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = std::string(tmpl) + "/";
-        auto* files = bamboo::FileUtils::getInstance();
-        m_savedPaths = files->getSearchPaths();
-        files->setSearchPaths({kRes});
-        files->setWritablePath(m_dir);
-        CGameData::purgeSharedGameData();
-        CJSONParser::purgeSharedJSONParser();
-        bamboo::AudioEngine::destroyInstance();
-        Director::destroyInstance();
-        m_backend = std::make_unique<bamboo::HeadlessBackend>(640, 1136, false);
-        m_backend->setAudioDevice(bamboo::createRecordingAudioDevice());
-        Director::getInstance()->setBackend(m_backend.get());
-    }
+    // The game sets its own design resolution as it starts.
+    void SetUp() override { setUpGame(640, 1136, false); }
     void TearDown() override {
         if (m_layer) m_layer->release();
-        Director::destroyInstance();
-        bamboo::AudioEngine::destroyInstance();
-        m_backend.reset();
-        CGameData::purgeSharedGameData();
-        CJSONParser::purgeSharedJSONParser();
+        GameTest::TearDown();
         bamboo::setDeviceLanguageOverride("");
-        auto* files = bamboo::FileUtils::getInstance();
-        files->setWritablePath("");
-        files->setSearchPaths(m_savedPaths);
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
 
     // Starts the game the way the host does, in the given device language, and keeps hold of
@@ -87,9 +57,6 @@ protected:
         m_layer->retain();
     }
 
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) Director::getInstance()->step(kDt);
-    }
     // Steps until the layer's next stage is `stage`; false if that never happens.
     bool stepUntilStage(int stage) {
         for (int i = 0; i < kEnoughFrames && m_layer->getStage() != stage; ++i) step();
@@ -110,13 +77,10 @@ protected:
         return SpriteFrameCache::getInstance()->isLoaded(kRes + base + ".plist");
     }
     float percent() const { return m_layer->getLoadingBar()->getPercentage(); }
-    RecordingAudioDevice* audio() const { return RecordingAudioDevice::from(m_backend.get()); }
+    RecordingAudioDevice* audio() const { return m_rec; }
 
-    std::unique_ptr<bamboo::HeadlessBackend> m_backend;
     AppDelegate m_app;
     CLoading* m_layer = nullptr;
-    std::string m_dir;
-    std::vector<std::string> m_savedPaths;
 };
 
 struct LanguageCase {

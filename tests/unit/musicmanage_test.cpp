@@ -3,69 +3,27 @@
 // resume only with music on, and out-of-range indices refused without a sound.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "App/CMusicManage.h"
 #include "Data/CSetting.h"
-#include "bamboo/backend/headless/HeadlessBackend.h"
 #include "bamboo/backend/headless/RecordingAudioDevice.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/FileUtils.h"
-#include "bamboo/services/AudioEngine.h"
-#include "bamboo/services/UserDefault.h"
+#include "game_fixture.h"
 
 using bamboo::RecordingAudioDevice;
 using Op = RecordingAudioDevice::Op;
 
 namespace {
 
-const std::string kRes = std::string(MOSSBELL_RESOURCES_DIR) + "/";
+const std::string kRes = game_test::resources();
 
-class MusicManageTest : public ::testing::Test {
+class MusicManageTest : public game_test::GameTest {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/mossbell-music-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = std::string(tmpl) + "/";
-        m_savedPaths = bamboo::FileUtils::getInstance()->getSearchPaths();
-        bamboo::FileUtils::getInstance()->setSearchPaths({kRes});
-        bamboo::FileUtils::getInstance()->setWritablePath(m_dir);
-        bamboo::UserDefault::destroyInstance();
-        CSetting::purgeSharedSetting();
-        bamboo::AudioEngine::destroyInstance();
-        m_backend = std::make_unique<bamboo::HeadlessBackend>(64, 64, false);
-        m_backend->setAudioDevice(bamboo::createRecordingAudioDevice());
-        bamboo::Director::getInstance()->setBackend(m_backend.get());
-        m_rec = RecordingAudioDevice::from(m_backend.get());
-        ASSERT_NE(m_rec, nullptr);
-    }
-    void TearDown() override {
-        bamboo::Director::destroyInstance();
-        bamboo::AudioEngine::destroyInstance();
-        m_backend.reset();
-        CSetting::purgeSharedSetting();
-        bamboo::UserDefault::destroyInstance();
-        bamboo::FileUtils::getInstance()->setWritablePath("");
-        bamboo::FileUtils::getInstance()->setSearchPaths(m_savedPaths);
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
+    void SetUp() override { setUpGame(64, 64, false); }
 
-    std::vector<std::string> paths(Op op) const {
-        std::vector<std::string> out;
-        for (const auto& c : m_rec->calls(op)) out.push_back(c.path);
-        return out;
-    }
-
-    std::unique_ptr<bamboo::HeadlessBackend> m_backend;
-    RecordingAudioDevice* m_rec = nullptr;
-    std::string m_dir;
-    std::vector<std::string> m_savedPaths;
+    std::vector<std::string> paths(Op op) const { return played(op); }
 };
 
 struct SoundCase {

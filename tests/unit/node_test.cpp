@@ -32,23 +32,14 @@ TEST(Node, PushPopLeavesNoNodes) {
 
 #include "bamboo/core/Actions.h"
 #include "bamboo/core/Renderer.h"
+#include "scene_fixture.h"
 
 namespace {
 
-constexpr float kDt = 1 / 60.f;
+using scene_test::kDt;
 
-class NodeTest : public ::testing::Test {
+class NodeTest : public scene_test::SceneTest {
 protected:
-    void SetUp() override {
-        d = Director::getInstance();
-        scene = Scene::create();
-        d->runWithScene(scene);
-        d->step(0);
-    }
-    void TearDown() override { Director::destroyInstance(); }
-    void steps(int n) {
-        for (int i = 0; i < n; ++i) d->step(kDt);
-    }
     static Node* make(const std::string& name, int tag = Node::INVALID_TAG) {
         Node* n = Node::create();
         n->setName(name);
@@ -60,9 +51,6 @@ protected:
         for (const Node* c : parent->getChildren()) out.push_back(c->getName());
         return out;
     }
-
-    Director* d = nullptr;
-    Scene* scene = nullptr;
 };
 
 // Records what visit() hands to draw().

@@ -3,12 +3,8 @@
 // (locks, fire, blackholes, lightning, burning), scores, feathers and sounds.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,24 +15,19 @@
 #include "Board/CLbBMFScore.h"
 #include "Board/CLockBreak.h"
 #include "Board/CPanda.h"
-#include "Data/CGameData.h"
-#include "Data/CSetting.h"
-#include "bamboo/backend/headless/HeadlessBackend.h"
 #include "bamboo/backend/headless/RecordingAudioDevice.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/FileUtils.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/SpriteFrameCache.h"
-#include "bamboo/services/AudioEngine.h"
-#include "bamboo/services/UserDefault.h"
+#include "game_fixture.h"
 
 using bamboo::Vec2;
 using Op = bamboo::RecordingAudioDevice::Op;
 
 namespace {
 
-const std::string kRes = std::string(MOSSBELL_RESOURCES_DIR) + "/";
+const std::string kRes = game_test::resources();
 
 double draw() { return static_cast<double>(lrand48()) / 2147483648.0; }
 
@@ -51,87 +42,14 @@ struct RandomState {
     void restore() { seed48(saved); }
 };
 
-class PandaTest : public ::testing::Test {
+class PandaTest : public game_test::GameBoardTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mossbell-panda-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = std::string(tmpl) + "/";
-        auto* files = bamboo::FileUtils::getInstance();
-        m_savedPaths = files->getSearchPaths();
-        files->setSearchPaths({kRes});
-        files->setWritablePath(m_dir);
-        bamboo::UserDefault::destroyInstance();
-        CSetting::purgeSharedSetting();
-        CGameData::purgeSharedGameData();
-        bamboo::AudioEngine::destroyInstance();
-        bamboo::Director::destroyInstance();
-        CConstants::MODE = 0;
-
-        m_backend = std::make_unique<bamboo::HeadlessBackend>(640, 1136, false);
-        m_backend->setAudioDevice(bamboo::createRecordingAudioDevice());
-        m_rec = bamboo::RecordingAudioDevice::from(m_backend.get());
-        auto* d = bamboo::Director::getInstance();
-        d->setBackend(m_backend.get());
-        d->setDesignResolutionSize(640, 1136, bamboo::ResolutionPolicy::NO_BORDER);
-        auto* frames = bamboo::SpriteFrameCache::getInstance();
-        for (const char* sheet : {"common.plist", "common2.plist", "common3.plist"})
-            ASSERT_TRUE(frames->addSpriteFramesWithFile(sheet)) << sheet;
-
-        m_scene = bamboo::Scene::create();
-        m_layer = CGameLayer::getNewGameLayer();
-        ASSERT_NE(m_layer, nullptr);
-        m_scene->addChild(m_layer);
-        d->runWithScene(m_scene);
         // Only the pieces under test move: the board's own frame step is held.
-        m_layer->m_iSuspend = 1;
-        step(1);
-        clearBoard();
+        setUpBareGameLayer();
+        if (HasFatalFailure()) return;
         m_rec->clear();
     }
-    void TearDown() override {
-        bamboo::Director::destroyInstance();
-        bamboo::AudioEngine::destroyInstance();
-        m_backend.reset();
-        CGameData::purgeSharedGameData();
-        CSetting::purgeSharedSetting();
-        bamboo::UserDefault::destroyInstance();
-        bamboo::FileUtils::getInstance()->setWritablePath("");
-        bamboo::FileUtils::getInstance()->setSearchPaths(m_savedPaths);
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-
-    void clearBoard() {
-        for (int r = 0; r < CGameLayer::ROWS; ++r)
-            for (int c = 0; c < CGameLayer::COLUMNS; ++c)
-                if (CPanda* p = m_layer->getPanda(r, c)) {
-                    m_layer->setPanda(r, c, nullptr);
-                    p->removeFromParent();
-                }
-        for (int c = 0; c < CGameLayer::COLUMNS; ++c)
-            if (CPanda* p = m_layer->m_ppNextRow[c]) {
-                m_layer->m_ppNextRow[c] = nullptr;
-                p->removeFromParent();
-            }
-        m_layer->m_iBlockCount = 0;
-    }
-    // A piece at rest in a cell, as the board builds them.
-    CPanda* place(int row, int column, CPanda::Type type = CPanda::TYPE_PANDA,
-                  CPanda::Variant variant = CPanda::VARIANT_NONE) {
-        CPanda* p = CPanda::create();
-        p->setType(type);
-        p->setVariant(variant);
-        p->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
-        p->setPosition(m_layer->cellCenter(row, column));
-        m_layer->m_pBoardNode->addChild(p, 100);
-        m_layer->setPanda(row, column, p);
-        return p;
-    }
-    void step(int frames) {
-        for (int i = 0; i < frames; ++i) bamboo::Director::getInstance()->step(1 / 60.f);
-    }
-    void stepFor(float seconds) { step(static_cast<int>(std::lround(seconds * 60))); }
     bool onBoardNode(CPanda* p) const { return p->getParent() == m_layer->m_pBoardNode; }
     template <class T>
     int countOnLayer() const {
@@ -149,12 +67,6 @@ protected:
         return bamboo::SpriteFrameCache::getInstance()->findSpriteFrame(name);
     }
 
-    std::unique_ptr<bamboo::HeadlessBackend> m_backend;
-    bamboo::RecordingAudioDevice* m_rec = nullptr;
-    bamboo::Scene* m_scene = nullptr;
-    CGameLayer* m_layer = nullptr;
-    std::string m_dir;
-    std::vector<std::string> m_savedPaths;
 };
 
 // ---- set-up and blinking ----

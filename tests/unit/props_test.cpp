@@ -77,7 +77,7 @@ TEST_P(PropCountTest, TheLastOneShowsX0AndASecondPressDoesNothing) {
     EXPECT_EQ(data()->getPropsNum(c.prop), 0);
     EXPECT_EQ((m_layer->*c.label)->getString(), "x0");
     EXPECT_NE(m_layer->getChildByTag(200 + c.prop), nullptr);
-    stepSeconds(3.0f);  // every launch is over
+    stepFor(3.0f);  // every launch is over
     m_layer->m_bPropPending = false;
     m_layer->m_iPropType = -1;
     press(c.prop);
@@ -104,7 +104,7 @@ TEST_F(PropsTest, ATappedButtonLaunchesAndTheBarStaysOffUntilTheLaunchEnds) {
     tap(0);  // the bar is off: the storm stays unused
     EXPECT_EQ(data()->getPropsNum(0), 1);
     EXPECT_EQ(m_layer->getChildByTag(200), nullptr);
-    stepSeconds(1.6f);
+    stepFor(1.6f);
     EXPECT_TRUE(m_layer->m_pPropsMenu->isTouchEnabled());
     tap(0);
     EXPECT_EQ(data()->getPropsNum(0), 0);
@@ -153,18 +153,18 @@ TEST_P(LaunchTest, TheEffectWaitsFromTheEndOfTheLaunch) {
     EXPECT_EQ(sprite->getLocalZOrder(), 301);
     EXPECT_EQ(m_layer->m_pPropsMenu->isTouchEnabled(), !c.barOff);
     if (c.effectAt > 0) {
-        stepSeconds(c.effectAt - 0.05f);
+        stepFor(c.effectAt - 0.05f);
         EXPECT_FALSE(m_layer->m_bPropPending);
-        stepSeconds(0.1f);
+        stepFor(0.1f);
     }
     EXPECT_TRUE(m_layer->m_bPropPending);
     EXPECT_EQ(m_layer->m_iPropType, c.prop);
     const float elapsed = c.effectAt > 0 ? c.effectAt + 0.05f : 0;
     if (c.spriteGoneAt > elapsed + 0.1f) {
-        stepSeconds(c.spriteGoneAt - elapsed - 0.1f);
+        stepFor(c.spriteGoneAt - elapsed - 0.1f);
         EXPECT_NE(m_layer->getChildByTag(c.tag), nullptr);
         EXPECT_EQ(m_layer->m_pPropsMenu->isTouchEnabled(), !c.barOff);
-        stepSeconds(0.15f);
+        stepFor(0.15f);
     }
     EXPECT_EQ(m_layer->getChildByTag(c.tag), nullptr);
     EXPECT_TRUE(m_layer->m_pPropsMenu->isTouchEnabled());
@@ -185,9 +185,9 @@ TEST_F(PropsTest, TheStormHoldsTheBoardForTwoAndAHalfSeconds) {
     startGame(true);
     press(0);
     EXPECT_EQ(m_layer->m_iBlockCount, 1);
-    stepSeconds(2.45f);
+    stepFor(2.45f);
     EXPECT_EQ(m_layer->m_iBlockCount, 1);
-    stepSeconds(0.1f);
+    stepFor(0.1f);
     EXPECT_EQ(m_layer->m_iBlockCount, 0);
 }
 
@@ -199,7 +199,7 @@ TEST_F(PropsTest, TheLaunchedPropRisesToTheMiddleOfTheBoard) {
     ASSERT_NE(key, nullptr);
     EXPECT_FLOAT_EQ(key->getPositionX(), dx(465));
     EXPECT_FLOAT_EQ(key->getPositionY(), 0);
-    stepSeconds(0.55f);
+    stepFor(0.55f);
     EXPECT_FLOAT_EQ(key->getPositionX(), m_layer->m_winSize.width / 2 - key->getContentSize().width / 2);
     EXPECT_FLOAT_EQ(key->getPositionY(), dy(300));
 }
@@ -211,11 +211,11 @@ TEST_F(PropsTest, TheFlyingRocketCrossesTheBoardAndGoes) {
     ASSERT_NE(m_layer->m_pRocket, nullptr);
     EXPECT_FLOAT_EQ(m_layer->m_pRocket->getPositionX(), dx(640));
     EXPECT_FLOAT_EQ(m_layer->m_pRocket->getPositionY(), dy(100));
-    stepSeconds(0.5f);
+    stepFor(0.5f);
     ASSERT_NE(m_layer->m_pRocket, nullptr);
     // 0.02 s a step of 16: about 400 design units in half a second.
     EXPECT_NEAR(m_layer->m_pRocket->getPositionX(), dx(640 - 400), dx(32));
-    stepSeconds(0.8f);
+    stepFor(0.8f);
     EXPECT_EQ(m_layer->m_pRocket, nullptr);
 }
 
@@ -223,14 +223,14 @@ TEST_F(PropsTest, TheWandSparklesFromHalfASecondUntilItsLaunchEnds) {
     data()->setPropsNum(3, 1);
     startGame(true);
     press(3);
-    stepSeconds(0.45f);
+    stepFor(0.45f);
     EXPECT_EQ(m_layer->m_pWandEffect, nullptr);
-    stepSeconds(0.1f);
+    stepFor(0.1f);
     ASSERT_NE(m_layer->m_pWandEffect, nullptr);
     EXPECT_FLOAT_EQ(m_layer->m_pWandEffect->getPositionX(), m_layer->m_winSize.width / 2);
     EXPECT_FLOAT_EQ(m_layer->m_pWandEffect->getPositionY(), dy(360));
     EXPECT_GT(m_layer->m_pWandEffect->getNumberOfRunningActions(), 0u);
-    stepSeconds(2.0f);
+    stepFor(2.0f);
     EXPECT_EQ(m_layer->m_pWandEffect, nullptr);
 }
 
@@ -243,7 +243,7 @@ TEST_F(PropsTest, ANewGameLeavesNoLaunchOrWaitingEffectBehind) {
     EXPECT_EQ(m_layer->m_iPropType, -1);
     EXPECT_EQ(m_layer->m_pRocket, nullptr);
     EXPECT_TRUE(m_layer->m_pPropsMenu->isTouchEnabled());
-    stepSeconds(3.0f);
+    stepFor(3.0f);
     for (int tag = 200; tag <= 203; ++tag) EXPECT_EQ(m_layer->getChildByTag(tag), nullptr);
     EXPECT_EQ(m_layer->m_pWandEffect, nullptr);
     EXPECT_FALSE(m_layer->m_bPropPending);
@@ -267,7 +267,7 @@ TEST_F(PropsTest, ARocketUsedWhilePiecesMoveBurnsTheBottomRowOnceAllRest) {
     EXPECT_EQ(m_layer->getPanda(7, 0)->getStatus(), CPanda::STATUS_NORMAL);
     EXPECT_EQ(score(), before + 7 * 200);
     // Awarded once: exploding a second later adds nothing more.
-    stepSeconds(1.05f);
+    stepFor(1.05f);
     EXPECT_EQ(score(), before + 7 * 200);
 }
 
@@ -329,7 +329,7 @@ TEST_F(PropsTest, AWandDrawingAnAbsentAnimalBurnsNothingButIsSpent) {
     fillFrom(6);  // no bear
     const int before = score();
     press(3);
-    stepSeconds(2.6f);
+    stepFor(2.6f);
     ASSERT_TRUE(m_layer->m_bPropPending);
     srand48(seedForWand(CPanda::TYPE_BEAR));
     EXPECT_TRUE(m_layer->doPropsEffect());
@@ -345,9 +345,9 @@ TEST_F(PropsTest, AWandDrawingAnAbsentAnimalBurnsNothingButIsSpent) {
 
 TEST_F(PropsTest, AStormOnANearlyEmptyBoardStillSetsTheNextRiseToThreeRows) {
     startGame(true);
-    put(8, 0, 0);
-    put(8, 3, 1);
-    put(7, 3, 2);
+    place(8, 0, 0);
+    place(8, 3, 1);
+    place(7, 3, 2);
     const int before = score();
     const int boardChildren = m_layer->m_pBoardNode->getChildrenCount();
     applyEffect(0);
@@ -359,7 +359,7 @@ TEST_F(PropsTest, AStormOnANearlyEmptyBoardStillSetsTheNextRiseToThreeRows) {
             EXPECT_EQ(m_layer->m_ppBoard[i]->getStatus(), CPanda::STATUS_NORMAL);
         }
     }
-    stepSeconds(2.1f);
+    stepFor(2.1f);
     EXPECT_EQ(static_cast<int>(m_layer->m_pBoardNode->getChildrenCount()), boardChildren - pulled);
 }
 
@@ -388,10 +388,10 @@ TEST_P(LockReceivedTest, LocksTheFirstSixPlainPiecesRowByRow) {
     int n = 0;
     for (int row = c.fromRow; row < CGameLayer::ROWS && n < c.plainCut; ++row)
         for (int column = 0; column < CGameLayer::COLUMNS && n < c.plainCut; ++column, ++n)
-            put(row, column, (row + column) % 4);
+            place(row, column, (row + column) % 4);
     // A special piece and an already locked one are passed over.
-    put(0, 0, 1, CPanda::VARIANT_LIGHT);
-    put(0, 1, 1, CPanda::VARIANT_LOCK);
+    place(0, 0, 1, CPanda::VARIANT_LIGHT);
+    place(0, 1, 1, CPanda::VARIANT_LOCK);
     const int before = score();
     applyEffect(4);
     std::vector<int> locked;
@@ -426,7 +426,7 @@ TEST_F(PropsTest, AReceivedLockWaitsForRestAfterItsAnimation) {
 
 TEST_F(PropsTest, AReceivedUpRowPushesOneRowAtOnce) {
     startGame(true);
-    for (int c = 0; c < CGameLayer::COLUMNS; ++c) put(8, c, c % 4);
+    for (int c = 0; c < CGameLayer::COLUMNS; ++c) place(8, c, c % 4);
     CPanda* bottomLeft = m_layer->getPanda(8, 0);
     m_layer->m_iRiseRows = 3;
     applyEffect(6);

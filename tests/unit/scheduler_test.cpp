@@ -7,12 +7,13 @@
 
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Scene.h"
+#include "scene_fixture.h"
 
 using namespace bamboo;
 
 namespace {
 
-constexpr float kDt = 1 / 60.f;
+using scene_test::kDt;
 
 // A node that records which of its timers fired, and in which frame.
 class Ticker : public Node {
@@ -49,15 +50,8 @@ private:
     std::string m_name;
 };
 
-class SchedulerTest : public ::testing::Test {
+class SchedulerTest : public scene_test::SceneTest {
 protected:
-    void SetUp() override {
-        d = Director::getInstance();
-        scene = Scene::create();
-        d->runWithScene(scene);
-        d->step(0);
-    }
-    void TearDown() override { Director::destroyInstance(); }
 
     Ticker* addTicker(const std::string& name = "") {
         Ticker* t = Ticker::create(&log, name);
@@ -74,12 +68,6 @@ protected:
         }
         return frames;
     }
-    void steps(int n, float dt = kDt) {
-        for (int i = 0; i < n; ++i) d->step(dt);
-    }
-
-    Director* d = nullptr;
-    Scene* scene = nullptr;
     std::vector<std::string> log;
 };
 

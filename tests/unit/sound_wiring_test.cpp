@@ -4,12 +4,10 @@
 // pauses and resumes the track and saves, and a track silenced by the music switch stays silent.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,12 +20,10 @@
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "Data/CSetting.h"
-#include "bamboo/backend/headless/HeadlessBackend.h"
 #include "bamboo/backend/headless/RecordingAudioDevice.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/FileUtils.h"
-#include "bamboo/services/AudioEngine.h"
 #include "bamboo/services/UserDefault.h"
+#include "game_fixture.h"
 
 using bamboo::InputEvent;
 using bamboo::RecordingAudioDevice;
@@ -35,48 +31,16 @@ using Op = RecordingAudioDevice::Op;
 
 namespace {
 
-const std::string kRes = std::string(MOSSBELL_RESOURCES_DIR) + "/";
-constexpr float kDt = 1 / 60.f;
+const std::string kRes = game_test::resources();
 
-class SoundWiringTest : public ::testing::Test {
+class SoundWiringTest : public game_test::GameBoardTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mossbell-sound-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = std::string(tmpl) + "/";
-        auto* files = bamboo::FileUtils::getInstance();
-        m_savedPaths = files->getSearchPaths();
-        files->setSearchPaths({kRes});
-        files->setWritablePath(m_dir);
-        resetSingletons();
-        CConstants::MODE = 0;
+        GameBoardTest::SetUp();
+        if (HasFatalFailure()) return;
         // Rows are drawn at random; a fixed seed makes every run of a test the same game.
         ::srand48(7);
-
-        m_backend = std::make_unique<bamboo::HeadlessBackend>(640, 1136, false);
-        m_backend->setAudioDevice(bamboo::createRecordingAudioDevice());
-        m_rec = RecordingAudioDevice::from(m_backend.get());
-        ASSERT_NE(m_rec, nullptr);
-        bamboo::Director* d = bamboo::Director::getInstance();
-        d->setBackend(m_backend.get());
-        d->setDesignResolutionSize(640, 1136, bamboo::ResolutionPolicy::NO_BORDER);
         CGameScene::loadResourcesForDirectStart();
-    }
-    void TearDown() override {
-        bamboo::Director::destroyInstance();
-        m_backend.reset();
-        resetSingletons();
-        auto* files = bamboo::FileUtils::getInstance();
-        files->setWritablePath("");
-        files->setSearchPaths(m_savedPaths);
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-    static void resetSingletons() {
-        bamboo::AudioEngine::destroyInstance();
-        CGameData::purgeSharedGameData();
-        CSetting::purgeSharedSetting();
-        bamboo::UserDefault::destroyInstance();
     }
 
     // The switches as the settings screen stores them.
@@ -87,37 +51,16 @@ protected:
 
     // A new game scene run the way the lobby starts one, through its first frame step.
     void enterGame() {
-        CGameScene* scene = CGameScene::create();
-        ASSERT_NE(scene, nullptr);
-        m_layer = CGameLayer::currentGameLayer();
-        ASSERT_NE(m_layer, nullptr);
-        bamboo::Director::getInstance()->runWithScene(scene);
+        ASSERT_NE(createGameScene(), nullptr);
         step(2);
     }
     // The running game with its board emptied and both generators held back.
     void enterQuietGame() {
         enterGame();
         m_layer->reset();
+        m_layer->m_bNewBoard = false;
         holdGenerators();
         step();
-    }
-    void holdGenerators() {
-        m_layer->m_bNewBoard = false;
-        m_layer->m_iGenPhase = 0;
-        m_layer->m_fRiseTimer = -1e9f;
-        m_layer->m_fDropTimer = -1e9f;
-    }
-    CPanda* put(int row, int column, int type) {
-        CPanda* p = m_layer->newPanda(type, CPanda::VARIANT_NONE);
-        m_layer->setPanda(row, column, p);
-        p->setPosition(m_layer->cellCenter(row, column));
-        m_layer->m_pBoardNode->addChild(p, 100);
-        return p;
-    }
-    // Rows [fromRow, 8] full, four kinds in a pattern where no two neighbours are equal.
-    void fillFrom(int fromRow) {
-        for (int row = fromRow; row < CGameLayer::ROWS; ++row)
-            for (int column = 0; column < CGameLayer::COLUMNS; ++column) put(row, column, (row + column) % 4);
     }
     // A finger on a cell, as the platform delivers it (frame pixels).
     void touchCell(InputEvent::Type type, int row, int column) {
@@ -136,28 +79,9 @@ protected:
         bamboo::Director::getInstance()->queueEvent(e);
         step();
     }
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) bamboo::Director::getInstance()->step(kDt);
-    }
-    void stepSeconds(float seconds) { step(static_cast<int>(seconds * 60 + 0.5f)); }
+    bool effectPlayed(const std::string& file) const { return effectCount(file) > 0; }
 
-    std::vector<std::string> played(Op op) const {
-        std::vector<std::string> out;
-        for (const auto& c : m_rec->calls(op)) out.push_back(c.path);
-        return out;
-    }
-    bool effectPlayed(const std::string& file) const {
-        for (const std::string& p : played(Op::PlayEffect))
-            if (p == kRes + file) return true;
-        return false;
-    }
-
-    std::unique_ptr<bamboo::HeadlessBackend> m_backend;
-    RecordingAudioDevice* m_rec = nullptr;
-    CGameLayer* m_layer = nullptr;
     AppDelegate m_app;
-    std::string m_dir;
-    std::vector<std::string> m_savedPaths;
 };
 
 // ---- entering a game ----
@@ -198,7 +122,7 @@ TEST_P(TouchPiece, AnswersInItsOwnVoiceOnlyWithEffectsOn) {
     const bool effects = std::get<1>(GetParam());
     setSwitches(true, effects);
     enterQuietGame();
-    put(8, 3, type);
+    place(8, 3, type);
     m_rec->clear();
 
     touchCell(InputEvent::TouchBegan, 8, 3);
@@ -234,7 +158,7 @@ class BoardSound : public SoundWiringTest,
 public:
     // What the cases drive.
     void fill(int fromRow) { fillFrom(fromRow); }
-    void seconds(float s) { stepSeconds(s); }
+    void seconds(float s) { stepFor(s); }
     CGameLayer* layer() { return m_layer; }
 };
 
@@ -308,7 +232,7 @@ TEST_F(SoundWiringTest, PausingTheGamePausesTheTrackAndResumingBringsItBack) {
     EXPECT_TRUE(m_rec->isMusicPlaying());
     // A game over pauses it; retrying resumes the same track without starting it again.
     fillFrom(0);
-    stepSeconds(4.2f);
+    stepFor(4.2f);
     ASSERT_TRUE(m_layer->m_bGameOver);
     EXPECT_TRUE(m_rec->isMusicPaused());
     m_layer->restart();
@@ -389,14 +313,14 @@ TEST_F(SoundWiringTest, ATrackSilencedByTheMusicSwitchStaysSilent) {
 // ---- damaged settings ----
 
 TEST_F(SoundWiringTest, AGarbageSettingsFileReadsAsDefaultsAndTheGameGoesOn) {
-    resetSingletons();
+    resetGameState();
     {
         std::ofstream out(m_dir + bamboo::UserDefault::fileName(), std::ios::binary);
         out << "\x01\x02{\"bgmusic\": fals" << '\xff';
     }
     enterQuietGame();
     EXPECT_EQ(m_rec->currentMusic(), kRes + "bgm_game.mp3");
-    put(8, 0, 2);
+    place(8, 0, 2);
     touchCell(InputEvent::TouchBegan, 8, 0);
     step();
     EXPECT_TRUE(effectPlayed("bird3.mp3"));

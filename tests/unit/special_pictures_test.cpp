@@ -28,11 +28,7 @@ protected:
         BoardTest::SetUp();
         // Textures go to the device of the backend current when they load: start over on one
         // that draws.
-        bamboo::Director::destroyInstance();
-        m_backend = std::make_unique<bamboo::HeadlessBackend>(640, 1136, true);
-        bamboo::Director* d = bamboo::Director::getInstance();
-        d->setBackend(m_backend.get());
-        d->setDesignResolutionSize(640, 1136, bamboo::ResolutionPolicy::NO_BORDER);
+        startDirector(640, 1136, true);
         CUITextureFactory::load();
         ASSERT_NE(m_backend->renderDevice(), nullptr);
         startGame(true);
@@ -52,7 +48,7 @@ protected:
         CPanda* old = m_layer->getPanda(row, column);
         m_layer->setPanda(row, column, nullptr);
         m_layer->m_pBoardNode->removeChild(old, true);
-        return put(row, column, (row + column) % 4, variant);
+        return place(row, column, (row + column) % 4, variant);
     }
 
     // Frame pixel row of a layer y (the layer sits 88 design units up; frame y runs down).
@@ -74,7 +70,7 @@ TEST_F(SpecialPicturesTest, TheLightningBoltsShowOverTheirRowAndColumn) {
     replace(4, 3, CPanda::VARIANT_LIGHTNING);
     bamboo::Image before = frame("lightning_before");
     m_layer->getPanda(4, 3)->explode();
-    stepSeconds(0.05f);
+    stepFor(0.05f);
     bamboo::Image during = frame("lightning_bolts");
     const int x0 = static_cast<int>(m_layer->m_fOriginX), x1 = static_cast<int>(m_layer->m_fRightX);
     // Across the struck row, between two rows of animals: the bolt runs the board's width.
@@ -86,10 +82,10 @@ TEST_F(SpecialPicturesTest, TheLightningBoltsShowOverTheirRowAndColumn) {
 
 TEST_F(SpecialPicturesTest, TheFireAndTheBlackHoleAtWork) {
     replace(0, 1, CPanda::VARIANT_FIRE)->explode();
-    stepSeconds(1.0f);
+    stepFor(1.0f);
     frame("fire_falling");
     replace(4, 5, CPanda::VARIANT_BLACKHOLE)->explode();
-    stepSeconds(1.2f);
+    stepFor(1.2f);
     frame("blackhole_pulling");
 }
 
@@ -99,22 +95,22 @@ TEST_F(SpecialPicturesTest, ThePropsInFlight) {
     bamboo::Image before = frame("props_before");
     for (bamboo::Node* child : m_layer->m_pPropsMenu->getChildren())
         if (child->getTag() == 1) m_layer->usePropsCallback(child);
-    stepSeconds(0.4f);
+    stepFor(0.4f);
     bamboo::Image rocket = frame("rocket_flying");
     // The flying rocket crosses the bottom row, from the right.
     const int y = frameY(130 * CConstants::SCALE_Y / CConstants::POSITION_SCALE);
     EXPECT_GT(changed(before, rocket, y, 320, 640), 0.3);
     EXPECT_LT(changed(before, rocket, y, 0, 300), 0.05);
-    stepSeconds(1.5f);
+    stepFor(1.5f);
     for (bamboo::Node* child : m_layer->m_pPropsMenu->getChildren())
         if (child->getTag() == 3) m_layer->usePropsCallback(child);
-    stepSeconds(1.0f);
+    stepFor(1.0f);
     frame("wand_sparkle");
     m_layer->m_iPropType = 0;
     m_layer->doPropsStrom();
-    stepSeconds(0.2f);
+    stepFor(0.2f);
     m_layer->doPropsEffect();
-    stepSeconds(0.8f);
+    stepFor(0.8f);
     frame("storm");
 }
 

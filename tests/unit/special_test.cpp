@@ -34,7 +34,7 @@ protected:
             m_layer->setPanda(row, column, nullptr);
             m_layer->m_pBoardNode->removeChild(old, true);
         }
-        return put(row, column, type, variant);
+        return place(row, column, type, variant);
     }
 
     // Cells whose piece is gone from the grid.
@@ -139,7 +139,7 @@ TEST_F(SpecialTest, LightningStrikesItsRowAndColumnButNotPendingOrMovingPieces) 
     EXPECT_EQ(bolts(), 2);
     EXPECT_EQ(m_layer->m_iBlockCount, 2);
 
-    stepSeconds(0.55f);
+    stepFor(0.55f);
     expected.insert(Cell(4, 3));
     EXPECT_EQ(emptied(), expected);
     EXPECT_EQ(score(), 11 * 200);
@@ -147,10 +147,10 @@ TEST_F(SpecialTest, LightningStrikesItsRowAndColumnButNotPendingOrMovingPieces) 
     EXPECT_EQ(m_layer->getPanda(4, 1), pending2);
     EXPECT_EQ(m_layer->getPanda(2, 3), moving);
 
-    stepSeconds(0.4f);  // 0.95 s: the bolts still hold the board
+    stepFor(0.4f);  // 0.95 s: the bolts still hold the board
     EXPECT_EQ(bolts(), 2);
     EXPECT_EQ(m_layer->m_iBlockCount, 2);
-    stepSeconds(0.1f);
+    stepFor(0.1f);
     EXPECT_EQ(bolts(), 0);
     EXPECT_EQ(m_layer->m_iBlockCount, 0);
 }
@@ -171,7 +171,7 @@ TEST_F(SpecialTest, BoltsLieOnTheStruckRowAndColumn) {
     EXPECT_FLOAT_EQ(down->getPositionX(), m_layer->cellCenter(0, 5).x);
     EXPECT_FLOAT_EQ(down->getPositionY(), m_layer->m_fOriginY + 4.5f * m_layer->m_fCellH);
     // Mid-pulse the horizontal bolt is squeezed only across its row.
-    stepSeconds(0.2f);
+    stepFor(0.2f);
     EXPECT_NEAR(across->getScaleY(), 0.6f * CConstants::SCALE_Y, 0.02f);
     EXPECT_FLOAT_EQ(across->getScaleX(), CConstants::SCALE_X);
     EXPECT_NEAR(down->getScaleX(), 0.6f * CConstants::SCALE_X, 0.02f);
@@ -180,11 +180,11 @@ TEST_F(SpecialTest, BoltsLieOnTheStruckRowAndColumn) {
 TEST_F(SpecialTest, ASpecialStruckByLightningGoesOffHalfASecondLater) {
     CPanda* light = replace(4, 6, 0, CPanda::VARIANT_LIGHT);
     replace(4, 3, 2, CPanda::VARIANT_LIGHTNING)->explode();
-    stepSeconds(0.4f);
+    stepFor(0.4f);
     ASSERT_EQ(m_layer->getPanda(4, 6), light);
     EXPECT_EQ(light->getStatus(), CPanda::STATUS_LIGHTNING);
     EXPECT_NE(m_layer->getPanda(3, 5), nullptr);
-    stepSeconds(0.2f);
+    stepFor(0.2f);
     // The light's ring went with it: cells off the lightning's lines are empty too.
     EXPECT_EQ(m_layer->getPanda(4, 6), nullptr);
     EXPECT_EQ(m_layer->getPanda(3, 5), nullptr);
@@ -195,7 +195,7 @@ TEST_F(SpecialTest, ASpecialStruckByLightningGoesOffHalfASecondLater) {
 TEST_F(SpecialTest, LightningTakesLockedPiecesAway) {
     replace(4, 5, 1, CPanda::VARIANT_LOCK);
     replace(4, 3, 2, CPanda::VARIANT_LIGHTNING)->explode();
-    stepSeconds(0.6f);
+    stepFor(0.6f);
     EXPECT_EQ(m_layer->getPanda(4, 5), nullptr);
 }
 
@@ -210,7 +210,7 @@ TEST_F(SpecialTest, AFireInTheBottomRowBurstsIntoItsSidesAndDiagonalsOnly) {
     EXPECT_EQ(fire->getParent(), m_layer->m_pBoardNode);
     EXPECT_EQ(m_layer->m_iBlockCount, 1);
     // Sinking the rest of its own cell burns nothing.
-    stepSeconds(0.3f);
+    stepFor(0.3f);
     EXPECT_EQ(score(), 0);
 
     stepUntilUnblocked(2.0f);
@@ -227,7 +227,7 @@ TEST_F(SpecialTest, AFireInTheBottomRowBurstsIntoItsSidesAndDiagonalsOnly) {
         }
     // Burnt pieces score when they go, a second later.
     EXPECT_EQ(score(), 0);
-    stepSeconds(1.05f);
+    stepFor(1.05f);
     EXPECT_EQ(score(), 4 * 200);
     std::set<Cell> expected = burst;
     expected.insert(Cell(8, 3));
@@ -238,7 +238,7 @@ TEST_F(SpecialTest, AFireBurnsDownItsColumnThenBursts) {
     replace(0, 3, 0, CPanda::VARIANT_FIRE)->explode();
     stepUntilUnblocked(5.0f);
     ASSERT_EQ(m_layer->m_iBlockCount, 0);
-    stepSeconds(1.05f);
+    stepFor(1.05f);
     std::set<Cell> expected = {{8, 2}, {8, 4}, {7, 2}, {7, 4}};
     for (int r = 0; r < CGameLayer::ROWS; ++r) expected.insert(Cell(r, 3));
     EXPECT_EQ(emptied(), expected);
@@ -250,10 +250,10 @@ TEST_F(SpecialTest, ABurntSpecialGoesOffOneSecondLater) {
     replace(8, 3, 0, CPanda::VARIANT_FIRE)->explode();
     stepUntilUnblocked(2.0f);
     ASSERT_EQ(light->getStatus(), CPanda::STATUS_BURN);
-    stepSeconds(0.9f);
+    stepFor(0.9f);
     EXPECT_EQ(m_layer->getPanda(8, 4), light);
     EXPECT_NE(m_layer->getPanda(7, 5), nullptr);
-    stepSeconds(0.15f);
+    stepFor(0.15f);
     EXPECT_EQ(m_layer->getPanda(8, 4), nullptr);
     EXPECT_EQ(m_layer->getPanda(7, 5), nullptr);  // the light's ring
 }
@@ -282,10 +282,10 @@ TEST_F(SpecialTest, ABlackHolePullsInAboutNineInTenAndHoldsTheBoardForTwoAndAHal
     }
     EXPECT_EQ(m_layer->m_iBlockCount, 1);
 
-    stepSeconds(2.1f);  // every pulled piece has arrived and gone
+    stepFor(2.1f);  // every pulled piece has arrived and gone
     EXPECT_LE(static_cast<int>(m_layer->m_pBoardNode->getChildrenCount()), before - pulled);
     EXPECT_EQ(m_layer->getPanda(4, 3), hole);
-    stepSeconds(0.45f);
+    stepFor(0.45f);
     EXPECT_EQ(m_layer->getPanda(4, 3), nullptr);
     EXPECT_EQ(m_layer->m_iBlockCount, 0);
 }
@@ -319,13 +319,13 @@ TEST_F(SpecialTest, AnActiveBlackHoleIsNotSetOffAgainByLightning) {
     for (int r = 0; r < CGameLayer::ROWS; ++r)
         for (int c = 0; c < 6; ++c)
             if (r != 4 && m_layer->getPanda(r, c)) spared.push_back(m_layer->getPanda(r, c));
-    stepSeconds(0.6f);
+    stepFor(0.6f);
     EXPECT_EQ(hole->getStatus(), CPanda::STATUS_BLACKHOLE);
     for (CPanda* p : spared) {
         int r = m_layer->rowOf(p->getPositionY()), c = m_layer->columnOf(p->getPositionX());
         EXPECT_EQ(m_layer->getPanda(r, c), p);
     }
-    stepSeconds(2.0f);
+    stepFor(2.0f);
     EXPECT_EQ(m_layer->getPanda(4, 0), nullptr);
     EXPECT_EQ(m_layer->m_iBlockCount, 0);
 }

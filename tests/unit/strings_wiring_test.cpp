@@ -7,9 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,21 +17,16 @@
 #include "App/CLoading.h"
 #include "Data/CGameData.h"
 #include "Data/CSetting.h"
-#include "bamboo/backend/headless/HeadlessBackend.h"
-#include "bamboo/backend/headless/RecordingAudioDevice.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/FileUtils.h"
 #include "bamboo/core/Scene.h"
-#include "bamboo/services/AudioEngine.h"
-#include "bamboo/services/UserDefault.h"
+#include "game_fixture.h"
 
 using bamboo::Director;
 
 namespace {
 
-const std::string kRes = std::string(MOSSBELL_RESOURCES_DIR) + "/";
-constexpr float kDt = 1 / 60.f;
+const std::string kRes = game_test::resources();
 constexpr int kEnoughFrames = 120;
 
 Json::Value parseFile(const std::string& path) {
@@ -45,43 +38,22 @@ Json::Value parseFile(const std::string& path) {
     return root;
 }
 
-class StringsWiringTest : public ::testing::Test {
+class StringsWiringTest : public game_test::GameTest {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/mossbell-strings-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        m_dir = std::string(tmpl) + "/";
+        openDataDir();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(::mkdir((m_dir + "res").c_str(), 0755), 0);
-        auto* files = bamboo::FileUtils::getInstance();
-        m_savedPaths = files->getSearchPaths();
         // Files a test writes into res/ hide the generated ones of the same name.
-        files->setSearchPaths({m_dir + "res/", kRes});
-        files->setWritablePath(m_dir);
+        useSearchPaths({m_dir + "res/", kRes});
         m_savedLang = CConstants::CUR_LANG;
-        resetSingletons();
-        Director::destroyInstance();
-        m_backend = std::make_unique<bamboo::HeadlessBackend>(640, 1136, false);
-        m_backend->setAudioDevice(bamboo::createRecordingAudioDevice());
-        Director::getInstance()->setBackend(m_backend.get());
+        resetGameState();
+        startDirector(640, 1136, false, false);
     }
     void TearDown() override {
-        Director::destroyInstance();
-        m_backend.reset();
-        resetSingletons();
+        GameTest::TearDown();
         bamboo::setDeviceLanguageOverride("");
         CConstants::CUR_LANG = m_savedLang;
-        auto* files = bamboo::FileUtils::getInstance();
-        files->setWritablePath("");
-        files->setSearchPaths(m_savedPaths);
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-    static void resetSingletons() {
-        CJSONParser::purgeSharedJSONParser();
-        CGameData::purgeSharedGameData();
-        CSetting::purgeSharedSetting();
-        bamboo::UserDefault::destroyInstance();
-        bamboo::AudioEngine::destroyInstance();
     }
 
     void writeResource(const std::string& name, const std::string& content) {
@@ -116,14 +88,8 @@ protected:
         }
         FAIL() << "the loading screen never handed over";
     }
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) Director::getInstance()->step(kDt);
-    }
 
-    std::unique_ptr<bamboo::HeadlessBackend> m_backend;
     AppDelegate m_app;
-    std::string m_dir;
-    std::vector<std::string> m_savedPaths;
     int m_savedLang = 1;
 };
 
