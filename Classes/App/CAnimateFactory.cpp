@@ -1,8 +1,11 @@
 #include "App/CAnimateFactory.h"
 
 #include <cstdio>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/Log.h"
 #include "bamboo/core/SpriteFrameCache.h"
@@ -10,8 +13,40 @@
 #include "bamboo/core/actions/Animation.h"
 #include "bamboo/core/actions/Repeat.h"
 
+namespace {
+
+std::string numberedFrame(const std::string& prefix, int index, bool zeroPadded) {
+    char number[32];
+    std::snprintf(number, sizeof(number), zeroPadded ? "%04d.png" : "%d.png", index);
+    return prefix + number;
+}
+
+// The sheets building these animations in name order would add: for each one not built yet with
+// a frame no loaded sheet has, its sheet, once, unless already held. Added in one batch, so
+// their pictures decode in parallel.
+void loadNeededSheets(const std::map<std::string, CAniConfig*>& configs,
+                      const std::map<std::string, bamboo::Animate*>& built) {
+    bamboo::SpriteFrameCache* cache = bamboo::SpriteFrameCache::getInstance();
+    bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
+    std::vector<std::pair<std::string, std::string>> sheets;
+    std::set<std::string> listed;
+    for (const auto& [name, c] : configs) {
+        if (built.count(name) || listed.count(c->plist) || cache->isLoaded(c->plist)) continue;
+        bool missing = false;
+        for (int i = c->startIndex; i <= c->endIndex && !missing; ++i)
+            missing = !cache->findSpriteFrame(numberedFrame(c->framePrefix, i, c->zeroPadded));
+        if (!missing) continue;
+        listed.insert(c->plist);
+        sheets.emplace_back(files->fullPathForFilename(c->plist), files->fullPathForFilename(c->texture));
+    }
+    if (!sheets.empty()) cache->addSpriteFramesWithFiles(sheets);
+}
+
+}  // namespace
+
 std::map<std::string, CAniConfig*>& CAnimateFactory::m_aniConfig = *new std::map<std::string, CAniConfig*>();
 std::map<std::string, bamboo::Animate*>& CAnimateFactory::m_animates = *new std::map<std::string, bamboo::Animate*>();
+bool CAnimateFactory::s_purgeHooked = false;
 
 void CAnimateFactory::fillConfig() {
     struct Row {
@@ -53,6 +88,7 @@ void CAnimateFactory::fillConfig() {
 
 void CAnimateFactory::load() {
     fillConfig();
+    loadNeededSheets(m_aniConfig, m_animates);
     for (const auto& entry : m_aniConfig) getAnimateByName(entry.first);
 }
 
@@ -82,9 +118,7 @@ bamboo::Animate* CAnimateFactory::createAnimateByPlist(std::string name, std::st
     std::vector<bamboo::SpriteFrame*> frames;
     bool sheetTried = false;
     for (int i = startIndex; i <= endIndex; ++i) {
-        char number[32];
-        std::snprintf(number, sizeof(number), zeroPadded ? "%04d.png" : "%d.png", i);
-        std::string frameName = framePrefix + number;
+        const std::string frameName = numberedFrame(framePrefix, i, zeroPadded);
         bamboo::SpriteFrame* frame = cache->findSpriteFrame(frameName);
         if (!frame) {
             // Sheets outside the preloaded set come in on first need.
@@ -103,6 +137,7 @@ bamboo::Animate* CAnimateFactory::createAnimateByPlist(std::string name, std::st
     if (!built) return nullptr;
     built->retain();
     m_animates[name] = built;
+    purgeAtShutdown();
     // The cached one stays unstarted; callers always run a copy of their own.
     return built->clone();
 }
@@ -111,4 +146,22 @@ bamboo::Animate* CAnimateFactory::createAnimate(const std::string& name) {
     auto it = m_animates.find(name);
     if (it == m_animates.end()) return nullptr;
     return it->second->clone();
+}
+
+void CAnimateFactory::purgeAnimates() {
+    // Emptied before the releases: nothing reached from a release finds a half-purged cache.
+    std::map<std::string, bamboo::Animate*> built;
+    built.swap(m_animates);
+    for (auto& entry : built) entry.second->release();
+}
+
+void CAnimateFactory::purgeAtShutdown() {
+    if (s_purgeHooked) return;
+    s_purgeHooked = true;
+    // The cached frames hold their sheets' textures, which must go with the director's render
+    // device; the next director builds its own.
+    bamboo::Director::getInstance()->addShutdownHook(&m_animates, [] {
+        s_purgeHooked = false;
+        purgeAnimates();
+    });
 }

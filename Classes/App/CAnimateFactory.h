@@ -1,7 +1,7 @@
 #pragma once
 // Frame animations by short name ("fire", "rocket", "mainmenu_grass") from a fixed table. Each
-// animation is built once, from sheets loaded the first time one of their frames is needed,
-// and every request gets its own fresh, unstarted copy.
+// animation is built once per director, from sheets loaded the first time one of their frames
+// is needed, and every request gets its own fresh, unstarted copy.
 #include <map>
 #include <string>
 
@@ -17,7 +17,7 @@ public:
     // The table by name; filled by load(). Both maps live as long as the process (never torn
     // down at exit, so what they hold stays reachable to the end).
     static std::map<std::string, CAniConfig*>& m_aniConfig;
-    // The built animations by name, retained for the life of the process.
+    // The built animations by name, retained until the director shuts down.
     static std::map<std::string, bamboo::Animate*>& m_animates;
 
     // Fills the table (once) and builds every animation in it, in name order.
@@ -33,9 +33,15 @@ public:
                                                  float delay = 0.04f, bool zeroPadded = false);
     // A new copy of the animation cached under name, or null when it was never built.
     static bamboo::Animate* createAnimate(const std::string& name);
+    // Releases the built animations, and through them their sheets' textures; later requests
+    // build them again. Runs by itself when the director shuts down.
+    static void purgeAnimates();
 
     CAnimateFactory() = delete;
 
 private:
     static void fillConfig();
+    // Has the running director purge the cache when it shuts down (once per director).
+    static void purgeAtShutdown();
+    static bool s_purgeHooked;
 };

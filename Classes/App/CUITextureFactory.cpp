@@ -1,28 +1,40 @@
 #include "App/CUITextureFactory.h"
 
-#include <string>
+#include <utility>
 
 #include "App/CConstants.h"
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/Log.h"
 #include "bamboo/core/SpriteFrameCache.h"
 
-void CUITextureFactory::loadMultilingualImg(const char* const* bases, int count) {
-    if (count > 0 && !bases) return;
+namespace {
+
+std::vector<std::string> multilingualNames(const char* const* bases, int count) {
+    std::vector<std::string> names;
+    if (count > 0 && !bases) return names;
     int lang = CConstants::CUR_LANG;
     // An out-of-range language would index past the two codes; English is the fallback everywhere.
     if (lang < 0 || lang > 1) lang = 1;
-    for (int i = 0; i < count; ++i) {
-        if (!bases[i]) continue;
-        loadSheet((std::string(bases[i]) + CConstants::LC[lang]).c_str());
-    }
+    for (int i = 0; i < count; ++i)
+        if (bases[i]) names.push_back(std::string(bases[i]) + CConstants::LC[lang]);
+    return names;
 }
 
-void CUITextureFactory::loadCommonImg(const char* const* bases, int count) {
-    if (count > 0 && !bases) return;
+std::vector<std::string> commonNames(const char* const* bases, int count) {
+    std::vector<std::string> names;
+    if (count > 0 && !bases) return names;
     for (int i = 0; i < count; ++i)
-        if (bases[i]) loadSheet(bases[i]);
+        if (bases[i]) names.push_back(bases[i]);
+    return names;
 }
+
+}  // namespace
+
+void CUITextureFactory::loadMultilingualImg(const char* const* bases, int count) {
+    loadSheets(multilingualNames(bases, count));
+}
+
+void CUITextureFactory::loadCommonImg(const char* const* bases, int count) { loadSheets(commonNames(bases, count)); }
 
 void CUITextureFactory::loadLoading() {
     loadMultilingualImg(nullptr, 0);
@@ -33,15 +45,20 @@ void CUITextureFactory::loadLoading() {
 void CUITextureFactory::load() {
     static const char* const multilingual[] = {"lang_", "lang2_"};
     static const char* const common[] = {"common", "common2", "common3"};
-    loadMultilingualImg(multilingual, 2);
-    loadCommonImg(common, 3);
+    // One batch for all five, so every picture decodes at the same time.
+    std::vector<std::string> names = multilingualNames(multilingual, 2);
+    for (std::string& name : commonNames(common, 3)) names.push_back(std::move(name));
+    loadSheets(names);
 }
 
-void CUITextureFactory::loadSheet(const char* name) {
+void CUITextureFactory::loadSheets(const std::vector<std::string>& names) {
+    if (names.empty()) return;
     bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
-    bamboo::SpriteFrameCache* cache = bamboo::SpriteFrameCache::getInstance();
-    const std::string plist = files->fullPathForFilename(std::string(name) + ".plist");
-    const std::string texture = files->fullPathForFilename(std::string(name) + ".png");
-    if (!cache->addSpriteFramesWithFile(plist, texture))
-        BBLOG("CUITextureFactory: sheet '%s' could not be loaded (%s)", name, plist.c_str());
+    std::vector<std::pair<std::string, std::string>> sheets;
+    for (const std::string& name : names)
+        sheets.emplace_back(files->fullPathForFilename(name + ".plist"), files->fullPathForFilename(name + ".png"));
+    const std::vector<bool> ok = bamboo::SpriteFrameCache::getInstance()->addSpriteFramesWithFiles(sheets);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!ok[i])
+            BBLOG("CUITextureFactory: sheet '%s' could not be loaded (%s)", names[i].c_str(), sheets[i].first.c_str());
 }

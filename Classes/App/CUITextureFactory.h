@@ -2,6 +2,8 @@
 // Loads the sprite sheets into the sprite-frame cache, so that every screen creates its sprites
 // by frame name. Some sheets carry words and exist once per language ("lang_en", "lang_zh");
 // the rest are common to all languages.
+#include <string>
+#include <vector>
 
 class CUITextureFactory {
 public:
@@ -18,7 +20,8 @@ public:
     CUITextureFactory() = delete;
 
 private:
-    // Adds the frames of name.plist over name.png (both through the search paths); the cache
-    // keeps a sheet it already holds. One that cannot be read is logged and skipped.
-    static void loadSheet(const char* name);
+    // Adds, in order, the frames of name.plist over name.png (both through the search paths) for
+    // each name, the pictures decoded together; the cache keeps a sheet it already holds. One
+    // that cannot be read is logged and skipped.
+    static void loadSheets(const std::vector<std::string>& names);
 };

@@ -91,6 +91,10 @@ public:
     virtual bool decodeImage(const std::vector<uint8_t>& bytes, Image& out) = 0;
     virtual bool savePng(const Image& image, const std::string& path) = 0;
 
+    // A thread of our own that called into the backend (decodeImage) calls this before it
+    // ends, so the platform can free what it keeps per thread.
+    virtual void endWorkerThread() {}
+
     // Text input (soft keyboard / IME) on or off.
     virtual void setTextInputActive(bool active) {}
     virtual void setClipboardText(const std::string& text) {}

@@ -1,5 +1,6 @@
 #include "bamboo/core/SpriteFrameCache.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "bamboo/core/FileUtils.h"
@@ -154,6 +155,40 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
     std::string path;
     if (!readPlist(plist, root, path)) return false;
     return addFrames(*root.find("frames"), formatOf(root), texture, path);
+}
+
+std::vector<bool> SpriteFrameCache::addSpriteFramesWithFiles(
+    const std::vector<std::pair<std::string, std::string>>& sheets) {
+    // Only the textures the calls in turn would load: those of the first mention of each list
+    // not yet held. A later mention of a list is left to the one-sheet form, which skips it when
+    // the first one loaded and tries its own texture when it did not.
+    std::vector<std::string> textures;
+    std::vector<size_t> slot(sheets.size(), SIZE_MAX);
+    std::set<std::string> mentioned;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const std::string path = FileUtils::getInstance()->fullPathForFilename(sheets[i].first);
+        if (m_namesByPlist.count(path) || !mentioned.insert(path).second) continue;
+        slot[i] = textures.size();
+        textures.push_back(sheets[i].second);
+    }
+    const std::vector<Texture2D*> loaded = TextureCache::getInstance()->addImages(textures);
+
+    std::vector<bool> ok(sheets.size(), false);
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const std::string& plist = sheets[i].first;
+        if (slot[i] == SIZE_MAX) {
+            ok[i] = addSpriteFramesWithFile(plist, sheets[i].second);
+            continue;
+        }
+        Texture2D* tex = loaded[slot[i]];
+        if (!tex) {
+            logOnce(("plisttex:" + plist).c_str(), "sprite frames: texture '%s' for '%s' cannot be loaded",
+                    sheets[i].second.c_str(), plist.c_str());
+            continue;
+        }
+        ok[i] = addSpriteFramesWithFile(plist, tex);
+    }
+    return ok;
 }
 
 bool SpriteFrameCache::addFrames(const PlistValue& frames, int format, Texture2D* texture,

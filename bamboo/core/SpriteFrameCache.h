@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bamboo {
@@ -26,6 +27,10 @@ public:
     // Adds the frames of a frame list over the given texture file.
     bool addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
     bool addSpriteFramesWithFile(const std::string& plist, Texture2D* texture);
+    // Adds several (frame list, texture file) pairs, the textures decoded in parallel
+    // (TextureCache::addImages): the same frames, miss counts and results as the two-name form
+    // called on each pair in turn. One result per pair.
+    std::vector<bool> addSpriteFramesWithFiles(const std::vector<std::pair<std::string, std::string>>& sheets);
     // Adds one frame under name (replacing an older one).
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
 

@@ -3,40 +3,29 @@
 // do not exist left out without stopping anything.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "App/CAnimateFactory.h"
-#include "bamboo/backend/headless/HeadlessBackend.h"
 #include "bamboo/core/Actions.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/FileUtils.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/Sprite.h"
 #include "bamboo/core/SpriteFrame.h"
 #include "bamboo/core/SpriteFrameCache.h"
+#include "bamboo/core/Texture2D.h"
+#include "game_fixture.h"
 
 using namespace bamboo;
 
 namespace {
 
-class AnimateFactoryTest : public ::testing::Test {
+class AnimateFactoryTest : public game_test::GameTest {
 protected:
     void SetUp() override {
-        m_savedPaths = FileUtils::getInstance()->getSearchPaths();
-        FileUtils::getInstance()->setSearchPaths({std::string(MOSSBELL_RESOURCES_DIR) + "/"});
-        Director::destroyInstance();
-        m_backend = std::make_unique<HeadlessBackend>(640, 1136, false);
-        Director::getInstance()->setBackend(m_backend.get());
-        m_scene = Scene::create();
-        Director::getInstance()->runWithScene(m_scene);
-        Director::getInstance()->step(1 / 60.f);
-    }
-    void TearDown() override {
-        Director::destroyInstance();
-        m_backend.reset();
-        FileUtils::getInstance()->setSearchPaths(m_savedPaths);
+        useSearchPaths({game_test::resources()});
+        startDirector(640, 1136, false, false);
+        m_scene = runEmptyScene();
     }
     // The frame animation inside what the factory handed out.
     static Animate* animateOf(Action* a) {
@@ -48,18 +37,12 @@ protected:
         m_scene->addChild(s);
         return s;
     }
-    // Frame i (from 0) of the animation built under name. The built animations outlive the
-    // director of the test that built them, so their frames are compared by identity with these.
+    // Frame i (from 0) of the animation built under name; running copies show these frames.
     static SpriteFrame* builtFrame(const std::string& name, size_t i) {
         return CAnimateFactory::m_animates.at(name)->getAnimation()->getFrames().at(i);
     }
-    void step(int frames) {
-        for (int i = 0; i < frames; ++i) Director::getInstance()->step(1 / 60.f);
-    }
 
-    std::unique_ptr<HeadlessBackend> m_backend;
     Scene* m_scene = nullptr;
-    std::vector<std::string> m_savedPaths;
 };
 
 struct AnimCase {
@@ -196,6 +179,35 @@ TEST_F(AnimateFactoryTest, MissingFramesAreLeftOutAndTheAnimationStillRuns) {
     step(60);
     EXPECT_EQ(s->getDisplayFrame(), builtFrame("test_fire_long", 2));
     EXPECT_EQ(t->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(AnimateFactoryTest, TheDirectorsShutdownReleasesTheBuiltAnimationsAndTheNextDirectorRebuildsThem) {
+    CAnimateFactory::load();
+    ASSERT_FALSE(CAnimateFactory::m_animates.empty());
+    Texture2D* sheet = builtFrame("fire", 0)->getTexture();
+    ASSERT_NE(sheet, nullptr);
+    sheet->retain();
+    Director::destroyInstance();
+    // Nothing of the factory's holds the sheet any more: only this test's reference is left.
+    EXPECT_TRUE(CAnimateFactory::m_animates.empty());
+    EXPECT_EQ(sheet->getReferenceCount(), 1u);
+    sheet->release();
+
+    startDirector(640, 1136, false, false);
+    m_scene = runEmptyScene();
+    Action* a = CAnimateFactory::getAnimateByName("fire");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(CAnimateFactory::m_animates.count("fire"), 1u);
+    // Built again from the new director's sheet, and still a fresh copy per request.
+    EXPECT_EQ(builtFrame("fire", 0), SpriteFrameCache::getInstance()->findSpriteFrame("fire1.png"));
+    EXPECT_NE(animateOf(a), CAnimateFactory::m_animates.at("fire"));
+    Sprite* s = spriteOnStage();
+    s->runAction(a);
+    step(1);
+    EXPECT_EQ(s->getDisplayFrame(), builtFrame("fire", 0));
+    // A second shutdown lets the rebuilt ones go too.
+    Director::destroyInstance();
+    EXPECT_TRUE(CAnimateFactory::m_animates.empty());
 }
 
 TEST_F(AnimateFactoryTest, UnknownNamesGiveNull) {

@@ -10,6 +10,7 @@ namespace bamboo {
 
 HeadlessBackend::HeadlessBackend(int width, int height, bool offscreenDrawing)
     : m_width(width > 0 ? width : 640), m_height(height > 0 ? height : 1136) {
+    SdlImageCodec::init();
     if (!offscreenDrawing) return;
     m_surface = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_RGBA32);
     if (m_surface) m_renderer = SDL_CreateSoftwareRenderer(m_surface);
@@ -34,6 +35,10 @@ Size HeadlessBackend::getFrameSize() const {
 }
 
 RenderDevice* HeadlessBackend::renderDevice() { return m_device.get(); }
+
+// SDL keeps per-thread data (its error text) for every thread that set an error; only threads
+// SDL itself made free it on their own.
+void HeadlessBackend::endWorkerThread() { SDL_TLSCleanup(); }
 
 bool HeadlessBackend::decodeImage(const std::vector<uint8_t>& bytes, Image& out) {
     return SdlImageCodec::decode(bytes, out);

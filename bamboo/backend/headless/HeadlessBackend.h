@@ -26,6 +26,7 @@ public:
     RenderDevice* renderDevice() override;
     void pollEvents(std::vector<InputEvent>& out) override {}
 
+    void endWorkerThread() override;
     bool decodeImage(const std::vector<uint8_t>& bytes, Image& out) override;
     bool savePng(const Image& image, const std::string& path) override;
 

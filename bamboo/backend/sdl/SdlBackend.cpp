@@ -36,6 +36,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(int width, int height, const std:
     };
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(std::string("cannot open a display (") + SDL_GetError() + ")");
+    SdlImageCodec::init();
     // Without a display SDL quietly falls back to its invisible "offscreen" driver; a window
     // nobody can see only counts when that driver was asked for.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -75,6 +76,10 @@ Size SdlBackend::getFrameSize() const {
 RenderDevice* SdlBackend::renderDevice() { return m_device.get(); }
 
 void SdlBackend::present() { SDL_RenderPresent(m_renderer); }
+
+// SDL keeps per-thread data (its error text) for every thread that set an error; only threads
+// SDL itself made free it on their own.
+void SdlBackend::endWorkerThread() { SDL_TLSCleanup(); }
 
 bool SdlBackend::decodeImage(const std::vector<uint8_t>& bytes, Image& out) { return SdlImageCodec::decode(bytes, out); }
 

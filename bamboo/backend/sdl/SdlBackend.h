@@ -32,6 +32,7 @@ public:
     void pollEvents(std::vector<InputEvent>& out) override;
     void present() override;
 
+    void endWorkerThread() override;
     bool decodeImage(const std::vector<uint8_t>& bytes, Image& out) override;
     bool savePng(const Image& image, const std::string& path) override;
 

@@ -4,30 +4,54 @@
 #include <SDL_image.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "bamboo/core/Log.h"
 
 namespace bamboo {
 
+void SdlImageCodec::init() {
+    // Each loader calls IMG_Init itself, and a first-time init of a format is not thread-safe;
+    // with every format set up once here, those calls only find it done, so decoding can run on
+    // several threads at once.
+    static std::once_flag initOnce;
+    std::call_once(initOnce, [] {
+        IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_TIF | IMG_INIT_WEBP | IMG_INIT_JXL | IMG_INIT_AVIF);
+        // SDL shares one record per pixel format, made and freed under its own lock as surfaces
+        // come and go. Holding the formats PNGs decode to for good means parallel decoders only
+        // ever read records made here, instead of making and freeing them in turn.
+        SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32);
+        SDL_AllocFormat(SDL_PIXELFORMAT_RGB24);
+    });
+}
+
 bool SdlImageCodec::decode(const std::vector<uint8_t>& bytes, Image& out) {
+    init();
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return false;
     SDL_Surface* loaded = IMG_Load_RW(rw, 1);
     if (!loaded) return false;
     // RGBA32 is R,G,B,A in memory order whatever the host's endianness: exactly Image's layout.
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) return false;
+    // PNGs with alpha usually come out that way already, so they skip the conversion (unless a
+    // colour key is to be turned into alpha).
+    SDL_Surface* rgba = loaded;
+    if (loaded->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_HasColorKey(loaded)) {
+        rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(loaded);
+        if (!rgba) return false;
+    }
     Image img;
     img.width = rgba->w;
     img.height = rgba->h;
-    img.rgba.resize(static_cast<size_t>(img.width) * img.height * 4);
+    const size_t rowBytes = static_cast<size_t>(img.width) * 4;
+    // Appended row by row rather than zero-filled and then overwritten: these are megabytes.
+    img.rgba.reserve(rowBytes * img.height);
     SDL_LockSurface(rgba);
-    for (int y = 0; y < img.height; ++y)
-        std::memcpy(&img.rgba[static_cast<size_t>(y) * img.width * 4],
-                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-                    static_cast<size_t>(img.width) * 4);
+    for (int y = 0; y < img.height; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+        img.rgba.insert(img.rgba.end(), row, row + rowBytes);
+    }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     out = std::move(img);

@@ -10,6 +10,9 @@ namespace bamboo {
 
 class SdlImageCodec {
 public:
+    // Sets up every image format once. Backends call it on the main thread at start: done first
+    // on a decoding thread, SDL keeps that thread's error text allocated for good.
+    static void init();
     // False (out untouched) when the bytes are not a picture SDL_image understands.
     static bool decode(const std::vector<uint8_t>& bytes, Image& out);
     // False when the image is empty or the file cannot be written.
