@@ -35,7 +35,9 @@ std::vector<BitmapFontSpec> allBitmapFonts() {
         {"level_number", 34, Color::hex(0xfff3a0), Color::hex(0xffc21a), brown, 6, 1.5, 0},
         {"point_number", 34, Color::hex(0xffffff), Color::hex(0xd6efff), Color::hex(0x1f4f7a), 6, 1.5, 0},
         {"props_number", 26, Color::hex(0xffffff), Color::hex(0xf3f3f3), brown, 6, 1.2, 0},
-        {"score_number", 30, Color::hex(0xfffbe0), Color::hex(0xffd23f), Color::hex(0x8a3b00), 6, 1.5, 0},
+        // Floating scores sit one per 67-unit cell: "200" must stay narrower than a cell, or
+        // the labels of a cleared row run together.
+        {"score_number", 22, Color::hex(0xfffbe0), Color::hex(0xffd23f), Color::hex(0x8a3b00), 5, 1.2, 0},
     };
 }
 
