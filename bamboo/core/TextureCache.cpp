@@ -77,8 +77,11 @@ void decodeInOrder(Backend* backend, const std::vector<std::string>& paths, std:
                 if (t.joinable()) t.join();
         }
     } joiner{workers};
+    // Each decoder holds a whole picture (a sheet is up to 16 MB): three at a time takes most of
+    // the speed-up without tripling the memory peak of loading.
+    constexpr size_t kMaxDecoders = 3;
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    size_t helpers = std::min<size_t>(n, cores) - (n > 0 ? 1 : 0);
+    size_t helpers = std::min<size_t>({n, cores, kMaxDecoders}) - (n > 0 ? 1 : 0);
     for (size_t k = 0; k < helpers; ++k) {
         try {
             workers.emplace_back([&] {
