@@ -300,6 +300,8 @@ protected:
     void buildScenery();
     void buildClassicHud();
     void buildVersusHud();
+    // The level progress bar and its background, shared by both HUDs.
+    void buildProgressBar();
     void buildPropsBar();
     // The level banner at the start of a game and at each level change.
     void showLevelBanner();

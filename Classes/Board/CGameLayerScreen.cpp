@@ -272,6 +272,12 @@ void CGameLayer::buildClassicHud() {
     m_pPauseMenu->setPosition(0, 0);
     addChild(m_pPauseMenu, Z_HUD);
 
+    buildProgressBar();
+}
+
+void CGameLayer::buildProgressBar() {
+    // The level bar under the waiting row, filling from the left; the same in both modes.
+    const float cx = m_winSize.width / 2;
     addSprite(this, "classic_progress_back.png", 0.5f, 0, cx, dy(700), Z_HUD);
     m_pProgress = bamboo::ProgressTimer::create(bamboo::Sprite::createWithSpriteFrameName("classic_progress.png"));
     m_pProgress->setType(bamboo::ProgressTimer::Type::BAR);
@@ -293,15 +299,7 @@ void CGameLayer::buildVersusHud() {
     addSprite(this, "vs_rivalhead_small.png", 0, 0, dx(540), dy(800), Z_HUD);
     addSprite(this, "challenge_rival_score.png", 0, 0, dx(375), dy(830), Z_HUD);
     m_pRivalPointLabel = addLabel(this, "0", "point_number.fnt", 1, 0.5f, dx(540), dy(828), Z_HUD);
-    addSprite(this, "classic_progress_back.png", 0.5f, 0, cx, dy(700), Z_HUD);
-    m_pProgress = bamboo::ProgressTimer::create(bamboo::Sprite::createWithSpriteFrameName("classic_progress.png"));
-    m_pProgress->setType(bamboo::ProgressTimer::Type::BAR);
-    m_pProgress->setMidpoint(bamboo::Vec2(0, 0));
-    m_pProgress->setBarChangeRate(bamboo::Vec2(1, 0));
-    m_pProgress->setAnchorPoint(bamboo::Vec2(0.5f, 0));
-    m_pProgress->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
-    m_pProgress->setPosition(cx, dy(700));
-    addChild(m_pProgress, Z_HUD);
+    buildProgressBar();
     m_pTimeLabel = addLabel(this, std::to_string(static_cast<int>(m_fTimeLeft)), "level_number.fnt", 0.5f, 0.5f,
                             dx(560), dy(730), Z_HUD);
 }
