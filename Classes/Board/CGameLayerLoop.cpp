@@ -86,6 +86,9 @@ bool CGameLayer::runClearCountdown(float dt) {
     m_fClearCountdown = m_fClearCountdown < 0 ? dt : m_fClearCountdown + dt;
     if (m_fClearCountdown >= 1.8f) {
         m_fClearCountdown = -1;
+        // This clear is done; the next countdown waits for a search that finds a group, so a
+        // group formed afterwards gets its whole shake.
+        m_bMatchPending = false;
         if (m_pClearGroups) {
             cfClearPandas2();
             return true;
@@ -166,7 +169,8 @@ void CGameLayer::addScore(int points) {
         CGameData* data = CGameData::sharedGameData();
         int old = data->getCacheScore();
         m_iShownScore = old;
-        data->cacheScore(old + points);
+        const long long sum = static_cast<long long>(old) + points;
+        data->cacheScore(sum > CGameData::MAX_SCORE ? CGameData::MAX_SCORE : sum < 0 ? 0 : static_cast<int>(sum));
         // The level follows the score before this addition, so it changes one addition late.
         int level = data->calcLevelFromScore(old);
         if (m_pLevelLabel) m_pLevelLabel->setString(std::to_string(level + 1));

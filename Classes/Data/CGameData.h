@@ -46,7 +46,7 @@ public:
     // Score at which level index `level` is left for `level` + 1.
     int getLevelScore(int level);
 
-    // Running score of the classic game in progress.
+    // Running score of the classic game in progress, kept within 0..MAX_SCORE.
     void cacheScore(int score);
     int getCacheScore();
     // Empties the board snapshot; the running score is untouched.
@@ -107,6 +107,9 @@ public:
     static constexpr int USERID_SIZE = 64;
     // Upper bound of a prop count, so that a stock can always be raised by one.
     static constexpr int MAX_PROPS_NUM = 999999;
+    // Upper bound of a score: far beyond any real game, and low enough that adding the points
+    // of any clear to it cannot overflow.
+    static constexpr int MAX_SCORE = 999999999;
     // The byte every byte of the file is XORed with.
     static const unsigned char FILE_KEY;
     // Larger files are not save files of ours; they are treated as damaged.
