@@ -18,6 +18,7 @@
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
+#include "bamboo/core/FontRegistry.h"
 #include "bamboo/core/Scene.h"
 
 #ifndef MOSSBELL_RESOURCES_DIR
@@ -102,6 +103,8 @@ bool Harness::prepare(int* status) {
         printError("no Resources directory found; running without assets");
     } else {
         bamboo::FileUtils::getInstance()->addSearchPath(resources);
+        // A tree without its font list is said at the start, not at the first label.
+        bamboo::FontRegistry::getInstance()->loadListIfNeeded();
     }
     if (!m_options.lang.empty()) bamboo::setDeviceLanguageOverride(m_options.lang);
     if (!m_options.dataDir.empty()) bamboo::FileUtils::getInstance()->setWritablePath(m_options.dataDir);
@@ -217,7 +220,7 @@ std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* nex
                                                         : bamboo::InputEvent::TouchEnded;
                 in.id = e.id;
                 // Scripts speak design points; the platform delivers frame pixels.
-                bamboo::Vec2 pixel = director->convertToUI(bamboo::Vec2(e.x, e.y));
+                bamboo::Vec2 pixel = director->convertDesignToUI(bamboo::Vec2(e.x, e.y));
                 in.x = pixel.x;
                 in.y = pixel.y;
                 break;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "bamboo/backend/ImageHeader.h"
 #include "bamboo/core/Log.h"
 
 namespace bamboo {
@@ -28,10 +29,22 @@ void SdlImageCodec::init() {
 bool SdlImageCodec::decode(const std::vector<uint8_t>& bytes, Image& out) {
     init();
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+    // A header claiming a huge picture is refused before the decoder allocates for it.
+    long claimedW = 0, claimedH = 0;
+    if (readImageSize(bytes.data(), bytes.size(), &claimedW, &claimedH) &&
+        (claimedW > MAX_IMAGE_SIDE || claimedH > MAX_IMAGE_SIDE)) {
+        BBLOG("image refused: it claims %ldx%ld pixels, more than %d on a side", claimedW, claimedH, MAX_IMAGE_SIDE);
+        return false;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return false;
     SDL_Surface* loaded = IMG_Load_RW(rw, 1);
     if (!loaded) return false;
+    if (loaded->w > MAX_IMAGE_SIDE || loaded->h > MAX_IMAGE_SIDE) {  // a format whose header we do not read
+        BBLOG("image refused: %dx%d pixels, more than %d on a side", loaded->w, loaded->h, MAX_IMAGE_SIDE);
+        SDL_FreeSurface(loaded);
+        return false;
+    }
     // RGBA32 is R,G,B,A in memory order whatever the host's endianness: exactly Image's layout.
     // PNGs with alpha usually come out that way already, so they skip the conversion (unless a
     // colour key is to be turned into alpha).
