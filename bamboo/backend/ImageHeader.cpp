@@ -6,15 +6,10 @@ namespace bamboo {
 
 namespace {
 uint32_t be32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 uint32_t be16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
-uint32_t le16(const uint8_t* p) { return static_cast<uint32_t>(p[1]) << 8 | p[0]; }
-int32_t le32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[1]) << 8 | p[0]);
-}
 
 // Walks the JPEG markers to the first start-of-frame, which holds the size.
 bool jpegSize(const uint8_t* d, size_t n, long* w, long* h) {
@@ -32,7 +27,8 @@ bool jpegSize(const uint8_t* d, size_t n, long* w, long* h) {
         }
         const size_t len = be16(d + i + 2);
         if (len < 2) return false;
-        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool sof =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof) {
             if (i + 9 > n) return false;
             *h = be16(d + i + 5);
@@ -45,26 +41,16 @@ bool jpegSize(const uint8_t* d, size_t n, long* w, long* h) {
 }
 }  // namespace
 
-bool readImageSize(const uint8_t* d, size_t n, long* width, long* height) {
+ImageFormat readImageSize(const uint8_t* d, size_t n, long* width, long* height) {
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (n >= 24 && std::memcmp(d, kPng, 8) == 0 && std::memcmp(d + 12, "IHDR", 4) == 0) {
         *width = be32(d + 16);
         *height = be32(d + 20);
-        return true;
+        return ImageFormat::Png;
     }
-    if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8) return jpegSize(d, n, width, height);
-    if (n >= 10 && (std::memcmp(d, "GIF87a", 6) == 0 || std::memcmp(d, "GIF89a", 6) == 0)) {
-        *width = le16(d + 6);
-        *height = le16(d + 8);
-        return true;
-    }
-    if (n >= 26 && d[0] == 'B' && d[1] == 'M') {
-        const long w = le32(d + 18), h = le32(d + 22);
-        *width = w < 0 ? -w : w;
-        *height = h < 0 ? -h : h;  // negative: stored top-down
-        return true;
-    }
-    return false;
+    if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8)
+        return jpegSize(d, n, width, height) ? ImageFormat::Jpeg : ImageFormat::Unknown;
+    return ImageFormat::Unknown;
 }
 
 }  // namespace bamboo

@@ -9,8 +9,10 @@ namespace bamboo {
 // No sheet or picture the game uses is larger on either side (the largest sheet is 2048).
 constexpr int MAX_IMAGE_SIDE = 4096;
 
-// The width and height a PNG, JPEG, GIF or BMP header declares; false for other formats and
-// for headers too short or malformed to tell.
-bool readImageSize(const uint8_t* data, size_t size, long* width, long* height);
+enum class ImageFormat { Unknown, Png, Jpeg };
+
+// The format and the size a PNG or JPEG header declares; Unknown for other formats (the game
+// ships no others) and for headers too short or malformed to tell.
+ImageFormat readImageSize(const uint8_t* data, size_t size, long* width, long* height);
 
 }  // namespace bamboo

@@ -1,5 +1,6 @@
 // The size an image claims, read before decoding, and the decoder's refusal of pictures larger
-// than any the game uses: a header claiming 65535 x 65535 must not make it allocate gigabytes.
+// than any the game uses (a header claiming 65535 x 65535 must not make it allocate gigabytes)
+// and of formats the game does not ship.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,7 +27,7 @@ std::vector<uint8_t> pngHeader(uint32_t w, uint32_t h) {
 struct HeaderCase {
     const char* name;
     std::vector<uint8_t> bytes;
-    bool known;
+    ImageFormat format;
     long w, h;
 };
 
@@ -35,8 +36,8 @@ class ImageHeader : public ::testing::TestWithParam<HeaderCase> {};
 TEST_P(ImageHeader, ReadsTheClaimedSize) {
     const HeaderCase& c = GetParam();
     long w = -1, h = -1;
-    ASSERT_EQ(readImageSize(c.bytes.data(), c.bytes.size(), &w, &h), c.known);
-    if (!c.known) return;
+    ASSERT_EQ(readImageSize(c.bytes.data(), c.bytes.size(), &w, &h), c.format);
+    if (c.format == ImageFormat::Unknown) return;
     EXPECT_EQ(w, c.w);
     EXPECT_EQ(h, c.h);
 }
@@ -44,20 +45,36 @@ TEST_P(ImageHeader, ReadsTheClaimedSize) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, ImageHeader,
     ::testing::Values(
-        HeaderCase{"png", pngHeader(2048, 1900), true, 2048, 1900},
-        HeaderCase{"huge_png", pngHeader(65535, 65535), true, 65535, 65535},
+        HeaderCase{"png", pngHeader(2048, 1900), ImageFormat::Png, 2048, 1900},
+        HeaderCase{"huge_png", pngHeader(65535, 65535), ImageFormat::Png, 65535, 65535},
         // SOI, an APP0 segment of 16 bytes, then SOF0: precision, height 300, width 400.
         HeaderCase{"jpeg",
-                   {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 0xFF, 0xC0, 0,
-                    17, 8, 0x01, 0x2C, 0x01, 0x90, 3},
-                   true, 400, 300},
-        HeaderCase{"gif", {'G', 'I', 'F', '8', '9', 'a', 0x20, 0x03, 0x58, 0x02}, true, 800, 600},
-        HeaderCase{"bmp_top_down",
-                   {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0x10, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF},
-                   true, 16, 16},
-        HeaderCase{"short_png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, false, 0, 0},
-        HeaderCase{"jpeg_without_frame", {0xFF, 0xD8, 0xFF, 0xE0, 0, 1}, false, 0, 0},
-        HeaderCase{"text", {'h', 'e', 'l', 'l', 'o'}, false, 0, 0}),
+                   {0xFF, 0xD8, 0xFF, 0xE0, 0, 16,   'J',  'F', 'I', 'F', 0,    1,    1,    0,    0,
+                    1,    0,    1,    0,    0, 0xFF, 0xC0, 0,   17,  8,   0x01, 0x2C, 0x01, 0x90, 3},
+                   ImageFormat::Jpeg,
+                   400,
+                   300},
+        // Formats the game does not ship are not decoded at all, whatever they claim.
+        HeaderCase{"gif",
+                   {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0},
+                   ImageFormat::Unknown,
+                   0,
+                   0},
+        HeaderCase{"bmp",
+                   {'B', 'M', 0, 0, 0, 0,    0, 0, 0, 0,    54,   0,    0,
+                    0,   40,  0, 0, 0, 0x10, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0xFF},
+                   ImageFormat::Unknown,
+                   0,
+                   0},
+        HeaderCase{
+            "short_png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0}, ImageFormat::Unknown, 0, 0},
+        HeaderCase{"jpeg_without_frame", {0xFF, 0xD8, 0xFF, 0xE0, 0, 1}, ImageFormat::Unknown, 0, 0},
+        HeaderCase{"netpbm",
+                   {'P', '6', ' ', '9', '9', '9', '9', '9', ' ', '9', '9', '9', '9', '9', ' ', '2', '5', '5'},
+                   ImageFormat::Unknown,
+                   0,
+                   0},
+        HeaderCase{"text", {'h', 'e', 'l', 'l', 'o'}, ImageFormat::Unknown, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImageDecode, RefusesAPictureLargerThanAnySheetBeforeDecoding) {
@@ -68,6 +85,17 @@ TEST(ImageDecode, RefusesAPictureLargerThanAnySheetBeforeDecoding) {
         EXPECT_FALSE(SdlImageCodec::decode(pngHeader(16, side), out)) << side;
         EXPECT_EQ(out.width, 7);  // untouched
     }
+}
+
+TEST(ImageDecode, RefusesTheGifWhosePictureOutgrowsItsScreen) {
+    // Found by the image fuzz target: a 2 x 2 screen holding a 65534 x 62207 picture made the
+    // decoder ask for 4 GB. The game ships no GIF; none is decoded.
+    const std::vector<uint8_t> gif = {'G',  'I',  'F',  '8',  '9',  'a',  2, 0,    2,    0,   0,    0x80,
+                                      0,    0,    0,    0xDF, 0x2C, 0,    0, 0,    0,    0,   0xFE, 0xFF,
+                                      0xFF, 0xF2, 0x17, 2,    0x7C, 0x3D, 0, 0x38, 0x39, 0x61};
+    Image out;
+    EXPECT_FALSE(SdlImageCodec::decode(gif, out));
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(ImageDecode, StillDecodesAPictureOfAllowedSize) {
@@ -87,7 +115,7 @@ TEST(ImageDecode, StillDecodesAPictureOfAllowedSize) {
     std::fclose(f);
     std::remove(path.c_str());
     long w = 0, h = 0;
-    ASSERT_TRUE(readImageSize(bytes.data(), bytes.size(), &w, &h));
+    ASSERT_EQ(readImageSize(bytes.data(), bytes.size(), &w, &h), ImageFormat::Png);
     EXPECT_EQ(w, 3);
     EXPECT_EQ(h, 2);
     Image back;

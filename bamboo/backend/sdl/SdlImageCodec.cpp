@@ -29,18 +29,20 @@ void SdlImageCodec::init() {
 bool SdlImageCodec::decode(const std::vector<uint8_t>& bytes, Image& out) {
     init();
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
-    // A header claiming a huge picture is refused before the decoder allocates for it.
+    // The size is checked before the decoder allocates for it: only PNG and JPEG are decoded,
+    // each by its own decoder, and a picture claiming more than any sheet is refused.
     long claimedW = 0, claimedH = 0;
-    if (readImageSize(bytes.data(), bytes.size(), &claimedW, &claimedH) &&
-        (claimedW > MAX_IMAGE_SIDE || claimedH > MAX_IMAGE_SIDE)) {
+    const ImageFormat format = readImageSize(bytes.data(), bytes.size(), &claimedW, &claimedH);
+    if (format == ImageFormat::Unknown) return false;
+    if (claimedW > MAX_IMAGE_SIDE || claimedH > MAX_IMAGE_SIDE) {
         BBLOG("image refused: it claims %ldx%ld pixels, more than %d on a side", claimedW, claimedH, MAX_IMAGE_SIDE);
         return false;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return false;
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    SDL_Surface* loaded = IMG_LoadTyped_RW(rw, 1, format == ImageFormat::Png ? "PNG" : "JPG");
     if (!loaded) return false;
-    if (loaded->w > MAX_IMAGE_SIDE || loaded->h > MAX_IMAGE_SIDE) {  // a format whose header we do not read
+    if (loaded->w > MAX_IMAGE_SIDE || loaded->h > MAX_IMAGE_SIDE) {
         BBLOG("image refused: %dx%d pixels, more than %d on a side", loaded->w, loaded->h, MAX_IMAGE_SIDE);
         SDL_FreeSurface(loaded);
         return false;
