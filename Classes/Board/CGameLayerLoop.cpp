@@ -170,7 +170,9 @@ void CGameLayer::addScore(int points) {
         int old = data->getCacheScore();
         m_iShownScore = old;
         const long long sum = static_cast<long long>(old) + points;
-        data->cacheScore(sum > CGameData::MAX_SCORE ? CGameData::MAX_SCORE : sum < 0 ? 0 : static_cast<int>(sum));
+        data->cacheScore(sum > CGameData::MAX_SCORE ? CGameData::MAX_SCORE
+                         : sum < 0                  ? 0
+                                                    : static_cast<int>(sum));
         // The level follows the score before this addition, so it changes one addition late.
         int level = data->calcLevelFromScore(old);
         if (m_pLevelLabel) m_pLevelLabel->setString(std::to_string(level + 1));

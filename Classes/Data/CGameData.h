@@ -19,8 +19,9 @@ public:
 
     // Writes the file when the record is dirty; on failure it stays dirty for the next try.
     void save();
-    // Reads the file into the record (a damaged file falls back to the backup copy, then
-    // to the defaults); never marks the record dirty.
+    // Reads the file into the record; never marks the record dirty. There is no backup copy:
+    // a damaged file (unreadable as ours, too large, not a regular file) is moved aside as
+    // "<file>.damaged", an empty file takes its place and the defaults stand.
     void load();
     // True while a change has not reached the disk.
     bool isDirty() const { return m_bDirty; }

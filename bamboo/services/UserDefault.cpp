@@ -51,7 +51,9 @@ void UserDefault::load() {
             BBLOG("settings: cannot read '%s' (%s); starting empty", m_path.c_str(), std::strerror(errno));
             return;
         case FileUtils::ReadResult::NotRegular: why = "not a regular file"; break;
-        case FileUtils::ReadResult::TooLarge: why = "larger than " + std::to_string(MAX_FILE_SIZE) + " bytes"; break;
+        case FileUtils::ReadResult::TooLarge:
+            why = "larger than " + std::to_string(MAX_FILE_SIZE) + " bytes";
+            break;
         case FileUtils::ReadResult::Ok: {
             Json::CharReaderBuilder builder;
             builder["collectComments"] = false;
@@ -80,8 +82,8 @@ void UserDefault::load() {
     // Keep the damaged file for inspection instead of overwriting it at the next flush.
     std::string backup = m_path + ".corrupt";
     if (std::rename(m_path.c_str(), backup.c_str()) == 0)
-        BBLOG("settings: '%s' is not a settings file (%s); kept as '%s', starting empty", m_path.c_str(), why.c_str(),
-              backup.c_str());
+        BBLOG("settings: '%s' is not a settings file (%s); kept as '%s', starting empty", m_path.c_str(),
+              why.c_str(), backup.c_str());
     else
         BBLOG("settings: '%s' is not a settings file and cannot be moved aside (%s); starting empty",
               m_path.c_str(), std::strerror(errno));

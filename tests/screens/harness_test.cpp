@@ -144,8 +144,8 @@ class HarnessAspect : public HarnessRun, public ::testing::WithParamInterface<co
 TEST_P(HarnessAspect, ScriptTouchesAreDesignPoints) {
     std::string script = writeFile("pause.txt", "20 down 0 60 920\n21 up 0 60 920\n");
     auto run = [&](const char* frames) {
-        ProcessResult r =
-            mossbell({"--headless", "--scene", "game", "--size", GetParam(), "--frames", frames, "--script", script});
+        ProcessResult r = mossbell(
+            {"--headless", "--scene", "game", "--size", GetParam(), "--frames", frames, "--script", script});
         EXPECT_EQ(r.status, 0) << r.err;
         return parseJson(r.lastOutLine());
     };
@@ -157,7 +157,9 @@ TEST_P(HarnessAspect, ScriptTouchesAreDesignPoints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, HarnessAspect, ::testing::Values("640x1136", "640x960"),
-                         [](const auto& info) { return std::string(info.param) == "640x960" ? "short" : "design"; });
+                         [](const auto& info) {
+                             return std::string(info.param) == "640x960" ? "short" : "design";
+                         });
 
 TEST_F(HarnessRun, ScriptQuitEndsTheRunEarly) {
     std::string script = writeFile("quit.txt", "7 quit\n");

@@ -32,9 +32,9 @@ TEST_P(QuoteForLog, EscapesWhatCouldBreakTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, QuoteForLog,
     ::testing::Values(QuoteCase{"plain", "lineHeight=32", "lineHeight=32"},
-                      QuoteCase{"controls", std::string("a\nb\r\t\x1b[2J\0z", 11), "a\\nb\\r\\t\\x1b[2J\\x00z"},
-                      QuoteCase{"backslash", "a\\b", "a\\\\b"},
-                      QuoteCase{"utf8_kept", "熊猫", "熊猫"},
+                      QuoteCase{"controls", std::string("a\nb\r\t\x1b[2J\0z", 11),
+                                "a\\nb\\r\\t\\x1b[2J\\x00z"},
+                      QuoteCase{"backslash", "a\\b", "a\\\\b"}, QuoteCase{"utf8_kept", "熊猫", "熊猫"},
                       QuoteCase{"broken_utf8", "\xe7\x86x\xff", "\\xe7\\x86x\\xff"},
                       QuoteCase{"cut", std::string(20, 'q'), std::string(16, 'q') + "..."}),
     [](const auto& info) { return std::string(info.param.name); });

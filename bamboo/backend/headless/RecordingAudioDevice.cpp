@@ -34,8 +34,9 @@ void checkDecodable(const std::string& path) {
         std::lock_guard<std::mutex> lock(seenMutex);
         if (!seen.insert(path).second) return;
     }
-    if (!looksLikeMp3(path)) logOnce(("audio-undecodable:" + path).c_str(), "audio: cannot decode '%s' (not an MP3)",
-                                     quoteForLog(path).c_str());
+    if (!looksLikeMp3(path))
+        logOnce(("audio-undecodable:" + path).c_str(), "audio: cannot decode '%s' (not an MP3)",
+                quoteForLog(path).c_str());
 }
 }  // namespace
 
