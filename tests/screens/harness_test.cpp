@@ -189,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{{"--headless", "--frames", "1", "--bogus"}, "unknown option '--bogus'"},
         Refusal{{"--headless", "--frames", "soon"}, "--frames"},
+        Refusal{{"--headless", "--frames", " 5"}, "--frames"},
         Refusal{{"--headless"}, "--headless needs --frames"},
         Refusal{{"--headless", "--frames", "1", "--scene", "nosuch"}, "known scenes: "},
         Refusal{{"--headless", "--frames", "1", "--resources", "/nonexistent/res"}, "/nonexistent/res"},
@@ -201,6 +202,17 @@ TEST_F(HarnessRun, VersusModeBuildsTheVersusGame) {
     EXPECT_EQ(summary["scene"].asString(), "game");
     EXPECT_EQ(summary["mode"].asString(), "versus");
     EXPECT_EQ(summary["missing_frames"].asInt(), 0);
+}
+
+TEST_F(HarnessRun, ScriptLinesOfOnlyFormFeedsOrReturnsAreBlankAndHexPointsAreRefused) {
+    std::string blank = writeFile("blank.txt", "\f\n\v\n\r\n3 back\n");
+    ProcessResult r = mossbell({"--headless", "--frames", "5", "--script", blank});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string hex = writeFile("hex.txt", "\f\n1 down 0 0x10 5\n");
+    r = mossbell({"--headless", "--frames", "5", "--script", hex});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("hex.txt:2:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(HarnessRun, BadScriptLineIsNamedAndNothingRuns) {
