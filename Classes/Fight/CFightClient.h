@@ -52,6 +52,8 @@ public:
 
     // The connection's data function: reassembles frames and dispatches them in order.
     static void messageReceived(const unsigned char* data, int length);
+    // Forgets any part of a frame still waiting; ignored while a connection runs.
+    void resetStream();
     // Frames and sends one request.
     void sendMesage(CM_MESSAGE& message);
 
