@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "App/CConstants.h"
 #include "Fight/CClient.h"
 #include "Fight/CMessageHandler.h"
 #include "Fight/CNetwork.h"
@@ -110,6 +111,10 @@ void CFightClient::connectServerByDN(const char* host, int port) {
     network->setDataFunction(&CFightClient::messageReceived);
     resetStream();
     network->connectServerByDN(host, port);
+}
+
+void CFightClient::connectConfiguredServer() {
+    connectServerByIP(CConstants::SERVER_ADDRESS_IP, CConstants::SERVER_PORT);
 }
 
 void CFightClient::resetStream() {

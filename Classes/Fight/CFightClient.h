@@ -43,6 +43,8 @@ public:
     // Route received bytes to messageReceived, then connect (see CNetwork).
     void connectServerByIP(const char* host, int port);
     void connectServerByDN(const char* host, int port);
+    // Connects to the configured versus server (CConstants::SERVER_ADDRESS_IP, SERVER_PORT).
+    void connectConfiguredServer();
     // Ends the connection and stops the heartbeat.
     void disconnectServer();
     // Starts the heartbeat thread unless one is running: a ping now, then every interval.
