@@ -273,3 +273,25 @@ TEST_F(FightNetwork, ExitWithAConnectionAndHeartbeatRunningIsClean) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+TEST_F(FightNetwork, SmallFramesAreNotHeldBack) {
+    FakeServer server;
+    connect(server);
+    // Find the game's end of the connection among this process's descriptors.
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    ASSERT_EQ(getpeername(server.clientSocket(), reinterpret_cast<sockaddr*>(&peer), &len), 0);
+    int found = -1;
+    for (int fd = 0; fd < 1024 && found < 0; ++fd) {
+        sockaddr_in local{};
+        socklen_t l = sizeof local;
+        if (fd != server.clientSocket() && getsockname(fd, reinterpret_cast<sockaddr*>(&local), &l) == 0 &&
+            local.sin_family == AF_INET && local.sin_port == peer.sin_port)
+            found = fd;
+    }
+    ASSERT_GE(found, 0);
+    int nodelay = 0;
+    len = sizeof nodelay;
+    ASSERT_EQ(getsockopt(found, IPPROTO_TCP, TCP_NODELAY, &nodelay, &len), 0);
+    EXPECT_NE(nodelay, 0);
+}
