@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "App/AppDelegate.h"
@@ -18,6 +20,7 @@
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
+#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
 #ifndef MOSSBELL_RESOURCES_DIR
@@ -102,6 +105,7 @@ bool Harness::prepare(int* status) {
         printError("no Resources directory found; running without assets");
     } else {
         bamboo::FileUtils::getInstance()->addSearchPath(resources);
+        m_resources = resources;
     }
     if (!m_options.lang.empty()) bamboo::setDeviceLanguageOverride(m_options.lang);
     if (!m_options.dataDir.empty()) bamboo::FileUtils::getInstance()->setWritablePath(m_options.dataDir);
@@ -117,6 +121,9 @@ bool Harness::startGame(int* status) {
     backendOptions.width = m_options.width;
     backendOptions.height = m_options.height;
     backendOptions.offscreenDrawing = !m_options.screenshot.empty() || m_script.hasScreenshots();
+    // A window of any shape shows the game at its own aspect, with the grove round it.
+    backendOptions.frameAspectW = AppDelegate::kDesignWidth;
+    backendOptions.frameAspectH = AppDelegate::kDesignHeight;
     std::string error;
     m_backend = bamboo::createBackend(backendOptions, &error);
     if (!m_backend) {
@@ -124,6 +131,7 @@ bool Harness::startGame(int* status) {
         return false;
     }
     bamboo::Director::getInstance()->setBackend(m_backend.get());
+    loadSurround();
     // The phone's host app is played by the desktop host; --store says how purchases end.
     DesktopStore::Mode storeMode = DesktopStore::Mode::ASK;
     DesktopStore::parseMode(m_options.store, &storeMode);
@@ -255,6 +263,18 @@ bool Harness::saveScreenshot(const std::string& path) {
         return false;
     }
     return true;
+}
+
+void Harness::loadSurround() {
+    if (m_backend->isHeadless() || m_resources.empty()) return;
+    std::ifstream in(m_resources + "/window_scenery.png", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bamboo::Image image;
+    // Without it the surround is the plain clear colour; nothing else depends on it.
+    if (bytes.empty() || !m_backend->decodeImage(bytes, image))
+        BBLOG("no window scenery in %s; the window's surround stays plain", m_resources.c_str());
+    else
+        m_backend->setSurround(image);
 }
 
 void Harness::shutDown() {

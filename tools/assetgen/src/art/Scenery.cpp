@@ -49,6 +49,13 @@ void groveBackground(cairo_t* cr, double w, double h) {
     }
 }
 
+void windowScenery(cairo_t* cr, double w, double h) {
+    groveBackground(cr, w, h);
+    cairo_rectangle(cr, 0, 0, w, h);
+    vgrad(cr, 0, h, Color::hex(0x1f4a16, 0.45), Color::hex(0x12300c, 0.6));
+    cairo_fill(cr);
+}
+
 void loadingBackground(cairo_t* cr, double w, double h) {
     cairo_rectangle(cr, 0, 0, w, h);
     vgrad(cr, 0, h, Color::hex(0xa9dcf0), Color::hex(0xe9f7d7));
