@@ -135,7 +135,9 @@ TEST(SpecialLooksApart, EachHasItsOwnOutlineAndColour) {
             for (View v : kViews) {
                 double de = deltaE(meanColour(all[i], v), meanColour(all[j], v));
                 std::printf("  %s %.1f", viewName(v), de);
-                if (v == View::Normal) EXPECT_GE(de, 20) << kSpecials[i].name << " and " << kSpecials[j].name;
+                if (v == View::Normal) {
+                    EXPECT_GE(de, 20) << kSpecials[i].name << " and " << kSpecials[j].name;
+                }
             }
             std::printf("\n");
         }

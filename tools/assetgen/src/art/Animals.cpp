@@ -66,7 +66,7 @@ void eye(cairo_t* cr, double x, double y, double r, Mood m, const Color& ink = p
                 double t = i / 24.0, ang = t * 4 * M_PI, rr = t * r * 1.05;
                 cairo_line_to(cr, x + rr * std::cos(ang), y + rr * std::sin(ang));
             }
-            stroke(cr, Color::hex(0xffffff), 2.2);
+            stroke(cr, ink, 2.0);
             break;
     }
 }
@@ -357,55 +357,63 @@ void drawAnimal(cairo_t* cr, Animal a, Mood m, double x, double y, double size) 
     cairo_set_source(cr, head);
     cairo_paint(cr);
     if (m == Mood::Burn) {
-        // Soot over the whole head, glowing embers at the rim, and smoke curls above.
-        source(cr, Color::hex(0x2a1c14, 0.62));
+        // Singed, not charred: a warm glow and a light dusting of soot, frizzled tufts and
+        // dizzy eyes, with a few smoke curls above.
+        source(cr, Color::hex(0x5a3a22, 0.32));
         cairo_mask(cr, head);
-        cairo_pattern_t* glow = cairo_pattern_create_radial(50, 60, 20, 50, 60, 48);
-        cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.5, 0.1, 0);
-        cairo_pattern_add_color_stop_rgba(glow, 1, 1, 0.45, 0.05, 0.75);
+        cairo_pattern_t* glow = cairo_pattern_create_radial(50, 60, 22, 50, 60, 48);
+        cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.6, 0.15, 0);
+        cairo_pattern_add_color_stop_rgba(glow, 1, 1, 0.45, 0.05, 0.6);
         cairo_set_source(cr, glow);
         cairo_mask(cr, head);
         cairo_pattern_destroy(glow);
         Rng rng(int(a) + 7);
         for (int i = 0; i < 3; ++i) {
             double sx = 30 + i * 20 + rng.range(-3, 3);
-            cairo_move_to(cr, sx, 22);
-            cairo_curve_to(cr, sx - 7, 14, sx + 7, 9, sx, 1);
-            stroke(cr, Color(0.35, 0.35, 0.35, 0.75), 3.2);
+            cairo_move_to(cr, sx, 20);
+            cairo_curve_to(cr, sx - 7, 13, sx + 7, 8, sx, 1);
+            stroke(cr, Color(0.55, 0.55, 0.58, 0.8), 3.4);
         }
         // Eye positions per animal, so the dizzy eyes land on the real ones.
         static const double eyes[kAnimalCount][2] = {{15, 52}, {10, 50}, {16, 60}, {12, 54}, {12, 61}, {17, 54}, {12, 50}};
-        for (int s : {-1, 1}) eye(cr, 50 + s * eyes[int(a)][0], eyes[int(a)][1], 5.2, Mood::Burn);
+        for (int s : {-1, 1}) {
+            circle(cr, 50 + s * eyes[int(a)][0], eyes[int(a)][1], 6.2);
+            fill(cr, pal::white);
+            eye(cr, 50 + s * eyes[int(a)][0], eyes[int(a)][1], 5.2, Mood::Burn, pal::ink);
+        }
     }
     cairo_pattern_destroy(head);
     cairo_restore(cr);
 }
 
 void drawFeather(cairo_t* cr, Animal a, double w, double h) {
-    Look l = lookOf(a);
+    // A bright leaf in the animal's own vivid colour: a burst of them pops off a cleared piece
+    // and must read on the pale board.
+    static const uint32_t vivid[kAnimalCount] = {0x4cc92e, 0xff8a1c, 0xffc400, 0x23a0ff, 0xa66bff, 0xe8542a, 0xff5c96};
+    Color c = Color::hex(vivid[int(a)]);
     cairo_save(cr);
     cairo_translate(cr, w / 2, h / 2);
     cairo_rotate(cr, -0.6);
-    double len = std::min(w, h) * 0.46;
-    double wid = len * 0.42;
+    double len = std::min(w, h) * 0.48;
+    double wid = len * 0.5;
     cairo_move_to(cr, 0, -len);
-    cairo_curve_to(cr, wid, -len * 0.5, wid, len * 0.4, 0, len * 0.7);
-    cairo_curve_to(cr, -wid, len * 0.4, -wid, -len * 0.5, 0, -len);
+    cairo_curve_to(cr, wid, -len * 0.45, wid * 0.9, len * 0.45, 0, len * 0.8);
+    cairo_curve_to(cr, -wid * 0.9, len * 0.45, -wid, -len * 0.45, 0, -len);
     cairo_close_path(cr);
-    Color tip = (a == Animal::Panda) ? l.detail : l.furDark;
-    vgrad(cr, -len, len, l.fur.lighter(0.1), tip);
+    vgrad(cr, -len, len, c.lighter(0.35), c.darker(0.08));
     cairo_fill_preserve(cr);
-    stroke(cr, kOutline, 1.2);
-    cairo_move_to(cr, 0, -len * 0.85);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    stroke(cr, kOutline, 1.4);
+    cairo_move_to(cr, 0, -len * 0.8);
     cairo_line_to(cr, 0, len);
-    stroke(cr, kOutline.alpha(0.8), 1.1);
-    for (int i = 1; i <= 3; ++i) {
-        double yy = -len * 0.6 + i * len * 0.3;
+    stroke(cr, Color(1, 1, 1, 0.85), 1.3);
+    for (int i = 1; i <= 2; ++i) {
+        double yy = -len * 0.45 + i * len * 0.35;
         cairo_move_to(cr, 0, yy);
-        cairo_line_to(cr, wid * 0.7, yy - len * 0.18);
+        cairo_line_to(cr, wid * 0.6, yy - len * 0.2);
         cairo_move_to(cr, 0, yy);
-        cairo_line_to(cr, -wid * 0.7, yy - len * 0.18);
-        stroke(cr, kOutline.alpha(0.35), 0.8);
+        cairo_line_to(cr, -wid * 0.6, yy - len * 0.2);
+        stroke(cr, Color(1, 1, 1, 0.6), 0.9);
     }
     cairo_restore(cr);
 }

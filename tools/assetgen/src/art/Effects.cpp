@@ -338,61 +338,94 @@ void rocket(cairo_t* cr, double w, double h, int i, int n) {
 
 void storm(cairo_t* cr, double w, double h, int i, int n) {
     double t = double(i) / n, cx = w / 2;
-    // Bands of the funnel, narrow at the foot (bottom) and wide at the top, each swaying.
-    const int bands = 16;
-    for (int k = bands - 1; k >= 0; --k) {
-        double u = double(k) / (bands - 1);  // 0 bottom .. 1 top
-        double y = h - 20 - u * (h - 60);
-        double rw = w * (0.07 + 0.3 * u * u + 0.02 * u);
-        double sway = std::sin(kTau * t + u * 3.5) * w * 0.05 * (0.3 + u);
-        ellipse(cr, cx + sway, y, rw, 10 + 14 * u);
-        Color c = Color::hex(0xc7d6e8).mix(Color::hex(0x6f86a8), 1 - u * 0.7);
-        vgrad(cr, y - 20, y + 20, c.lighter(0.2).alpha(0.9), c.darker(0.1).alpha(0.9));
-        cairo_fill_preserve(cr);
-        stroke(cr, Color::hex(0x3d4f6b, 0.7), 2);
-        // Streaks turning with the wind.
-        for (int s = 0; s < 2; ++s) {
-            double a = kTau * (t * 2 + s * 0.5 + u * 0.7);
-            double sx = cx + sway + std::cos(a) * rw * 0.8;
-            if (std::sin(a) > 0) {
-                cairo_move_to(cr, sx - 10, y + std::sin(a) * 6);
-                cairo_line_to(cr, sx + 10, y + std::sin(a) * 6 - 3);
-                stroke(cr, Color(1, 1, 1, 0.6), 2.5);
-            }
-        }
+    const double foot = h - 12, top = 26;
+    // One continuous funnel, narrow at the foot (bottom) and wide at the top, swaying as a whole.
+    auto halfWidth = [&](double u) { return w * (0.04 + 0.4 * std::pow(u, 1.6)); };
+    auto centre = [&](double u) { return cx + std::sin(kTau * t + u * 3.2) * w * 0.06 * (0.2 + u); };
+    auto yAt = [&](double u) { return foot - u * (foot - top); };
+    const int steps = 40;
+    cairo_new_path(cr);
+    for (int k = 0; k <= steps; ++k) {
+        double u = double(k) / steps;
+        double x = centre(u) - halfWidth(u), y = yAt(u);
+        if (k == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
     }
-    // Leaves and bits circling the funnel.
-    for (int k = 0; k < 7; ++k) {
-        double a = kTau * (t + k / 7.0);
-        double u = 0.25 + 0.1 * k;
-        double y = h - 20 - u * (h - 60);
-        double rw = w * (0.1 + 0.3 * u * u);
-        double x = cx + std::cos(a) * rw * 1.15;
-        bambooLeaf(cr, x, y + std::sin(a) * 12, a * 2, 26, pal::leaf);
+    // A rounded crown of cloud across the top.
+    cairo_curve_to(cr, centre(1) - halfWidth(1) * 0.7, top - 30, centre(1) + halfWidth(1) * 0.7, top - 30,
+                   centre(1) + halfWidth(1), yAt(1));
+    for (int k = steps; k >= 0; --k) {
+        double u = double(k) / steps;
+        cairo_line_to(cr, centre(u) + halfWidth(u), yAt(u));
+    }
+    cairo_close_path(cr);
+    cairo_pattern_t* body = cairo_pattern_create_linear(0, top, 0, foot);
+    cairo_pattern_add_color_stop_rgba(body, 0, 0.56, 0.64, 0.78, 0.95);
+    cairo_pattern_add_color_stop_rgba(body, 1, 0.33, 0.4, 0.55, 0.95);
+    cairo_set_source(cr, body);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(body);
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    // Wind streaks wrap round the funnel and climb it; they climb one spacing per loop.
+    const int streaks = 9;
+    for (int k = 0; k < streaks; ++k) {
+        double u0 = std::fmod((k + t) / streaks, 1.0);
+        cairo_new_path(cr);
+        for (int j = 0; j <= 20; ++j) {
+            double v = j / 20.0;
+            double u = std::min(1.0, u0 + v * 0.22);
+            double ang = v * M_PI;
+            double x = centre(u) + std::cos(ang) * halfWidth(u);
+            double y = yAt(u) + std::sin(ang) * (4 + 10 * u);
+            if (j == 0)
+                cairo_move_to(cr, x, y);
+            else
+                cairo_line_to(cr, x, y);
+        }
+        double fade = std::sin(M_PI * u0);
+        source(cr, Color(1, 1, 1, 0.25 + 0.5 * fade));
+        cairo_set_line_width(cr, 3 + 3 * u0);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+    stroke(cr, Color::hex(0x2c3a52, 0.85), 2.5);
+    // Leaves whirled up round the funnel.
+    for (int k = 0; k < 8; ++k) {
+        double a = kTau * (t + k / 8.0);
+        double u = 0.2 + 0.09 * k;
+        double x = centre(u) + std::cos(a) * halfWidth(u) * 1.25;
+        double y = yAt(u) + std::sin(a) * 14;
+        bambooLeaf(cr, x, y, a * 2 + k, 30, std::sin(a) > 0 ? pal::leaf : pal::bamboo);
     }
 }
 
 void wand(cairo_t* cr, double w, double h, int i, int n) {
     double t = double(i) / n, cx = w / 2, cy = h / 2, R = std::min(w, h) / 2;
-    // Two rings expand in turn; stars stream out on spiral arms.
+    // Two rings expand in turn; bold, outlined stars stream out on spiral arms so they read on
+    // the pale board.
     for (int k = 0; k < 2; ++k) {
         double p = std::fmod(t + k * 0.5, 1.0);
         circle(cr, cx, cy, R * (0.1 + 0.85 * p));
-        stroke(cr, Color(0.85, 0.6, 1, 0.8 * (1 - p)), 6 * (1 - p) + 1);
+        stroke(cr, Color::hex(0x8a3fe0, 0.85 * (1 - p)), 7 * (1 - p) + 1.5);
     }
     circle(cr, cx, cy, R * 0.3);
-    rgrad(cr, cx, cy, R * 0.3, Color(1, 1, 0.9, 0.9), Color(0.8, 0.5, 1, 0));
+    rgrad(cr, cx, cy, R * 0.3, Color(1, 0.95, 0.6, 0.95), Color(0.7, 0.3, 1, 0));
     cairo_fill(cr);
+    static const uint32_t colours[3] = {0xffc400, 0xff3fa4, 0x1e9bff};
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     for (int arm = 0; arm < 5; ++arm) {
         for (int k = 0; k < 6; ++k) {
             double p = std::fmod(t + k / 6.0, 1.0);
             double a = kTau * (arm / 5.0 + p * 0.6 + t * 0.2);
             double rr = R * (0.1 + 0.82 * p);
-            double s = R * 0.13 * (1 - p * 0.5);
-            Color c = (arm + k) % 3 == 0 ? Color::hex(0xfff3a0) : (arm + k) % 3 == 1 ? Color::hex(0xffb3f0)
-                                                                                    : Color::hex(0xa8e6ff);
+            double s = R * 0.15 * (1 - p * 0.45);
+            double alpha = 1 - p * 0.6;
             star(cr, cx + std::cos(a) * rr, cy + std::sin(a) * rr, s, s * 0.45, 5, a);
-            fill(cr, c.alpha(1 - p * 0.7));
+            fillStroke(cr, Color::hex(colours[(arm + k) % 3], alpha), pal::outline.alpha(alpha), 1.6);
         }
     }
 }
@@ -451,38 +484,28 @@ void lockPiece(cairo_t* cr, double w, double h, int qx, int qy) {
 }
 
 void bone(cairo_t* cr, double w, double h) {
-    double cx = w / 2, cy = h / 2;
-    circle(cr, cx, cy, w * 0.46);
-    rgrad(cr, cx, cy, w * 0.46, Color::hex(0x2b5d9c, 0.95), Color::hex(0x0d1f3c, 0.95));
+    // Struck by lightning: a bright, crackling flash bubble with the bolt that hit it and a
+    // ring of stars, more "zap!" than harm.
+    double cx = w / 2, cy = h / 2, R = std::min(w, h) / 2;
+    circle(cr, cx, cy, R * 0.92);
+    rgrad(cr, cx, cy - R * 0.2, R, Color::hex(0xffffff), Color::hex(0x7cd0ff));
     cairo_fill_preserve(cr);
-    stroke(cr, Color::hex(0x8fd3ff), 2.5);
-    // Crossed bones behind a skull.
-    for (int s : {-1, 1}) {
-        cairo_save(cr);
-        cairo_translate(cr, cx, cy + h * 0.12);
-        cairo_rotate(cr, s * 0.7);
-        roundRect(cr, -w * 0.3, -w * 0.04, w * 0.6, w * 0.08, w * 0.04);
-        fill(cr, Color::hex(0xf2f6ff));
-        for (int e : {-1, 1}) {
-            circle(cr, e * w * 0.3, -w * 0.04, w * 0.05);
-            circle(cr, e * w * 0.3, w * 0.04, w * 0.05);
-            fill(cr, Color::hex(0xf2f6ff));
-        }
-        cairo_restore(cr);
+    stroke(cr, Color::hex(0x2f7fe0), 2.5);
+    Rng rng(77);
+    for (int k = 0; k < 3; ++k) {
+        double a0 = k * kTau / 3 + 0.4, a1 = a0 + 1.1;
+        zigzag(cr, cx + R * 0.8 * std::cos(a0), cy + R * 0.8 * std::sin(a0), cx + R * 0.8 * std::cos(a1),
+               cy + R * 0.8 * std::sin(a1), 5, R * 0.1, rng);
+        glowStroke(cr, Color::hex(0x6ec8ff), 1.3);
     }
-    ellipse(cr, cx, cy - h * 0.06, w * 0.22, h * 0.2);
-    fill(cr, Color::hex(0xf2f6ff));
-    roundRect(cr, cx - w * 0.12, cy + h * 0.06, w * 0.24, h * 0.1, 3);
-    fill(cr, Color::hex(0xf2f6ff));
-    for (int s : {-1, 1}) {
-        ellipse(cr, cx + s * w * 0.09, cy - h * 0.06, w * 0.06, h * 0.065);
-        fill(cr, Color::hex(0x0d1f3c));
+    boltPath(cr, cx, cy, R * 1.15);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    fillStroke(cr, Color::hex(0xffe14a), pal::outline, 2.2);
+    for (int k = 0; k < 5; ++k) {
+        double a = -M_PI / 2 + (k - 2) * 0.55;
+        star(cr, cx + std::cos(a) * R * 0.62, cy + 4 + std::sin(a) * R * 0.62 * 0.6, R * 0.12, R * 0.05, 5, a);
+        fill(cr, Color::hex(0xffb300));
     }
-    cairo_move_to(cr, cx, cy + h * 0.0);
-    cairo_line_to(cr, cx - w * 0.03, cy + h * 0.05);
-    cairo_line_to(cr, cx + w * 0.03, cy + h * 0.05);
-    cairo_close_path(cr);
-    fill(cr, Color::hex(0x0d1f3c));
 }
 
 }  // namespace assetgen::art::fx
