@@ -340,6 +340,28 @@ TEST_P(LetterboxedWindowTest, PressesOnTheSceneryTouchNothingAndDragsStopAtTheEd
     auto up = press(SDL_MOUSEBUTTONUP, ox, oy);
     ASSERT_EQ(up.size(), 1u);
     EXPECT_EQ(up[0].type, InputEvent::TouchEnded);
+    // Fingers (normalised to the window) likewise: one on the scenery is no touch, one on the
+    // frame lands at its frame pixel.
+    auto finger = [&](Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = 5;
+        e.tfinger.touchId = 1;
+        e.tfinger.x = x / float(c.w);
+        e.tfinger.y = y / float(c.h);
+        std::vector<InputEvent> out;
+        m_backend->translate(e, out);
+        return out;
+    };
+    EXPECT_TRUE(finger(SDL_FINGERDOWN, float(ox), float(oy)).empty());
+    EXPECT_TRUE(finger(SDL_FINGERUP, float(ox), float(oy)).empty());
+    auto down = finger(SDL_FINGERDOWN, float(f.x + 30), float(f.y + 40));
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_NEAR(down[0].x, 30, 0.5);
+    EXPECT_NEAR(down[0].y, 40, 0.5);
+    auto lifted = finger(SDL_FINGERUP, float(ox), float(oy));
+    ASSERT_EQ(lifted.size(), 1u);
+    EXPECT_EQ(lifted[0].type, InputEvent::TouchEnded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, LetterboxedWindowTest,
