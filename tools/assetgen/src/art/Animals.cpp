@@ -172,12 +172,12 @@ void cat(cairo_t* cr, const Look& l, Mood m) {
         cairo_close_path(cr);
         fill(cr, kPinkInner);
     }
-    ellipse(cr, 50, 65, 43, 28);
-    furFill(cr, l, 37, 93);
+    ellipse(cr, 50, 67, 39, 26);
+    furFill(cr, l, 41, 93);
     // Forehead stripes.
     for (int i = -1; i <= 1; ++i) {
-        cairo_move_to(cr, 50 + i * 8, 39 + std::abs(i) * 2);
-        cairo_line_to(cr, 50 + i * 6.5, 49);
+        cairo_move_to(cr, 50 + i * 8, 44 + std::abs(i) * 2);
+        cairo_line_to(cr, 50 + i * 6.5, 52);
         stroke(cr, l.detail, 3.4);
     }
     for (int s : {-1, 1}) {
