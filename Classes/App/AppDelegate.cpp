@@ -9,11 +9,6 @@
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
-namespace {
-constexpr float kDesignWidth = 640;
-constexpr float kDesignHeight = 1136;
-}  // namespace
-
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() {
     bamboo::Director* director = bamboo::Director::getInstanceIfAlive();

@@ -8,6 +8,10 @@
 
 class AppDelegate : public bamboo::Application {
 public:
+    // The design resolution the game lays out in (a desktop window keeps its aspect).
+    static constexpr float kDesignWidth = 640;
+    static constexpr float kDesignHeight = 1136;
+
     AppDelegate();
     ~AppDelegate() override;
 
