@@ -101,6 +101,21 @@ TEST_F(GameOverlays, ContinueSlidesOutThenResumesTheGame) {
     EXPECT_TRUE(game->m_pPropsMenu->isEnabled());
 }
 
+TEST_F(GameOverlays, TheGameStaysPausedAfterAScreenPushedOverItIsPopped) {
+    CGameLayer* game = openGame();
+    CPauseLayer::create(bamboo::Color4B(0, 0, 0, 128));
+    stepFor(0.6f);
+    bamboo::Director* d = bamboo::Director::getInstance();
+    // As the help screen is pushed over the paused game and left again.
+    d->pushScene(bamboo::Scene::create());
+    step();
+    d->popScene();
+    step();
+    EXPECT_TRUE(d->getScheduler()->isTargetPaused(game));
+    EXPECT_TRUE(d->getActionManager()->isTargetPaused(game->m_pBoardNode));
+    EXPECT_EQ(game->m_iSuspend, 1);
+}
+
 struct Match {
     int self, rival;
     bool won;
