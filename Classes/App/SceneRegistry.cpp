@@ -4,7 +4,10 @@
 #include <iterator>
 
 #include "App/CLoading.h"
+#include "App/CUITextureFactory.h"
 #include "Board/CGameScene.h"
+#include "Screens/CAboutLayer.h"
+#include "Screens/CHelpLayer.h"
 #include "bamboo/core/Scene.h"
 
 namespace {
@@ -17,6 +20,8 @@ struct Entry {
 const Entry kScenes[] = {
     {"loading", []() -> bamboo::Scene* { return CLoading::scene(); }},
     {"game", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CGameScene::create(); }},
+    {"help", []() -> bamboo::Scene* { CUITextureFactory::load(); return CHelpLayer::scene(); }},
+    {"about", []() -> bamboo::Scene* { CUITextureFactory::load(); return CAboutLayer::scene(); }},
 };
 
 const Entry* find(const std::string& name) {
