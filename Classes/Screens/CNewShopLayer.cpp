@@ -42,6 +42,7 @@ namespace {
 constexpr float NAME_FONT_SIZE = 20;
 constexpr float PRICE_FONT_SIZE = 25;
 constexpr int Z_SHOP = 301;
+const bamboo::Color3B NAME_COLOUR(92, 58, 30);
 
 // `format` with its first "%s" replaced by `value`. The format comes from a resource file, so
 // it never reaches printf.
@@ -212,6 +213,8 @@ bamboo::Sprite* CNewShopLayer::createCellItem(unsigned index) {
 
     bamboo::LabelTTF* name = bamboo::LabelTTF::create(getPackName(static_cast<int>(index)),
                                                       CConstants::DEF_FONT_TYPE, NAME_FONT_SIZE);
+    // Dark ink on the light item background.
+    name->setColor(NAME_COLOUR);
     name->setAnchorPoint(bamboo::Vec2(0, 0.5f));
     name->setPosition(w / 2 - 50, h / 2);
     m_pCellBg->addChild(name);
@@ -231,7 +234,10 @@ bamboo::Sprite* CNewShopLayer::createCellItem(unsigned index) {
             buy->setVisible(false);
     }
 
-    bamboo::LabelTTF* price = bamboo::LabelTTF::create(RmbBuyCoin[index], "Arial", PRICE_FONT_SIZE);
+    // The prices start with the full-width yen sign, which only the CJK font has; "Arial"
+    // would show a box in its place.
+    bamboo::LabelTTF* price =
+        bamboo::LabelTTF::create(RmbBuyCoin[index], CConstants::DEF_FONT_TYPE, PRICE_FONT_SIZE);
     price->setColor(bamboo::Color3B(0, 0, 0));
     price->setPosition(buy->getContentSize().width / 2, buy->getContentSize().height / 2);
     buy->addChild(price);
