@@ -24,9 +24,9 @@ bool CHelpLayer::init() {
     if (!bamboo::Layer::init()) return false;
     m_size = bamboo::Director::getInstance()->getWinSize();
     m_iCurPage = 1;
-    const float half = m_size.width / 2 / CLayout::x(1);
+    const float half = CLayout::halfWidth();
     const bamboo::Vec2 midBottom(0.5f, 0), bottomLeft(0, 0);
-    CLayout::addSprite(this, "helpabout_back.jpg", bottomLeft, 0, -CLayout::LAYER_LIFT, -1);
+    CLayout::addSprite(this, "helpabout_back.jpg", bottomLeft, 0, -CLayout::LIFT, -1);
     CLayout::addSprite(this, "challenge_lable_back.png", bottomLeft, 0, 680, 0);
     CLayout::addSprite(this, "help_title.png", midBottom, half, 764, 301);
     CLayout::addSprite(this, "helpabout_info_back.png", midBottom, half, 74, -1);

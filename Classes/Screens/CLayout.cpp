@@ -1,37 +1,53 @@
 #include "Screens/CLayout.h"
 
 #include "App/CConstants.h"
+#include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/MenuItemImage.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/Sprite.h"
 
-float CLayout::x(float designX) { return designX * CConstants::SCALE_X / CConstants::POSITION_SCALE; }
+bamboo::Vec2 CLayout::point(float x, float y) {
+    return bamboo::Vec2(x * CConstants::SCALE_X / CConstants::POSITION_SCALE,
+                        y * CConstants::SCALE_Y / CConstants::POSITION_SCALE);
+}
 
-float CLayout::y(float designY) { return designY * CConstants::SCALE_Y / CConstants::POSITION_SCALE; }
+float CLayout::lengthY(float y) { return y * CConstants::SCALE_Y / CConstants::POSITION_SCALE; }
 
-bamboo::Vec2 CLayout::point(float designX, float designY) { return bamboo::Vec2(x(designX), y(designY)); }
+float CLayout::halfWidth() { return bamboo::Director::getInstance()->getWinSize().width / 2; }
 
-bamboo::Sprite* CLayout::addSprite(bamboo::Node* parent, const std::string& frame, const bamboo::Vec2& anchor,
-                                   float designX, float designY, int z) {
+void CLayout::lift(bamboo::Node* node) {
+    if (node) node->setPosition(point(0, LIFT));
+}
+
+bamboo::Sprite* CLayout::spriteAt(const std::string& frame, const bamboo::Vec2& anchor,
+                                  const bamboo::Vec2& pos) {
     bamboo::Sprite* s = bamboo::Sprite::createWithSpriteFrameName(frame);
-    if (!s) s = bamboo::Sprite::create();
     s->setAnchorPoint(anchor);
+    s->setPosition(pos);
     s->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
-    s->setPosition(point(designX, designY));
-    if (parent) parent->addChild(s, z);
     return s;
 }
 
-bamboo::MenuItemImage* CLayout::button(const std::string& normal, const std::string& pressed,
+bamboo::Sprite* CLayout::sprite(const std::string& frame, const bamboo::Vec2& anchor, float x, float y) {
+    return spriteAt(frame, anchor, point(x, y));
+}
+
+bamboo::MenuItemImage* CLayout::button(const std::string& normal, const std::string& selected,
                                        bamboo::Ref* target, bamboo::SEL_MenuHandler selector,
-                                       const bamboo::Vec2& anchor, float designX, float designY) {
-    bamboo::MenuItemImage* item = bamboo::MenuItemImage::create(normal, pressed, target, selector);
-    if (!item) return nullptr;
+                                       const bamboo::Vec2& anchor, float x, float y) {
+    bamboo::MenuItemImage* item = bamboo::MenuItemImage::create(normal, selected, target, selector);
     item->setAnchorPoint(anchor);
+    item->setPosition(point(x, y));
     item->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
-    item->setPosition(point(designX, designY));
     return item;
+}
+
+bamboo::Sprite* CLayout::addSprite(bamboo::Node* parent, const std::string& frame, const bamboo::Vec2& anchor,
+                                   float x, float y, int z) {
+    bamboo::Sprite* s = sprite(frame, anchor, x, y);
+    if (parent) parent->addChild(s, z);
+    return s;
 }
 
 bamboo::Scene* CLayout::liftedScene(const std::string& name, bamboo::Layer* layer) {
@@ -39,7 +55,7 @@ bamboo::Scene* CLayout::liftedScene(const std::string& name, bamboo::Layer* laye
     bamboo::Scene* scene = bamboo::Scene::create();
     if (!scene) return nullptr;
     scene->setSceneName(name);
-    layer->setPosition(point(0, LAYER_LIFT));
+    lift(layer);
     scene->addChild(layer);
     return scene;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Placing the screens' pieces in design points: every position goes through the scale
-// statics, every image is scaled to its design slot, and every full screen is a scene whose
-// layer sits lifted by 88 design units.
+// The placing rules every screen follows: design points scaled by SCALE_X / SCALE_Y over
+// POSITION_SCALE, sprites sized to their design slot, buttons from a normal frame and its "_s"
+// pressed twin, and the 88-unit lift of a full screen's layer.
 #include <string>
 
 #include "bamboo/core/Geometry.h"
@@ -10,6 +10,7 @@
 namespace bamboo {
 class Layer;
 class MenuItemImage;
+class MenuItemToggle;
 class Node;
 class Scene;
 class Sprite;
@@ -17,25 +18,34 @@ class Sprite;
 
 class CLayout {
 public:
-    // The lift of every full screen's layer, in design units.
-    static constexpr float LAYER_LIFT = 88;
+    // Design units a full screen's layer is lifted by, so its background at y -88 still
+    // reaches the window's bottom edge.
+    static constexpr float LIFT = 88;
 
-    // Design x and y in points, and a design point.
-    static float x(float designX);
-    static float y(float designY);
-    static bamboo::Vec2 point(float designX, float designY);
+    // The position of design point (x, y).
+    static bamboo::Vec2 point(float x, float y);
+    // A design length along y.
+    static float lengthY(float y);
+    // Half the window width, in the parent's coordinates.
+    static float halfWidth();
+    // Places `node` lifted by LIFT design units, as every full screen's layer sits.
+    static void lift(bamboo::Node* node);
 
-    // A sprite of a sheet frame scaled by (SCALE_X, SCALE_Y), anchored and placed at a design
-    // point, added to `parent` at `z`. Never null: a missing frame gives an empty sprite (and
-    // counts as a miss).
-    static bamboo::Sprite* addSprite(bamboo::Node* parent, const std::string& frame,
-                                     const bamboo::Vec2& anchor, float designX, float designY, int z);
-    // A button of two sheet frames scaled by (SCALE_X, SCALE_Y), anchored and placed at a design
-    // point; not yet in a menu.
-    static bamboo::MenuItemImage* button(const std::string& normal, const std::string& pressed,
+    // A sprite of `frame`, anchored at `anchor`, at design point (x, y), scaled to its slot.
+    static bamboo::Sprite* sprite(const std::string& frame, const bamboo::Vec2& anchor, float x, float y);
+    // The same at a position already in the parent's coordinates (a window-relative x).
+    static bamboo::Sprite* spriteAt(const std::string& frame, const bamboo::Vec2& anchor,
+                                    const bamboo::Vec2& pos);
+    // A button of `normal` and its pressed image `selected`, anchored and placed like sprite().
+    static bamboo::MenuItemImage* button(const std::string& normal, const std::string& selected,
                                          bamboo::Ref* target, bamboo::SEL_MenuHandler selector,
-                                         const bamboo::Vec2& anchor, float designX, float designY);
-    // A new scene named `name` holding `layer` lifted by LAYER_LIFT; null when either is null.
+                                         const bamboo::Vec2& anchor, float x, float y);
+
+    // sprite() added to `parent` at `z`. Never null: a missing frame gives an empty sprite
+    // (and counts as a miss).
+    static bamboo::Sprite* addSprite(bamboo::Node* parent, const std::string& frame,
+                                     const bamboo::Vec2& anchor, float x, float y, int z);
+    // A new scene named `name` holding `layer` lifted by LIFT; null when either is null.
     static bamboo::Scene* liftedScene(const std::string& name, bamboo::Layer* layer);
 
     CLayout() = delete;

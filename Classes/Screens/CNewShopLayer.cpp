@@ -33,7 +33,6 @@ const char* RmbBuyCoin[CNewShopLayer::PACK_COUNT] = {"￥0.1", "￥1",  "￥2", 
 CNewShopLayer* CNewShopLayer::pNewShopLayer = nullptr;
 const char* const CNewShopLayer::KEY_PACK_NAME = "coinpackname";
 const char* const CNewShopLayer::KEY_DAILY_PACK_NAME = "coinpackname_daily";
-const char* const CNewShopLayer::OVERLAY_NAME = "shop";
 int CNewShopLayer::s_todayYear = 0;
 int CNewShopLayer::s_todayMonth = 0;
 int CNewShopLayer::s_todayDay = 0;
@@ -119,7 +118,6 @@ bool CNewShopLayer::initWithColour(const bamboo::Color4B& colour) {
     bamboo::Director* director = bamboo::Director::getInstance();
     m_size = director->getWinSize();
     if (!initWithColor(colour, m_size.width, m_size.height)) return false;
-    setName(OVERLAY_NAME);
     m_fScaleX = CConstants::SCALE_X / CConstants::POSITION_SCALE;
     m_fScaleY = CConstants::SCALE_Y / CConstants::POSITION_SCALE;
     getOldDate();
@@ -187,7 +185,7 @@ void CNewShopLayer::saveOldDate() {
 }
 
 void CNewShopLayer::createGameMoreBG() {
-    const float half = m_size.width / 2 / CLayout::x(1);
+    const float half = CLayout::halfWidth();
     const bamboo::Vec2 midBottom(0.5f, 0);
     m_pBg = CLayout::addSprite(this, "newshop_background.png", bamboo::Vec2(0.5f, 0.5f), half, 480, Z_SHOP);
     CLayout::addSprite(this, "getcoin_title.png", midBottom, half, 800, Z_SHOP);

@@ -4,6 +4,7 @@
 // with the pack's index; the host's success report credits the pack's coins and saves.
 #include <string>
 
+#include "Screens/IOverlay.h"
 #include "bamboo/core/Color.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/services/TableView.h"
@@ -15,7 +16,8 @@ class Sprite;
 
 class CNewShopLayer : public bamboo::LayerColor,
                       public bamboo::TableViewDataSource,
-                      public bamboo::TableViewDelegate {
+                      public bamboo::TableViewDelegate,
+                      public IOverlay {
 public:
     // The shop filled with `colour`; autoreleased, null when it cannot be built. It becomes
     // the open shop (pNewShopLayer).
@@ -58,6 +60,8 @@ public:
     void scrollViewDidScroll(bamboo::ScrollView* view) override {}
     void scrollViewDidZoom(bamboo::ScrollView* view) override {}
 
+    const char* overlayName() const override { return "shop"; }
+
     // Whether the daily pack's buy button shows (it was not bought today).
     bool isDailyPackOffered();
     bamboo::TableView* getTable() const { return m_pTable; }
@@ -73,8 +77,6 @@ public:
     // String-table keys of the pack-name formats; "%s" stands for the coins.
     static const char* const KEY_PACK_NAME;
     static const char* const KEY_DAILY_PACK_NAME;
-    // The name the harness summary lists the overlay under.
-    static const char* const OVERLAY_NAME;
 
     // The shop most recently created, until it is destroyed.
     static CNewShopLayer* pNewShopLayer;

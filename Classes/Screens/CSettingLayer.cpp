@@ -6,13 +6,12 @@
 #include "Screens/CAboutLayer.h"
 #include "Screens/CHelpLayer.h"
 #include "Screens/CLayout.h"
+#include "Screens/CMainMenu.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemImage.h"
 #include "bamboo/core/MenuItemToggle.h"
 #include "bamboo/core/Scene.h"
-
-const char* const CSettingLayer::OVERLAY_NAME = "settings";
 
 namespace {
 constexpr unsigned STATE_ON = 0, STATE_OFF = 1;
@@ -46,8 +45,7 @@ CSettingLayer* CSettingLayer::create(const bamboo::Color4B& colour) {
 bool CSettingLayer::initWithColour(const bamboo::Color4B& colour) {
     const bamboo::Size size = bamboo::Director::getInstance()->getWinSize();
     if (!initWithColor(colour, size.width, size.height)) return false;
-    setName(OVERLAY_NAME);
-    const float half = size.width / 2 / CLayout::x(1);
+    const float half = CLayout::halfWidth();
     const bamboo::Vec2 midBottom(0.5f, 0), bottomLeft(0, 0);
 
     CLayout::addSprite(this, "setting_bg.png", midBottom, half, 0, 0);
@@ -97,4 +95,7 @@ void CSettingLayer::aboutCallback(bamboo::Ref*) {
     if (bamboo::Scene* scene = CAboutLayer::scene()) bamboo::Director::getInstance()->pushScene(scene);
 }
 
-void CSettingLayer::returnCallback(bamboo::Ref*) { removeFromParentAndCleanup(true); }
+void CSettingLayer::returnCallback(bamboo::Ref*) {
+    if (CMainMenu* menu = dynamic_cast<CMainMenu*>(getParent())) menu->setMenuTouchEable(true);
+    removeFromParentAndCleanup(true);
+}

@@ -2,6 +2,7 @@
 // The settings overlay of the main menu: switches for the music and the sound effects, stored
 // at once, and buttons to the help and about screens and back. It takes no touches itself;
 // the main menu switches its own menu off while the overlay is up.
+#include "Screens/IOverlay.h"
 #include "bamboo/core/Color.h"
 #include "bamboo/core/Layer.h"
 
@@ -10,7 +11,7 @@ class Menu;
 class MenuItemToggle;
 }  // namespace bamboo
 
-class CSettingLayer : public bamboo::LayerColor {
+class CSettingLayer : public bamboo::LayerColor, public IOverlay {
 public:
     // The overlay filled with `colour`; autoreleased, null when it cannot be built.
     static CSettingLayer* create(const bamboo::Color4B& colour);
@@ -29,8 +30,7 @@ public:
     bamboo::MenuItemToggle* getSoundToggle() const { return m_pSoundToggle; }
     bamboo::Menu* getMenu() const { return m_pMenu; }
 
-    // The name the harness summary lists the overlay under.
-    static const char* const OVERLAY_NAME;
+    const char* overlayName() const override { return "settings"; }
 
 protected:
     CSettingLayer() = default;

@@ -51,7 +51,7 @@ TEST_P(SettingsSwitches, ShowTheStoredStates) {
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->getMusicToggle()->getSelectedIndex(), GetParam().music ? 0u : 1u);
     EXPECT_EQ(layer->getSoundToggle()->getSelectedIndex(), GetParam().sound ? 0u : 1u);
-    EXPECT_EQ(layer->getName(), "settings");
+    EXPECT_STREQ(layer->overlayName(), "settings");
 }
 
 INSTANTIATE_TEST_SUITE_P(States, SettingsSwitches,
@@ -99,7 +99,7 @@ TEST_F(SettingsOverlay, HelpAndAboutArePushedOverTheScreenAndReturnIsRemoved) {
     EXPECT_EQ(runningSceneName(), "below");
     layer->returnCallback(nullptr);
     step();
-    EXPECT_EQ(m_scene->getChildByName("settings"), nullptr);
+    EXPECT_TRUE(m_scene->getChildren().empty());
 }
 
 }  // namespace
