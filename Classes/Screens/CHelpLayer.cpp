@@ -54,6 +54,16 @@ bool CHelpLayer::init() {
     return true;
 }
 
+void CHelpLayer::addSummaryMembers(const bamboo::Scene* scene, Json::Value& summary) {
+    if (!scene) return;
+    for (const bamboo::Node* child : scene->getChildren())
+        if (const CHelpLayer* help = dynamic_cast<const CHelpLayer*>(child)) {
+            summary["help_page"] = help->getCurPage();
+            summary["help_moving"] = help->isMoving();
+            return;
+        }
+}
+
 float CHelpLayer::restX(int page, int shown) const {
     const float w = m_size.width;
     if (page < shown) return -w / 2;

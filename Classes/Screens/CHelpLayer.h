@@ -1,6 +1,8 @@
 #pragma once
 // The help screen: three pages the player turns by swiping or with the arrows, and a return
 // button that pops the screen. While pages move, the arrows and the return button are off.
+#include <json/json.h>
+
 #include "bamboo/core/Layer.h"
 
 namespace bamboo {
@@ -45,6 +47,9 @@ public:
     bamboo::Menu* getMenu() const { return m_pMenu; }
     bamboo::MenuItemImage* getLeftArrow() const { return m_pLeftArrow; }
     bamboo::MenuItemImage* getRightArrow() const { return m_pRightArrow; }
+
+    // On the help screen, "help_page" (the page shown) and "help_moving" (pages in motion).
+    static void addSummaryMembers(const bamboo::Scene* scene, Json::Value& summary);
 
     // Seconds a released swipe of `d` takes to finish on a screen `width` wide: a counted swipe
     // (|d| > width / 3) goes on for (width - |d|) / (2 width), any other drag snaps back in
