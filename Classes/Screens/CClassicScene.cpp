@@ -219,6 +219,8 @@ bool CClassicScene::checkCoinIsEnough() {
     // A refusal during a running blink starts the count again.
     m_pCoinLabel->setColor(m_normalColour);
     CMusicManage::playSoundEffect(SOUND_REFUSED);
+    // The ticks count from this refusal, not from one still blinking.
+    unschedule(schedule_selector(CClassicScene::cfCoinNotEnough));
     schedule(schedule_selector(CClassicScene::cfCoinNotEnough), BLINK_INTERVAL);
     return false;
 }

@@ -14,7 +14,7 @@
 #include "Screens/CWaitingLayer.h"
 #include "StoreConfirmLayer.h"
 #include "bamboo/core/Menu.h"
-#include "screen_fixture.h"
+#include "menu_fixture.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ private:
     bool m_has;
 };
 
-class CoinLayer : public screen_test::ScreenTest {
+class CoinLayer : public menu_test::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();

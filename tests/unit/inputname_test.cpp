@@ -14,7 +14,7 @@
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemImage.h"
 #include "bamboo/services/EditBox.h"
-#include "screen_fixture.h"
+#include "menu_fixture.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr float kBoxX = 320, kBoxY = 570 + kLift;
 constexpr float kOkX = 220, kCancelX = 420, kButtonsY = 410 + 35 + kLift;
 constexpr float kTipOkX = 80 + 148 + 92, kTipOkY = 400 + 10 + 35 + kLift;
 
-class NameEntry : public screen_test::ScreenTest {
+class NameEntry : public menu_test::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();

@@ -17,7 +17,7 @@
 #include "bamboo/core/MenuItemImage.h"
 #include "bamboo/core/Sprite.h"
 #include "bamboo/services/UserDefault.h"
-#include "screen_fixture.h"
+#include "menu_fixture.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ public:
     int coinLabelUpdates = 0;
 };
 
-class CoinShop : public screen_test::ScreenTest {
+class CoinShop : public menu_test::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
@@ -222,7 +222,7 @@ TEST(ShopDate, OnlyRealCalendarDatesAreTakenAsToday) {
 
 namespace {
 
-class LobbyShop : public screen_test::ScreenTest {};
+class LobbyShop : public menu_test::ScreenTest {};
 
 TEST_F(LobbyShop, TheLobbyOpensTheShopAndGetsItsCoinsAndButtonsBackOnClose) {
     CClassicScene* lobby = CClassicScene::create();
