@@ -16,6 +16,7 @@
 #include "App/SceneRegistry.h"
 #include "Board/CAutoPlayer.h"
 #include "DesktopHost.h"
+#include "Screens/CNewShopLayer.h"
 #include "bamboo/backend/BackendFactory.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
@@ -71,12 +72,7 @@ int Harness::run() {
     }
     loop();
     if (!m_options.screenshot.empty() && !saveScreenshot(m_options.screenshot)) m_screenshotFailed = true;
-    if (m_options.headless) {
-        std::string line = Summary::toCompactJson(Summary::collect(m_stats));
-        std::fflush(stderr);
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-    }
+    if (m_options.headless) printSummary();
     shutDown();
     return m_screenshotFailed ? 1 : 0;
 }
@@ -113,6 +109,7 @@ bool Harness::prepare(int* status) {
     if (!m_options.lang.empty()) bamboo::setDeviceLanguageOverride(m_options.lang);
     if (!m_options.dataDir.empty()) bamboo::FileUtils::getInstance()->setWritablePath(m_options.dataDir);
     CConstants::loadSettingsFromEnvironment();
+    CNewShopLayer::setToday(m_options.todayYear, m_options.todayMonth, m_options.todayDay);
     *status = 0;
     return true;
 }
@@ -177,7 +174,8 @@ void Harness::loop() {
     while (!director->hasEnded()) {
         if (m_options.frames >= 0 && frame >= m_options.frames) break;
         if (m_options.frames < 0 && m_options.headless && frame > m_script.lastFrame()) break;
-        std::vector<std::string> shots = queueScriptEvents(frame, &nextEvent);
+        int summaries = 0;
+        std::vector<std::string> shots = queueScriptEvents(frame, &nextEvent, &summaries);
 
         double dt = frameTime();
         if (measureDt) {
@@ -199,6 +197,7 @@ void Harness::loop() {
 
         for (const auto& path : shots)
             if (!saveScreenshot(path)) m_screenshotFailed = true;
+        for (int i = 0; i < summaries; ++i) printSummary();
         if (realTime) {
             // Only the pace comes from the clock; game time still comes from dt alone.
             nextTick += std::chrono::duration_cast<Clock::duration>(
@@ -212,7 +211,14 @@ void Harness::loop() {
     }
 }
 
-std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* next) {
+void Harness::printSummary() {
+    std::string line = Summary::toCompactJson(Summary::collect(m_stats));
+    std::fflush(stderr);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* next, int* summaries) {
     bamboo::Director* director = bamboo::Director::getInstance();
     std::vector<std::string> shots;
     const auto& events = m_script.events();
@@ -247,6 +253,10 @@ std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* nex
             case ScriptEvent::Screenshot:
                 // Taken once the frame is drawn.
                 shots.push_back(e.text);
+                continue;
+            case ScriptEvent::Summary:
+                // Printed once the frame is done, like the last one.
+                ++*summaries;
                 continue;
         }
         director->queueEvent(in);

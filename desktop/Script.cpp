@@ -102,6 +102,10 @@ bool parseLine(const std::string& line, const std::vector<std::string>& w, Scrip
                                          : ScriptEvent::Quit;
         return expectWords(2, kind.c_str());
     }
+    if (kind == "summary") {
+        e->kind = ScriptEvent::Summary;
+        return expectWords(2, "summary");
+    }
     if (kind == "key") {
         e->kind = ScriptEvent::Key;
         if (!expectWords(3, "key return|backspace")) return false;
@@ -122,7 +126,7 @@ bool parseLine(const std::string& line, const std::vector<std::string>& w, Scrip
         return true;
     }
     *why = "unknown event '" + kind +
-           "' (down, move, up, back, text, key, background, foreground, screenshot, quit)";
+           "' (down, move, up, back, text, key, background, foreground, screenshot, summary, quit)";
     return false;
 }
 }  // namespace

@@ -304,13 +304,12 @@ void CClassicScene::showInputNameDialog() {
 
 void CClassicScene::dialogOkCallback(bamboo::Ref* sender) {
     if (m_pNameDialog) m_pNameDialog->setVisible(false);
+    // The name entry blocks nothing beneath it, and nothing else would switch the menu on.
+    setButtonIsClickable(true);
     if (m_pInputName) {
         m_pInputName->setVisible(true);
         return;
     }
     m_pInputName = CScreenLinks::newNameInputLayer();
-    if (m_pInputName)
-        addChild(m_pInputName, Z_DIALOG);
-    else
-        setButtonIsClickable(true);
+    if (m_pInputName) addChild(m_pInputName, Z_DIALOG);
 }

@@ -5,6 +5,7 @@
 // blinking price; start takes the price, adds the picked props and opens the game.
 #include "bamboo/core/Color.h"
 #include "bamboo/core/Geometry.h"
+#include "Screens/IShopOwner.h"
 #include "bamboo/core/Scene.h"
 
 namespace bamboo {
@@ -19,7 +20,7 @@ class Sprite;
 
 class CDialogLayer;
 
-class CClassicScene : public bamboo::Scene {
+class CClassicScene : public bamboo::Scene, public IShopOwner {
 public:
     // The classic props: 0 storm, 1 rocket, 2 key, 3 wand.
     static constexpr int PROPS = 4;
@@ -48,9 +49,9 @@ public:
     // Opens the coin shop over the lobby (once the shop exists).
     void getCoinCallback(bamboo::Ref* sender);
     // Switches the lobby menu on or off; the shop switches it on when it closes.
-    void setButtonIsClickable(bool on);
+    void setButtonIsClickable(bool on) override;
     // Shows the coins held; the shop calls it when it closes.
-    void updateCoinLabel();
+    void updateCoinLabel() override;
     void umengEvent(const char* id);
     void rankCallback(bamboo::Ref* sender);
     void showInputNameDialog();

@@ -2,7 +2,9 @@
 
 #include "App/CConstants.h"
 #include "bamboo/core/Director.h"
+#include "bamboo/core/Layer.h"
 #include "bamboo/core/MenuItemImage.h"
+#include "bamboo/core/Scene.h"
 #include "bamboo/core/Sprite.h"
 
 bamboo::Vec2 CLayout::point(float x, float y) {
@@ -39,4 +41,21 @@ bamboo::MenuItemImage* CLayout::button(const std::string& normal, const std::str
     item->setPosition(point(x, y));
     item->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
     return item;
+}
+
+bamboo::Sprite* CLayout::addSprite(bamboo::Node* parent, const std::string& frame, const bamboo::Vec2& anchor,
+                                   float x, float y, int z) {
+    bamboo::Sprite* s = sprite(frame, anchor, x, y);
+    if (parent) parent->addChild(s, z);
+    return s;
+}
+
+bamboo::Scene* CLayout::liftedScene(const std::string& name, bamboo::Layer* layer) {
+    if (!layer) return nullptr;
+    bamboo::Scene* scene = bamboo::Scene::create();
+    if (!scene) return nullptr;
+    scene->setSceneName(name);
+    lift(layer);
+    scene->addChild(layer);
+    return scene;
 }

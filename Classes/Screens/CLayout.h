@@ -8,9 +8,11 @@
 #include "bamboo/core/Ref.h"
 
 namespace bamboo {
+class Layer;
 class MenuItemImage;
 class MenuItemToggle;
 class Node;
+class Scene;
 class Sprite;
 }  // namespace bamboo
 
@@ -38,6 +40,13 @@ public:
     static bamboo::MenuItemImage* button(const std::string& normal, const std::string& selected,
                                          bamboo::Ref* target, bamboo::SEL_MenuHandler selector,
                                          const bamboo::Vec2& anchor, float x, float y);
+
+    // sprite() added to `parent` at `z`. Never null: a missing frame gives an empty sprite
+    // (and counts as a miss).
+    static bamboo::Sprite* addSprite(bamboo::Node* parent, const std::string& frame,
+                                     const bamboo::Vec2& anchor, float x, float y, int z);
+    // A new scene named `name` holding `layer` lifted by LIFT; null when either is null.
+    static bamboo::Scene* liftedScene(const std::string& name, bamboo::Layer* layer);
 
     CLayout() = delete;
 };

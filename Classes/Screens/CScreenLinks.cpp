@@ -1,6 +1,9 @@
 #include "Screens/CScreenLinks.h"
 
 #include "App/SceneRegistry.h"
+#include "Screens/CInputNameLayer.h"
+#include "Screens/CNewShopLayer.h"
+#include "Screens/CSettingLayer.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/Log.h"
@@ -14,21 +17,11 @@ bamboo::Scene* CScreenLinks::newScene(const char* name) {
     return SceneRegistry::create(name);
 }
 
-// The settings overlay, the coin shop and the name entry come with their own screens.
-bamboo::Layer* CScreenLinks::newSettingsLayer(const bamboo::Color4B& colour) {
-    BBLOG("CScreenLinks: there is no settings overlay yet");
-    return nullptr;
-}
+bamboo::Layer* CScreenLinks::newSettingsLayer(const bamboo::Color4B& colour) { return CSettingLayer::create(colour); }
 
-bamboo::Layer* CScreenLinks::newShopLayer(const bamboo::Color4B& colour) {
-    BBLOG("CScreenLinks: there is no coin shop yet");
-    return nullptr;
-}
+bamboo::Layer* CScreenLinks::newShopLayer(const bamboo::Color4B& colour) { return CNewShopLayer::create(colour); }
 
-bamboo::Layer* CScreenLinks::newNameInputLayer() {
-    BBLOG("CScreenLinks: there is no name entry yet");
-    return nullptr;
-}
+bamboo::Layer* CScreenLinks::newNameInputLayer() { return CInputNameLayer::create(); }
 
 void CScreenLinks::startOver(bamboo::Scene* scene) {
     if (!scene) return;

@@ -2,6 +2,7 @@
 
 #include "Data/CGameData.h"
 #include "Screens/COverlays.h"
+#include "Screens/CHelpLayer.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Scene.h"
 
@@ -23,4 +24,5 @@ void CScreenSummary::addMembers(Json::Value& summary) {
     if (bamboo::Scene* scene = director ? director->getRunningScene() : nullptr)
         for (const std::string& name : COverlays::shownOn(scene)) overlays.append(name);
     summary["overlays"] = overlays;
+    CHelpLayer::addSummaryMembers(director ? director->getRunningScene() : nullptr, summary);
 }

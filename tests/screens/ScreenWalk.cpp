@@ -114,6 +114,7 @@ Json::Value ScreenWalk::walk(const std::string& scene, const std::string& script
     ProcessResult r = runProcess(MOSSBELL_EXE, args, {"SDL_AUDIODRIVER=dummy"});
     m_status = r.status;
     m_err = r.err;
+    m_out = r.out;
     EXPECT_EQ(r.status, 0) << r.err;
     Json::Value v;
     Json::CharReaderBuilder b;

@@ -51,4 +51,6 @@ protected:
 
     int m_status = 0;
     std::string m_err;
+    // The last run's standard output (its summary lines).
+    std::string m_out;
 };

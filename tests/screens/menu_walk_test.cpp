@@ -44,9 +44,10 @@ const Taps kTaps;
 
 TEST_F(Walk, FirstStartGivesThreeHundredCoinsOnce) {
     Json::Value first = walk("", "60 screenshot first.png\n");
-    EXPECT_EQ(first["scene"].asString(), "main_menu");
+    // The first start also opens the help screen over the menu.
+    EXPECT_EQ(first["scene"].asString(), "help");
     EXPECT_EQ(first["coins"].asInt(), 300);
-    EXPECT_EQ(first["scene_depth"].asInt(), 1);
+    EXPECT_EQ(first["scene_depth"].asInt(), 2);
     EXPECT_EQ(first["missing_frames"].asInt(), 0);
     inspect([](CGameData* d) {
         EXPECT_FALSE(d->isFirstPlay());

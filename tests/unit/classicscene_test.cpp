@@ -2,6 +2,7 @@
 // sound and blink, the description, and what start takes and gives.
 #include "App/CJSONParser.h"
 #include "Screens/CClassicScene.h"
+#include "Screens/CNewShopLayer.h"
 #include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Menu.h"
@@ -127,15 +128,20 @@ TEST_F(Lobby, StartTakesThePriceAndAddsOneOfEachPickedProp) {
     EXPECT_EQ(bamboo::Director::getInstance()->getSceneCount(), 1u);
 }
 
-TEST_F(Lobby, TheCoinShopIsNotThereYetSoGetCoinKeepsTheLobbyAsItIs) {
+TEST_F(Lobby, GetCoinOpensTheShopOverTheLobbyWithItsMenuOff) {
     CClassicScene* lobby = open(50);
     lobby->getCoinCallback(nullptr);
-    EXPECT_TRUE(lobby->getMenu()->isEnabled());
-    EXPECT_EQ(lobby->getChildByTag(CClassicScene::TAG_SHOP), nullptr);
-    EXPECT_TRUE(m_host.calls.empty());
+    EXPECT_FALSE(lobby->getMenu()->isEnabled());
+    CNewShopLayer* shop = dynamic_cast<CNewShopLayer*>(lobby->getChildByTag(CClassicScene::TAG_SHOP));
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->getLocalZOrder(), 302);
+    EXPECT_EQ(shop->getOpacity(), 32);
+    EXPECT_EQ(m_host.calls, (std::vector<std::string>{"umengEvent(00006)"}));
     // The shop refreshes the coins when it closes.
     CGameData::sharedGameData()->addCoin(600);
-    lobby->updateCoinLabel();
+    shop->returnCallback(nullptr);
+    step();
+    EXPECT_TRUE(lobby->getMenu()->isEnabled());
     EXPECT_EQ(lobby->getCoinLabel()->getString(), "650");
 }
 

@@ -2,7 +2,9 @@
 // name-required prompt of the fight and rank handlers.
 #include "Screens/CClassicScene.h"
 #include "Screens/CDialogLayer.h"
+#include "Screens/CInputNameLayer.h"
 #include "Screens/CMainMenu.h"
+#include "Screens/CSettingLayer.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItem.h"
 #include "screen_fixture.h"
@@ -45,10 +47,14 @@ TEST_F(MainMenu, TheFirstVisitGivesThreeHundredCoinsOnceAndSavesAtOnce) {
     CGameData::purgeSharedGameData();
     EXPECT_FALSE(CGameData::sharedGameData()->isFirstPlay());
     EXPECT_EQ(CGameData::sharedGameData()->getCoin(), 300);
-    // Without a help screen nothing is pushed over the menu.
+    // The help screen is pushed over the menu a moment later.
     stepFor(0.2f);
-    EXPECT_EQ(bamboo::Director::getInstance()->getSceneCount(), 1u);
+    EXPECT_EQ(bamboo::Director::getInstance()->getSceneCount(), 2u);
+    EXPECT_EQ(bamboo::Director::getInstance()->getRunningScene()->getSceneName(), "help");
+    // Only the first visit does.
     open();
+    stepFor(0.2f);
+    EXPECT_EQ(bamboo::Director::getInstance()->getRunningScene()->getSceneName(), "main_menu");
     EXPECT_EQ(CGameData::sharedGameData()->getCoin(), 300);
 }
 
@@ -84,22 +90,42 @@ TEST_F(MainMenu, WithoutANameFightAndRankAskForOneAndReuseTheirPrompt) {
     EXPECT_TRUE(m_host.calls.empty());
     menu->dialogOkCallback(nullptr);
     EXPECT_FALSE(prompt->isVisible());
-    // No name entry yet: the menu answers again.
+    // The name entry opens over the menu, which still answers beneath it.
+    CInputNameLayer* entry = nullptr;
+    for (bamboo::Node* child : menu->getChildren())
+        if (auto* e = dynamic_cast<CInputNameLayer*>(child)) entry = e;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->getLocalZOrder(), 303);
     EXPECT_TRUE(menu->getMenu()->isEnabled());
+    entry->returnCallback(nullptr);
     menu->rankCallback(nullptr);
     EXPECT_EQ(menu->getNameDialog(), prompt);
     EXPECT_TRUE(prompt->isVisible());
     EXPECT_TRUE(m_host.calls.empty());
+    // The second prompt's OK shows the same entry again.
+    menu->dialogOkCallback(nullptr);
+    EXPECT_TRUE(entry->isVisible());
+    int entries = 0;
+    for (bamboo::Node* child : menu->getChildren()) entries += dynamic_cast<CInputNameLayer*>(child) ? 1 : 0;
+    EXPECT_EQ(entries, 1);
 }
 
-TEST_F(MainMenu, OptionDoesNothingWhileThereAreNoSettings) {
+TEST_F(MainMenu, OptionOpensTheSettingsWithTheMenuOffUntilTheyClose) {
     CMainMenu* menu = open();
     m_host.calls.clear();
-    const size_t children = menu->getChildrenCount();
     menu->optionCallback(nullptr);
-    EXPECT_EQ(menu->getChildrenCount(), children);
+    CSettingLayer* settings = nullptr;
+    for (bamboo::Node* child : menu->getChildren())
+        if (auto* s = dynamic_cast<CSettingLayer*>(child)) settings = s;
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->getLocalZOrder(), 302);
+    EXPECT_EQ(settings->getOpacity(), 80);
+    EXPECT_FALSE(menu->getMenu()->isEnabled());
+    EXPECT_EQ(m_host.calls, (std::vector<std::string>{"umengEvent(00004)"}));
+    settings->returnCallback(nullptr);
+    step();
     EXPECT_TRUE(menu->getMenu()->isEnabled());
-    EXPECT_TRUE(m_host.calls.empty());
+    for (bamboo::Node* child : menu->getChildren()) EXPECT_EQ(dynamic_cast<CSettingLayer*>(child), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@
 #include "Icons.h"
 #include "Ui.h"
 
+#ifndef ASSETGEN_GAME_VERSION
+#define ASSETGEN_GAME_VERSION "0.0.0"
+#endif
+
 namespace assetgen::art::words {
 
 using namespace assetgen::draw;
@@ -289,8 +293,9 @@ void helpPage(cairo_t* cr, double w, double h, int page, const std::string& lang
         y = Text::paragraph(cr, pick({"Three or more of a kind side by side shake, then pop!",
                                       "三只或更多相同的动物挨在一起，会抖一抖然后消除！"}, lang),
                             lang, 36, y + 16, w - 72, body, true);
-        Text::paragraph(cr, pick({"New rows rise from below and a row waits at the top. Keep the board from filling up!",
-                                  "新的一行会从下面升起，上方还有一行在等待。别让棋盘被填满！"}, lang),
+        Text::paragraph(cr, pick({"New rows rise from below and a row waits at the top. When the board stays full, "
+                                  "the game is over!",
+                                  "新的一行会从下面升起，上方还有一行在等待。棋盘一直被填满，游戏就结束了！"}, lang),
                         lang, 36, y + 16, w - 72, body, true);
     } else if (page == 2) {
         Text::centered(cr, pick({"Big groups, big powers", "大组合，大威力"}, lang), lang, w / 2, 44, head, w - 40);
@@ -354,7 +359,8 @@ void aboutInfo(cairo_t* cr, double w, double h, const std::string& lang) {
     cairo_restore(cr);
     TextStyle body = inkStyle(lang == "zh" ? 24 : 22);
     double y = 230;
-    y = Text::paragraph(cr, pick({"Version 1.0", "版本 1.0"}, lang), lang, 20, y, w - 40, captionStyle(28), true);
+    y = Text::paragraph(cr, std::string(lang == "zh" ? "版本 " : "Version ") + ASSETGEN_GAME_VERSION, lang, 20, y, w - 40,
+                        captionStyle(28), true);
     y = Text::paragraph(cr, pick({"A puzzle game in a bamboo grove. Drag, match and clear the animals before the board fills up.",
                                   "一款发生在竹林里的益智游戏。拖动、配对、消除动物，别让棋盘被填满。"}, lang),
                         lang, 30, y + 18, w - 60, body, true);
