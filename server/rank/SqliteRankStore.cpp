@@ -21,7 +21,10 @@ const Migration MIGRATIONS[] = {
      "  updated_at INTEGER NOT NULL DEFAULT (strftime('%s','now')),"
      "  PRIMARY KEY (game, player)"
      ") WITHOUT ROWID;"
-     "CREATE INDEX rank_scores_order ON rank_scores (game, score DESC, seq);"},
+     "CREATE INDEX rank_scores_order ON rank_scores (game, score DESC, seq);"
+     // The order in which entries reached their scores, shared by every connection.
+     "CREATE TABLE rank_counter (id INTEGER PRIMARY KEY CHECK (id = 1), seq INTEGER NOT NULL);"
+     "INSERT INTO rank_counter (id, seq) VALUES (1, 0);"},
 };
 
 // Resets a statement when the scope ends, whatever path is taken.
@@ -52,21 +55,11 @@ std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, 
         return nullptr;
     }
     if (!store->migrate(error) || !store->prepare(error)) return nullptr;
-    sqlite3_stmt* maxSeq = nullptr;
-    if (sqlite3_prepare_v2(store->m_db, "SELECT IFNULL(MAX(seq), 0) FROM rank_scores", -1, &maxSeq,
-                           nullptr) != SQLITE_OK ||
-        sqlite3_step(maxSeq) != SQLITE_ROW) {
-        error = std::string("cannot read ") + path + ": " + sqlite3_errmsg(store->m_db);
-        sqlite3_finalize(maxSeq);
-        return nullptr;
-    }
-    store->m_seq = sqlite3_column_int64(maxSeq, 0);
-    sqlite3_finalize(maxSeq);
     return store;
 }
 
 SqliteRankStore::~SqliteRankStore() {
-    for (sqlite3_stmt* s : {m_upsert, m_mine, m_above, m_tiedBefore, m_top}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s : {m_upsert, m_bumpSeq, m_mine, m_above, m_tiedBefore, m_top}) sqlite3_finalize(s);
     if (m_db) sqlite3_close(m_db);  // checkpoints the log into the database file
 }
 
@@ -122,9 +115,11 @@ bool SqliteRankStore::prepare(std::string& error) {
         const char* sql;
     } all[] = {
         {&m_upsert,
-         "INSERT INTO rank_scores (game, player, score, seq) VALUES (?1, ?2, ?3, ?4) "
+         "INSERT INTO rank_scores (game, player, score, seq) "
+         "VALUES (?1, ?2, ?3, (SELECT seq + 1 FROM rank_counter WHERE id = 1)) "
          "ON CONFLICT (game, player) DO UPDATE SET score = excluded.score, seq = excluded.seq, "
          "updated_at = excluded.updated_at WHERE excluded.score > rank_scores.score"},
+        {&m_bumpSeq, "UPDATE rank_counter SET seq = seq + 1 WHERE id = 1"},
         {&m_mine, "SELECT score, seq FROM rank_scores WHERE game = ?1 AND player = ?2"},
         {&m_above, "SELECT COUNT(*) FROM rank_scores WHERE game = ?1 AND score > ?2"},
         {&m_tiedBefore, "SELECT COUNT(*) FROM rank_scores WHERE game = ?1 AND score = ?2 AND seq < ?3"},
@@ -153,15 +148,17 @@ std::optional<PostResult> SqliteRankStore::postScore(const std::string& game, co
         return std::nullopt;
     };
     PostResult result;
-    int64_t seq = m_seq + 1;
     {
         Reset r{m_upsert};
         sqlite3_bind_text(m_upsert, 1, game.data(), static_cast<int>(game.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(m_upsert, 2, player.data(), static_cast<int>(player.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(m_upsert, 3, score);
-        sqlite3_bind_int64(m_upsert, 4, seq);
         if (sqlite3_step(m_upsert) != SQLITE_DONE) return fail("upsert");
         result.improved = sqlite3_changes(m_db) > 0;
+    }
+    if (result.improved) {
+        Reset r{m_bumpSeq};
+        if (sqlite3_step(m_bumpSeq) != SQLITE_DONE) return fail("sequence");
     }
     int64_t mySeq = 0;
     {
@@ -189,7 +186,6 @@ std::optional<PostResult> SqliteRankStore::postScore(const std::string& game, co
         tied = sqlite3_column_int64(m_tiedBefore, 0);
     }
     if (!exec("COMMIT")) return fail("commit");
-    if (result.improved) m_seq = seq;
     result.rank = above + tied + 1;
     return result;
 }

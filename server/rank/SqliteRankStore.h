@@ -1,7 +1,7 @@
 #pragma once
-// The embedded store: one SQLite database in write-ahead-log mode. Writes go through one
-// connection in turn; an acknowledged post has been committed, so killing the process loses
-// nothing that was answered.
+// The embedded store: one SQLite database in write-ahead-log mode. This process's calls take
+// turns on one connection; other processes may share the file; an acknowledged post has been committed, so
+// killing the process loses nothing that was answered.
 #include <sqlite3.h>
 
 #include <mutex>
@@ -35,11 +35,11 @@ private:
     std::mutex m_mutex;
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_upsert = nullptr;
+    sqlite3_stmt* m_bumpSeq = nullptr;
     sqlite3_stmt* m_mine = nullptr;
     sqlite3_stmt* m_above = nullptr;
     sqlite3_stmt* m_tiedBefore = nullptr;
     sqlite3_stmt* m_top = nullptr;
-    int64_t m_seq = 0;  // the order in which entries reached their score; last one handed out
 };
 
 }  // namespace mossbell::server
