@@ -160,6 +160,7 @@ protected:
         CGameData* data = CGameData::sharedGameData();
         data->setUserName(name.c_str());
         if (best > 0) data->setHighScore(best);
+        data->endFirstPlay();  // no first-visit help over the menus
         data->save();
         CGameData::purgeSharedGameData();
         files->setWritablePath("");
@@ -192,18 +193,18 @@ protected:
         auto at = m.find(key);
         return at == std::string::npos ? -1 : std::atoi(m.c_str() + at + key.size());
     }
-    // Runs the rank screen with `script` against the service on `port`; the summary.
-    Json::Value visit(const std::string& script, int port) {
+    // Runs the rank screen (or `scene`) with `script` against the service on `port`; the summary.
+    Json::Value visit(const std::string& script, int port, const std::string& scene = "rank") {
         const std::string path = m_dir + "/walk" + std::to_string(m_walks++) + ".txt";
         std::ofstream(path) << script;
         ProcessResult r = runProcess(MOSSBELL_EXE,
-                                     {"--headless", "--realtime", "--scene", "rank", "--lang", "en",
+                                     {"--headless", "--realtime", "--scene", scene, "--lang", "en",
                                       "--data-dir", m_dir + "/game", "--script", path},
                                      {"SDL_AUDIODRIVER=dummy", "MOSSBELL_RANK_SERVICE_HOST=127.0.0.1",
                                       "MOSSBELL_RANK_SERVICE_PORT=" + std::to_string(port)});
         EXPECT_EQ(r.status, 0) << r.err;
         Json::Value v = parse(r.lastOutLine());
-        EXPECT_EQ(v["scene"].asString(), "rank") << r.out << r.err;
+        EXPECT_TRUE(v.isObject()) << r.out << r.err;
         EXPECT_EQ(v["missing_frames"].asInt(), 0) << v;
         m_lastLog = r.err;
         return v;
@@ -371,6 +372,34 @@ TEST_F(RankClientTest, TwoHundredAndFiftyEntriesStopAtTwoHundredRows) {
     Json::Value v = visit(walk.finish(), big.port());
     ASSERT_EQ(v["rank_global"].size(), 200u) << v;
     EXPECT_EQ(v["rank_global"][199], parse("[\"n199\",801,200]"));
+}
+
+TEST_F(RankClientTest, MenusOpenTheRankScreenOnceThePlayerHasAName) {
+    ASSERT_TRUE(startService()) << m_server.log();
+    const char* const MENU_RANK = "480 352";
+    const char* const LOBBY_RANK = "444 133";
+    const char* const RETURN = "50 130";
+    struct Case {
+        const char* scene;
+        const char* button;
+        int best;  // above the one before, so each player is first
+    };
+    for (const Case& c : {Case{"main_menu", MENU_RANK, 400}, Case{"classic_lobby", LOBBY_RANK, 500}}) {
+        savePlayer("", 0);
+        Json::Value v = visit(Walk().tap(c.button, 30).finish(), m_port, c.scene);
+        EXPECT_EQ(v["scene"].asString(), c.scene) << v;
+        EXPECT_EQ(v["overlays"], parse("[\"dialog\"]")) << c.scene << v;
+
+        savePlayer(std::string("hal of ") + c.scene, c.best);
+        v = visit(Walk().tap(c.button, ANSWER_FRAMES).finish(), m_port, c.scene);
+        EXPECT_EQ(v["scene"].asString(), "rank") << c.scene << v;
+        EXPECT_EQ(v["scene_depth"].asInt(), 2) << v;
+        EXPECT_EQ(v["rank_label"].asString(), "1") << v;
+
+        v = visit(Walk().tap(c.button, 60).tap(RETURN, 30).finish(), m_port, c.scene);
+        EXPECT_EQ(v["scene"].asString(), c.scene) << v;
+        EXPECT_EQ(v["scene_depth"].asInt(), 1) << v;
+    }
 }
 
 }  // namespace
