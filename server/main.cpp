@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     // The versus service (server/versus/) starts here, on the same io_context and registry.
 
     if (services.empty()) {
-        logf("no service to run: both ports are 0");
+        logf("mossbell-server: no service to run: both ports are 0");
         return 2;
     }
     for (auto& s : services)
