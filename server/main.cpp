@@ -56,16 +56,16 @@ int main(int argc, char** argv) {
     for (auto& s : services)
         if (!s->start()) return 1;
 
-    boost::asio::steady_timer deadline(*io);
+    auto deadline = std::make_unique<boost::asio::steady_timer>(*io);
     std::atomic<size_t> draining{services.size()};
     auto stopNow = [&io] { io->stop(); };
-    ShutdownSignals signals(
+    auto signals = std::make_unique<ShutdownSignals>(
         *io,
         [&](int signo) {
             logf("signal %d: draining (at most %.3gs)", signo, options.drainSeconds);
-            deadline.expires_after(std::chrono::duration_cast<boost::asio::steady_timer::duration>(
+            deadline->expires_after(std::chrono::duration_cast<boost::asio::steady_timer::duration>(
                 std::chrono::duration<double>(options.drainSeconds)));
-            deadline.async_wait([&](const boost::system::error_code& ec) {
+            deadline->async_wait([&](const boost::system::error_code& ec) {
                 if (!ec) {
                     logf("drain took too long; stopping");
                     stopNow();
@@ -87,8 +87,11 @@ int main(int argc, char** argv) {
     io->run();
     for (auto& t : pool) t.join();
 
-    // Services first (their sockets belong to the io_context), then the io_context with any
-    // connection still parked in it; the stores close with the last owner.
+    // Everything bound to the io_context goes before it: the signals, the timer, the services'
+    // sockets; then the io_context with any connection still parked in it. The stores close
+    // with their last owner.
+    signals.reset();
+    deadline.reset();
     services.clear();
     io.reset();
     logf("mossbell-server stopped");
