@@ -220,6 +220,8 @@ bool CClassicScene::checkCoinIsEnough() {
     // A refusal during a running blink starts the count again.
     m_pCoinLabel->setColor(m_normalColour);
     CMusicManage::playSoundEffect(SOUND_REFUSED);
+    // The ticks count from this refusal, not from one still blinking.
+    unschedule(schedule_selector(CClassicScene::cfCoinNotEnough));
     schedule(schedule_selector(CClassicScene::cfCoinNotEnough), BLINK_INTERVAL);
     return false;
 }
@@ -303,13 +305,12 @@ void CClassicScene::showInputNameDialog() {
 
 void CClassicScene::dialogOkCallback(bamboo::Ref* sender) {
     if (m_pNameDialog) m_pNameDialog->setVisible(false);
+    // The name entry blocks nothing beneath it, and nothing else would switch the menu on.
+    setButtonIsClickable(true);
     if (m_pInputName) {
         m_pInputName->setVisible(true);
         return;
     }
     m_pInputName = CScreenLinks::newNameInputLayer();
-    if (m_pInputName)
-        addChild(m_pInputName, Z_DIALOG);
-    else
-        setButtonIsClickable(true);
+    if (m_pInputName) addChild(m_pInputName, Z_DIALOG);
 }

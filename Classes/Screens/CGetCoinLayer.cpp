@@ -34,6 +34,8 @@ const Row kRows[CConstants::COIN_PACK_COUNT] = {
 };
 constexpr int Z_WAITING = 303;
 const bamboo::Color3B NAME_COLOUR(92, 58, 30);
+// Design units between a name's start (245) and its buy button (380), less a gap.
+constexpr float NAME_ROOM = 380 - 245 - 8;
 }  // namespace
 
 CGetCoinLayer* CGetCoinLayer::create(const bamboo::Color4B& colour) {
@@ -73,6 +75,10 @@ bool CGetCoinLayer::initWithColour(const bamboo::Color4B& colour) {
         bamboo::LabelTTF* label =
             bamboo::LabelTTF::create(name, CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_SHOP_DESP);
         label->setColor(NAME_COLOUR);
+        // A long name in a wide script would run under the buy button: it shrinks to fit.
+        const float room = CLayout::point(NAME_ROOM, 0).x;
+        if (label->getContentSize().width > room && label->getContentSize().width > 0)
+            label->setScale(room / label->getContentSize().width);
         label->setAnchorPoint(leftMiddle);
         label->setPosition(CLayout::point(245, row.y));
         addChild(label);

@@ -17,6 +17,9 @@ namespace {
 constexpr int Z_CONTENT = 301;
 constexpr int Z_DIALOG = 303;
 const bamboo::Color3B BLACK(0, 0, 0);
+const bamboo::Color3B PLACEHOLDER_GREY(150, 150, 150);
+constexpr float BOX_W = 380, BOX_H = 60;
+constexpr float BOX_FONT_SIZE = 26;
 }  // namespace
 
 bool CInputNameLayer::init() {
@@ -29,10 +32,16 @@ bool CInputNameLayer::init() {
     CLayout::addSprite(m_pPanel, "alertbg.png", midBottom, half, 400, -1);
     CLayout::addSprite(m_pPanel, "input_title.png", midBottom, half, 650, -1);
 
-    m_pEditBox = bamboo::EditBox::create(
-        bamboo::Size(380, 60), bamboo::Scale9Sprite::createWithSpriteFrameName("input_background.png"));
+    // Stretched along its straight middle only, so the patch edges stay clear of the text.
+    m_pEditBox = bamboo::EditBox::create(bamboo::Size(BOX_W, BOX_H),
+                                         bamboo::Scale9Sprite::createWithSpriteFrameName(
+                                             "input_background.png", bamboo::Rect(24, 0, BOX_W - 48, BOX_H)));
     if (!m_pEditBox) return false;
+    // The CJK font: names are typed in either script.
+    m_pEditBox->setFont(CConstants::DEF_FONT_TYPE, BOX_FONT_SIZE);
+    m_pEditBox->setPlaceholderFont(CConstants::DEF_FONT_TYPE, BOX_FONT_SIZE);
     m_pEditBox->setFontColor(BLACK);
+    m_pEditBox->setPlaceholderFontColor(PLACEHOLDER_GREY);
     m_pEditBox->setPlaceHolder(CJSONParser::sharedJSONParser()->getStrRes("inputtips"));
     m_pEditBox->setMaxLength(MAX_NAME_CHARS);
     m_pEditBox->setInputMode(bamboo::EditBoxInputMode::SINGLE_LINE);

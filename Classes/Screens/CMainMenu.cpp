@@ -169,15 +169,14 @@ void CMainMenu::showInputNameDialog() {
 
 void CMainMenu::dialogOkCallback(bamboo::Ref* sender) {
     if (m_pNameDialog) m_pNameDialog->setVisible(false);
+    // The name entry blocks nothing beneath it, and nothing else would switch the menu on.
+    setMenuTouchEable(true);
     if (m_pInputName) {
         m_pInputName->setVisible(true);
         return;
     }
     m_pInputName = CScreenLinks::newNameInputLayer();
-    if (m_pInputName)
-        addChild(m_pInputName, Z_DIALOG);
-    else
-        setMenuTouchEable(true);
+    if (m_pInputName) addChild(m_pInputName, Z_DIALOG);
 }
 
 void CMainMenu::helpCallback(float dt) {

@@ -1,41 +1,56 @@
 #pragma once
-// Shared set-up for walks through the menu screens with the real executable: a data directory
-// of its own per test, scripts built from taps and drags in design points, and what the runs
-// left behind (the summary, the saved coins, the stored settings).
-#include <gtest/gtest.h>
+// Shared set-up for the walks through the menus and overlays: the player data prepared through
+// the game's own save file, headless runs from any screen with a script of taps, the save file
+// read back afterwards, and the design-point taps of the screens' buttons at a frame size.
 #include <json/json.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-class ScreenWalk : public ::testing::Test {
-protected:
-    explicit ScreenWalk(std::string prefix) : m_prefix(std::move(prefix)) {}
-    // An empty data directory: m_dir + "/data".
-    void SetUp() override;
-    // Empties the data directory again, as on a new device.
-    void clearData();
-    // A JSON array of the names, to compare with the summary's "overlays".
-    static Json::Value names(const std::vector<std::string>& list);
+#include "GameScreenTest.h"
+#include "bamboo/backend/Backend.h"
 
-    // A finger down at `frame` and up a frame later at the same design point.
-    static std::string tap(int frame, float x, float y);
-    // A finger that goes down at (x, y0), moves to (x, y0 + dy) or (x0 + dx, y) in `steps` frames,
-    // rests there for `hold` frames and lifts.
-    static std::string drag(int frame, float x0, float y0, float dx, float dy, int steps, int hold = 0);
-    // Runs the game headless on this test's data with `args`, playing `script` (none when empty);
-    // `frames` < 0 ends after the script. The summary, or null when there is none.
-    Json::Value run(const std::vector<std::string>& args, const std::string& script, int frames = -1);
-    // The coins in the save file, as the next start reads them.
-    int savedCoins();
-    // The stored settings file as JSON (null when there is none).
-    Json::Value storedSettings();
-    // Where this test keeps its files (screenshots included).
+class CGameData;
+
+// Where the buttons are, in script coordinates: the screens' design points plus the 88-unit lift,
+// at the middle of each button's image.
+struct Taps {
+    // At a w x h frame, whose scale statics move the pause overlay's stacked buttons.
+    Taps(int w = 640, int h = 1136);
+    std::string classic, option;                     // main menu
+    std::string prop[4], start, back, getCoin;       // classic lobby, props by index
+    std::string pause;                               // game HUD
+    std::string resume, restart, quit, sound, help;  // pause overlay ("resume" is continue)
+    std::string retry, home, share;                  // game-over overlay
+};
+
+class ScreenWalk : public GameScreenTest {
+protected:
+    ScreenWalk() : GameScreenTest("walk_") {}
+    // Also makes the folders of parameterised tests ("Name/param").
+    void SetUp() override;
+
+    // Changes the saved player data through CGameData and saves it.
+    void prepare(const std::function<void(CGameData*)>& change);
+    // Reads the saved player data back and hands them to `look`.
+    void inspect(const std::function<void(CGameData*)>& look);
+    // A headless run starting on `scene` (empty: the first screen) playing `script` (a tap at
+    // frame F is "F tap X Y", expanded to down and up two frames apart; a screenshot's name is
+    // a file in this test's folder); `extra` arguments.
+    Json::Value walk(const std::string& scene, const std::string& script,
+                     const std::vector<std::string>& extra = {});
+    // A saved board with no group of three (full when `rows` is 9), the prop counts untouched.
+    static std::vector<std::string> quietBoard(int rows);
+    // The PNG at `path` (relative to this test's folder), or false.
+    bool loadPng(const std::string& path, bamboo::Image* image) const;
+    // Pixels in the design-point box [x0, x1] x [y0, y1] (script coordinates) that are mostly red.
+    static int redPixels(const bamboo::Image& img, float x0, float y0, float x1, float y1);
+    // The absolute path of `name` inside this test's folder.
     std::string file(const std::string& name) const { return m_dir + "/" + name; }
 
-    std::string m_dir;
-
-private:
-    std::string m_prefix;
-    int m_runs = 0;
+    int m_status = 0;
+    std::string m_err;
+    // The last run's standard output (its summary lines).
+    std::string m_out;
 };

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ScreenWalk.h"
+#include "OverlayWalk.h"
 
 namespace {
 
@@ -30,9 +30,9 @@ constexpr float kBuyX = 100 + 440 * 2 / 3.f + 75;
 constexpr float kShopReturnX = 320, kShopReturnY = 90 + 35 + kLift;
 float buyY(int row) { return kLift + 160 + 505 - (row + 1) * 700 / 6.f + 56; }
 
-class MenuWalk : public ScreenWalk {
+class MenuWalk : public OverlayWalk {
 protected:
-    MenuWalk() : ScreenWalk("menu_") {}
+    MenuWalk() : OverlayWalk("menu_") {}
     // The first start's gift and help screen out of the way, so the menu opens plainly.
     void firstStart() { run({"--scene", "main_menu"}, "", 20); }
 };
@@ -136,9 +136,9 @@ TEST_F(HelpWalk, ArrowsAndReturnAreDeadWhilePagesMove) {
 
 // ---- coin shop ----
 
-class ShopWalk : public ScreenWalk {
+class ShopWalk : public OverlayWalk {
 protected:
-    ShopWalk() : ScreenWalk("shop_") {}
+    ShopWalk() : OverlayWalk("shop_") {}
     // A lobby run on `day` with the store answering `store`, the shop opened at frame 5.
     Json::Value inShop(const std::string& day, const std::string& store, const std::string& script,
                        int frames = -1) {

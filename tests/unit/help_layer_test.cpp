@@ -7,12 +7,12 @@
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemImage.h"
 #include "bamboo/core/Sprite.h"
-#include "screen_fixture.h"
+#include "menu_fixture.h"
 
 namespace {
 
 using bamboo::InputEvent;
-using screen_test::DT;
+using menu_test::DT;
 
 // Where the menu items are, in scene points (the layer sits 88 above the scene's bottom).
 constexpr float kLift = 88;
@@ -21,7 +21,7 @@ constexpr float kLeftArrowX = 10 + 30, kRightArrowX = 550 + 30;
 constexpr float kReturnX = 10 + 30, kReturnY = 5 + kLift + 30;
 constexpr float kSwipeY = 600;
 
-class HelpScreen : public screen_test::ScreenTest {
+class HelpScreen : public menu_test::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();

@@ -8,14 +8,16 @@
 #include "App/CHostNatives.h"
 #include "Data/CGameData.h"
 #include "Data/CSetting.h"
+#include "Screens/CClassicScene.h"
 #include "Screens/CNewShopLayer.h"
 #include "Screens/IShopOwner.h"
+#include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemImage.h"
 #include "bamboo/core/Sprite.h"
 #include "bamboo/services/UserDefault.h"
-#include "screen_fixture.h"
+#include "menu_fixture.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ public:
     int coinLabelUpdates = 0;
 };
 
-class CoinShop : public screen_test::ScreenTest {
+class CoinShop : public menu_test::ScreenTest {
 protected:
     void SetUp() override {
         ScreenTest::SetUp();
@@ -214,6 +216,30 @@ TEST(ShopDate, OnlyRealCalendarDatesAreTakenAsToday) {
     EXPECT_FALSE(CNewShopLayer::isValidDate(0, 1, 1));
     EXPECT_FALSE(CNewShopLayer::setToday(2026, 2, 30));
     EXPECT_TRUE(CNewShopLayer::setToday(0, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+class LobbyShop : public menu_test::ScreenTest {};
+
+TEST_F(LobbyShop, TheLobbyOpensTheShopAndGetsItsCoinsAndButtonsBackOnClose) {
+    CClassicScene* lobby = CClassicScene::create();
+    ASSERT_NE(lobby, nullptr);
+    bamboo::Director::getInstance()->runWithScene(lobby);
+    step();
+    lobby->getCoinCallback(nullptr);
+    step();
+    CNewShopLayer* shop = dynamic_cast<CNewShopLayer*>(lobby->getChildByTag(CClassicScene::TAG_SHOP));
+    ASSERT_NE(shop, nullptr);
+    EXPECT_FALSE(lobby->getMenu()->isEnabled());
+    CNewShopLayer::addCoin(3);
+    shop->returnCallback(nullptr);
+    step();
+    EXPECT_EQ(lobby->getChildByTag(CClassicScene::TAG_SHOP), nullptr);
+    EXPECT_TRUE(lobby->getMenu()->isEnabled());
+    EXPECT_EQ(lobby->getCoinLabel()->getString(), "500");
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include "Screens/CSettingLayer.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemToggle.h"
-#include "screen_fixture.h"
+#include "menu_fixture.h"
 
 namespace {
 
 using Op = bamboo::RecordingAudioDevice::Op;
 
-class SettingsOverlay : public screen_test::ScreenTest {
+class SettingsOverlay : public menu_test::ScreenTest {
 protected:
     // Stored switches first, then the overlay over a plain screen, as the main menu opens it.
     CSettingLayer* open(bool music, bool sound) {
