@@ -1,5 +1,6 @@
 // mossbell-server: the game's online services on one asio io_context, a thread per core.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
     }
     // A client that hangs up mid-response must not end the process.
     ::signal(SIGPIPE, SIG_IGN);
+    // Every connection is a descriptor: allow as many as the system lets this user have.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     int threads =
         options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());

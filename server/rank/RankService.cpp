@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -29,6 +30,7 @@ struct RankService::Core {
           store(std::move(s)),
           api(*store, metrics, o.postRate),
           acceptor(asio::make_strand(io)),
+          acceptRetry(acceptor.get_executor()),
           connections(metrics.gauge("mossbell_rank_connections", "Open connections to the rank service.")),
           timeouts(metrics.counter("mossbell_rank_timeouts_total",
                                    "Connections closed because a request or response took too long.")) {}
@@ -38,6 +40,7 @@ struct RankService::Core {
     std::unique_ptr<RankStore> store;
     RankApi api;
     tcp::acceptor acceptor;
+    asio::steady_timer acceptRetry;  // on the acceptor's strand
     Gauge& connections;
     Counter& timeouts;
 
@@ -197,7 +200,14 @@ void RankService::Core::accept(const std::shared_ptr<Core>& self) {
             }
             if (!refused) session->run();
         } else {
-            logf("rank: accept failed: %s", ec.message().c_str());
+            // Out of file descriptors, most likely: the error would come back at once, so wait
+            // a moment (connections time out meanwhile) instead of spinning on it.
+            logf("rank: accept failed: %s; retrying in 100 ms", ec.message().c_str());
+            self->acceptRetry.expires_after(std::chrono::milliseconds(100));
+            self->acceptRetry.async_wait([self](beast::error_code e) {
+                if (!e && self->acceptor.is_open()) self->accept(self);
+            });
+            return;
         }
         self->accept(self);
     });
@@ -266,6 +276,7 @@ void RankService::drain(std::function<void()> done) {
     asio::post(m_core->acceptor.get_executor(), [core = m_core] {
         beast::error_code ec;
         core->acceptor.close(ec);
+        core->acceptRetry.cancel();
     });
     for (auto& s : live) s->drainIdle();
     live.clear();

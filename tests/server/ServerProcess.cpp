@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,10 @@ bool ServerProcess::start(const std::vector<std::string>& args, int port) {
         if (devnull >= 0) {
             ::dup2(devnull, STDIN_FILENO);
             ::dup2(devnull, STDOUT_FILENO);
+        }
+        if (m_maxFiles > 0) {
+            rlimit files{static_cast<rlim_t>(m_maxFiles), static_cast<rlim_t>(m_maxFiles)};
+            ::setrlimit(RLIMIT_NOFILE, &files);
         }
         ::execv(exe.c_str(), argv.data());
         _exit(127);

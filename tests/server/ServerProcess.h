@@ -18,11 +18,14 @@ public:
     // Sends `signo` and waits for the exit; the exit status, or 128 + signal number.
     int stop(int signo);
     bool running() const { return m_pid > 0; }
+    // Limits the next start() to this many open files (0: inherit).
+    void setMaxFiles(int n) { m_maxFiles = n; }
     // What the server wrote to standard error so far.
     std::string log() const;
 
 private:
     int m_pid = -1;
+    int m_maxFiles = 0;
     std::string m_logPath;
 };
 

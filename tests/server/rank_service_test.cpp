@@ -253,6 +253,29 @@ TEST_P(RankServiceTest, TwoProcessesOnOneStoreAgreeOnEveryRank) {
     EXPECT_EQ(b.stop(SIGTERM), 0);
 }
 
+TEST_P(RankServiceTest, RunningOutOfFileDescriptorsOnlyDelaysNewConnections) {
+    ServerProcess server;
+    server.setMaxFiles(48);
+    int port;
+    ASSERT_TRUE(startServer(server, port, {"--request-timeout", "2"})) << server.log();
+    {
+        std::vector<std::unique_ptr<RawConnection>> hog;
+        for (int i = 0; i < 80; ++i) hog.push_back(std::make_unique<RawConnection>(port));
+        // The ones beyond the limit wait in the listen queue until descriptors come back.
+        ASSERT_TRUE(eventually([&] { return server.log().find("accept failed") != std::string::npos; }))
+            << server.log();
+    }
+    EXPECT_TRUE(eventually([&] { return httpCall(port, "GET", "/healthz").status == 200; })) << server.log();
+    // It waited between tries instead of spinning on the error.
+    std::string log = server.log();
+    size_t failures = 0;
+    for (size_t at = log.find("accept failed"); at != std::string::npos;
+         at = log.find("accept failed", at + 1))
+        ++failures;
+    EXPECT_LT(failures, 1000u);
+    EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+}
+
 INSTANTIATE_FOR_EVERY_STORE(RankServiceTest);
 
 TEST(ServerCommandLine, HelpIsQuotedInTheReadmeAndBadFlagsExitWithTwo) {
