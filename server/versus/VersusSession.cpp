@@ -71,7 +71,9 @@ void VersusSession::writeNext() {
     asio::async_write(
         m_socket, asio::buffer(m_queue.front()),
         asio::bind_executor(m_strand, [self = shared_from_this()](boost::system::error_code ec, size_t) {
-            if (ec) {
+            if (ec || self->m_bFinished) {
+                self->m_bWriting = false;
+                self->m_queue.clear();
                 self->finish();
                 return;
             }
@@ -107,7 +109,8 @@ void VersusSession::finish() {
     m_bFinished = true;
     boost::system::error_code ignored;
     m_socket.close(ignored);
-    m_queue.clear();
+    // A write in flight still reads its buffer; its handler clears the queue.
+    if (!m_bWriting) m_queue.clear();
     m_queuedBytes = 0;
     if (m_handlers.closed) m_handlers.closed(m_id);
 }
