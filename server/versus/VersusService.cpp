@@ -1,6 +1,6 @@
 #include "VersusService.h"
 
-#include "PracticeRivals.h"
+#include "PracticeRivalPool.h"
 #include "VersusServer.h"
 #include "server/common/Log.h"
 
@@ -34,6 +34,18 @@ VersusService::VersusService(boost::asio::io_context& io, const Options& options
     o.lobby.matchLength = std::chrono::seconds(options.matchSeconds);
     o.lobby.practiceAfter = std::chrono::seconds(options.practiceAfter);
     m_server = std::make_unique<versus::VersusServer>(io, o);
+    versus::PracticeRivalSettings rival;
+    rival.boardProgram = versus::PracticeRivalPool::findBoardProgram();
+    rival.pace = options.practicePace;
+    // A few attacks a match, as a person plays their props.
+    rival.attackMin = options.matchSeconds / 8.0;
+    rival.attackMax = options.matchSeconds / 4.0;
+    if (options.practiceAfter > 0 && rival.boardProgram.empty()) {
+        logf("versus: mossbell-practice-board not found beside the server; lone players wait for a person");
+    } else if (options.practiceAfter > 0) {
+        m_rivals = std::make_unique<versus::PracticeRivalPool>(io, *m_server, rival);
+        m_server->setPracticeRivals(m_rivals.get());
+    }
 }
 
 VersusService::~VersusService() = default;
@@ -52,6 +64,7 @@ bool VersusService::start() {
 void VersusService::drain(std::function<void()> done) {
     m_bDraining = true;
     m_publishTimer.cancel();
+    if (m_rivals) m_rivals->stopAll();
     m_server->drain([this, done = std::move(done)] {
         logf("versus: drained");
         done();

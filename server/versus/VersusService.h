@@ -12,7 +12,7 @@
 
 namespace versus {
 class VersusServer;
-class PracticeRivals;
+class PracticeRivalPool;
 }  // namespace versus
 
 namespace mossbell::server {
@@ -33,7 +33,7 @@ private:
     boost::asio::io_context& m_io;
     const Options& m_options;
     std::unique_ptr<versus::VersusServer> m_server;
-    std::unique_ptr<versus::PracticeRivals> m_rivals;
+    std::unique_ptr<versus::PracticeRivalPool> m_rivals;
     boost::asio::steady_timer m_publishTimer;
     bool m_bDraining = false;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <optional>
 #include <thread>
 
 #include "ServerProcess.h"
@@ -65,6 +66,63 @@ TEST(VersusProcess, MetricsCarryTheVersusFigures) {
     EXPECT_NE(text.find("mossbell_versus_connections 2"), std::string::npos) << text;
     EXPECT_NE(text.find("mossbell_versus_frames_in_total"), std::string::npos) << text;
     EXPECT_NE(text.find("mossbell_versus_kicks_total"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace versus
+
+namespace versus {
+namespace {
+
+TEST(VersusProcess, ALonePlayerPlaysAWholeMatchAgainstThePracticeRival) {
+    ServerProcess server({"--practice-after", "1", "--match-seconds", "12", "--practice-pace", "0.5"});
+    ASSERT_TRUE(server.started()) << server.log();
+    TestClient a("mossbell_1", server.versusPort());
+    auto seated = a.joinTable();
+    ASSERT_TRUE(seated);
+    EXPECT_EQ(seated->table().clients_size(), 1);
+    // Its heartbeat, as the game's, while it waits.
+    a.send(a.request(PING));
+    auto rival = a.await(ENTER_TABLE);
+    ASSERT_TRUE(rival) << server.log();
+    EXPECT_NE(rival->client().id(), "mossbell_1");
+    EXPECT_EQ(rival->client().name(), "Practice rival");
+    EXPECT_EQ(rival->table().clients_size(), 2);
+
+    ready(a);
+    ASSERT_TRUE(a.await(GAME_START));
+    int lastPoints = 0, points = 0, attacks = 0;
+    std::optional<SM_MESSAGE> finish;
+    auto pingAt = std::chrono::steady_clock::now();
+    while (auto m = a.receive(std::chrono::seconds(30))) {
+        if (std::chrono::steady_clock::now() > pingAt) {
+            a.send(a.request(PING));
+            pingAt += std::chrono::seconds(4);
+        }
+        if (m->opcode() == SEND_POINT) {
+            EXPECT_EQ(m->client().id(), rival->client().id());
+            EXPECT_GE(m->point(), lastPoints);
+            lastPoints = m->point();
+            ++points;
+        } else if (m->opcode() == USE_PROP) {
+            EXPECT_GE(m->data(), 4);
+            EXPECT_LE(m->data(), 6);
+            ++attacks;
+        } else if (m->opcode() == FIGHT_COMPLETE && m->client().id() == rival->client().id()) {
+            EXPECT_EQ(m->point(), lastPoints);
+        } else if (m->opcode() == GAME_FINISH) {
+            finish = m;
+            break;
+        }
+    }
+    ASSERT_TRUE(finish) << server.log();
+    EXPECT_GT(points, 1);
+    EXPECT_GT(lastPoints, 0);
+    EXPECT_GE(attacks, 1);
+
+    // Retry meets the same rival, ready again.
+    ready(a);
+    EXPECT_TRUE(a.await(GAME_START));
 }
 
 }  // namespace
