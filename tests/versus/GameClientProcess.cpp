@@ -16,8 +16,9 @@ GameClientProcess::GameClientProcess(const std::string& clientId, uint16_t port,
     : id(clientId) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    std::vector<std::string> args = {VERSUS_GAME_CLIENT_PATH, "--id", id, "--port", std::to_string(port), "--name",
-                                     name.empty() ? "Name " + id : name};
+    std::vector<std::string> args = {
+        VERSUS_GAME_CLIENT_PATH,           "--id", id, "--port", std::to_string(port), "--name",
+        name.empty() ? "Name " + id : name};
     m_pid = ::fork();
     if (m_pid == 0) {
         ::dup2(in[0], 0);
@@ -74,7 +75,8 @@ std::optional<std::string> GameClientProcess::nextLine(std::chrono::steady_clock
             m_history.push_back(line);
             return line;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (m_out < 0 || left.count() <= 0) return std::nullopt;
         pollfd p{m_out, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
@@ -85,7 +87,8 @@ std::optional<std::string> GameClientProcess::nextLine(std::chrono::steady_clock
     }
 }
 
-std::optional<std::string> GameClientProcess::await(const std::string& prefix, std::chrono::milliseconds timeout) {
+std::optional<std::string> GameClientProcess::await(const std::string& prefix,
+                                                    std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (auto line = nextLine(deadline))
         if (line->rfind(prefix, 0) == 0) return line;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+
 #include "GameClientProcess.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
@@ -50,9 +52,12 @@ TEST_F(GameClients, PlayAFullMatchAndARetryAgainstTheSameRival) {
     EXPECT_TRUE(a->await("point mossbell_22 40")) << a->transcript();
     EXPECT_TRUE(a->await("prop mossbell_22 6")) << a->transcript();
     for (auto* c : {a.get(), b.get()}) {
-        EXPECT_TRUE(c->await("complete mossbell_11 120")) << c->transcript();
-        EXPECT_TRUE(c->await("complete mossbell_22 40")) << c->transcript();
         EXPECT_TRUE(c->await("finish 1")) << c->transcript();
+        // Both scores come before the finish, in either order.
+        for (const char* score : {"complete mossbell_11 120", "complete mossbell_22 40"})
+            EXPECT_NE(std::find(c->history().begin(), c->history().end(), score), c->history().end())
+                << score << "\n"
+                << c->transcript();
     }
     // The game-over overlay's retry: a score of 0, then ready again at the same table.
     a->command("point 0");
@@ -138,9 +143,13 @@ TEST_F(GameClients, AServerKilledMidMatchIsReportedAsALostConnection) {
     auto b = client("mossbell_22");
     play(*a, *b);
     server->stop(SIGKILL);
-    // The game's connection notices a dead server through its silence limit.
-    EXPECT_TRUE(a->await("timeout", std::chrono::seconds(40))) << a->transcript();
-    EXPECT_TRUE(b->await("timeout", std::chrono::seconds(40))) << b->transcript();
+    // The game's connection notices the closed stream, or at the latest its silence limit.
+    for (auto* c : {a.get(), b.get()}) {
+        auto lost = c->await("", std::chrono::seconds(40));
+        while (lost && *lost != "timeout" && lost->rfind("disconnected", 0) != 0)
+            lost = c->await("", std::chrono::seconds(40));
+        EXPECT_TRUE(lost) << c->transcript();
+    }
     // Nothing else breaks: requests on the closed connection fail quietly.
     a->command("point 10");
     a->command("quit");

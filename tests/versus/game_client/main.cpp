@@ -144,10 +144,14 @@ int main(int argc, char** argv) {
     int port = 53777;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
-        if (flag == "--port") port = std::atoi(argv[i + 1]);
-        else if (flag == "--id") id = argv[i + 1];
-        else if (flag == "--name") name = argv[i + 1];
-        else if (flag == "--host") host = argv[i + 1];
+        if (flag == "--port")
+            port = std::atoi(argv[i + 1]);
+        else if (flag == "--id")
+            id = argv[i + 1];
+        else if (flag == "--name")
+            name = argv[i + 1];
+        else if (flag == "--host")
+            host = argv[i + 1];
     }
     if (id.empty()) {
         std::fprintf(stderr, "usage: versus_game_client --id ID [--name NAME] [--port N] [--host ADDRESS]\n");
