@@ -1,6 +1,7 @@
 // The versus service inside the real mossbell-server, started by the test on free ports.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <optional>
 #include <thread>
@@ -123,6 +124,49 @@ TEST(VersusProcess, ALonePlayerPlaysAWholeMatchAgainstThePracticeRival) {
     // Retry meets the same rival, ready again.
     ready(a);
     EXPECT_TRUE(a.await(GAME_START));
+}
+
+}  // namespace
+}  // namespace versus
+
+namespace versus {
+namespace {
+
+TEST(VersusProcess, TenThousandIdleConnectionsDoNotDisturbAMatch) {
+    const rlim_t wanted = 10000 + 200;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_max < wanted) GTEST_SKIP() << "the descriptor limit (" << files.rlim_max << ") is below " << wanted;
+    files.rlim_cur = std::max(files.rlim_cur, wanted);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+
+    ServerProcess server({"--practice-after", "0", "--match-seconds", "10"});
+    ASSERT_TRUE(server.started()) << server.log();
+    TestClient a("mossbell_1", server.versusPort()), b("mossbell_2", server.versusPort());
+    startMatch(a, b);
+    std::vector<std::unique_ptr<TestClient>> idle;
+    for (int i = 0; i < 10000; ++i) {
+        idle.push_back(std::make_unique<TestClient>("idle", server.versusPort()));
+        ASSERT_TRUE(idle.back()->connected()) << i;
+    }
+    for (int point = 10; point <= 50; point += 10) {
+        CM_MESSAGE m = a.request(SEND_POINT);
+        m.set_point(point);
+        a.send(m);
+        auto got = b.await(SEND_POINT);
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->point(), point);
+    }
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+        text = server.metrics();
+        if (text.find("mossbell_versus_connections 10002") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(text.find("mossbell_versus_connections 10002"), std::string::npos) << text;
+    auto finish = b.await(GAME_FINISH, std::chrono::seconds(60));
+    ASSERT_TRUE(finish);
+    EXPECT_TRUE(a.await(GAME_FINISH));
 }
 
 }  // namespace
