@@ -196,6 +196,16 @@ void VersusLobby::enterTable(Player& player, const CM_MESSAGE& request, Clock::t
         return;
     }
     MatchTable* table = chooseTable(player, std::string());
+    if (!table && !player.remote) {
+        Client record;
+        fillClient(player, &record);
+        if (m_output.seatElsewhere(player.session, player.room, record)) {
+            // Another server seats them; from now on it answers this player.
+            m_byId.erase(player.id);
+            m_players.erase(player.session);
+            return;
+        }
+    }
     seat(player, table ? *table : openTable(player.room), ENTER_TABLE, now);
 }
 
@@ -303,6 +313,7 @@ void VersusLobby::seat(Player& player, MatchTable& table, OpCode op, Clock::time
         m_output.send(player.session, changed);
     }
     sendToTable(table, notice);
+    updateWaiting(table);
 }
 
 VersusLobby::MatchTable* VersusLobby::chooseTable(const Player& player, const std::string& avoid) {
@@ -353,7 +364,25 @@ void VersusLobby::unseat(Player& player, OpCode notice, Clock::time_point now) {
         remove(s, now);
         m_output.close(s);
     }
+    updateWaiting(table);
     if (table.seats.empty()) m_tables.erase(found);
+}
+
+void VersusLobby::updateWaiting(MatchTable& table) {
+    bool alone = table.seats.size() == 1 && !table.running && !m_players.at(table.seats.front()).practice;
+    if (alone == table.advertised) return;
+    table.advertised = alone;
+    m_output.tableWaiting(table.room, table.id, alone);
+}
+
+bool VersusLobby::seated(SessionId session) const {
+    auto it = m_players.find(session);
+    return it != m_players.end() && it->second.table != 0;
+}
+
+void VersusLobby::markRemote(SessionId session) {
+    auto it = m_players.find(session);
+    if (it != m_players.end()) it->second.remote = true;
 }
 
 void VersusLobby::startMatch(MatchTable& table, Clock::time_point now) {

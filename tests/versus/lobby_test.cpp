@@ -405,5 +405,33 @@ TEST_F(LobbyTest, ShutdownEndsRunningMatchesAndTellsEveryone) {
     EXPECT_EQ(output.closed, (std::set<SessionId>{1, 2, 3}));
 }
 
+TEST_F(LobbyTest, ALoneWaitingPlayerIsAdvertisedUntilSomeoneSitsDown) {
+    join(1);
+    int table = last(1, ENTER_TABLE).table().id();
+    EXPECT_TRUE(output.waiting.at(table));
+    join(2);
+    EXPECT_FALSE(output.waiting.at(table));
+    lobby.disconnected(2, now);
+    EXPECT_TRUE(output.waiting.at(table));
+    lobby.disconnected(1, now);
+    EXPECT_FALSE(output.waiting.at(table));
+}
+
+TEST_F(LobbyTest, WithNobodyWaitingHereAPlayerMayBeSeatedByAnotherServer) {
+    output.elsewhere = true;
+    join(1);
+    EXPECT_EQ(output.handedOn, std::vector<std::string>{idOf(1)});
+    // The lobby forgets them without a word; whoever seats them answers from now on.
+    EXPECT_EQ(ops(drain(1)), (std::vector<OpCode>{GET_ONLINE_COUNT, ENTER_ROOM}));
+    EXPECT_EQ(lobby.figures().players, 0u);
+    // A player who came from another server is never handed on again.
+    lobby.connected(2, now);
+    lobby.markRemote(2);
+    send(2, ENTER_ROOM);
+    send(2, ENTER_TABLE);
+    EXPECT_EQ(last(2, ENTER_TABLE).opresult(), SUCCESS);
+    EXPECT_EQ(output.handedOn.size(), 1u);
+}
+
 }  // namespace
 }  // namespace versus
