@@ -7,8 +7,8 @@ class Client;
 class CClient {
 public:
     // Players are told apart by at most this many characters of their id.
-    static const int ID_LENGTH = 64;
-    static const int NAME_LENGTH = 20;
+    static constexpr int ID_LENGTH = 64;
+    static constexpr int NAME_LENGTH = 20;
 
     // Null texts leave the field empty; the state starts NOT_READY.
     CClient(const char* id, const char* name, float winrate, int level);

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "App/CConstants.h"
 #include "Fight/CClient.h"
 #include "Fight/CMessageHandler.h"
 #include "Fight/CNetwork.h"
@@ -101,17 +102,24 @@ std::vector<unsigned char> CFightClient::getPingFrame() {
 void CFightClient::connectServerByIP(const char* host, int port) {
     CNetwork* network = CNetwork::sharedNetwork();
     network->setDataFunction(&CFightClient::messageReceived);
-    // A fresh connection starts a fresh stream; with a connection running the connect is
-    // ignored and its bytes must stay.
-    if (network->isIdle()) m_reader.reset();
+    resetStream();
     network->connectServerByIP(host, port);
 }
 
 void CFightClient::connectServerByDN(const char* host, int port) {
     CNetwork* network = CNetwork::sharedNetwork();
     network->setDataFunction(&CFightClient::messageReceived);
-    if (network->isIdle()) m_reader.reset();
+    resetStream();
     network->connectServerByDN(host, port);
+}
+
+void CFightClient::connectConfiguredServer() {
+    connectServerByIP(CConstants::SERVER_ADDRESS_IP, CConstants::SERVER_PORT);
+}
+
+void CFightClient::resetStream() {
+    // A fresh connection starts a fresh stream; while one runs its bytes must stay.
+    if (CNetwork::sharedNetwork()->isIdle()) m_reader.reset();
 }
 
 void CFightClient::disconnectServer() {

@@ -43,6 +43,8 @@ public:
     // Route received bytes to messageReceived, then connect (see CNetwork).
     void connectServerByIP(const char* host, int port);
     void connectServerByDN(const char* host, int port);
+    // Connects to the configured versus server (CConstants::SERVER_ADDRESS_IP, SERVER_PORT).
+    void connectConfiguredServer();
     // Ends the connection and stops the heartbeat.
     void disconnectServer();
     // Starts the heartbeat thread unless one is running: a ping now, then every interval.
@@ -52,6 +54,8 @@ public:
 
     // The connection's data function: reassembles frames and dispatches them in order.
     static void messageReceived(const unsigned char* data, int length);
+    // Forgets any part of a frame still waiting; ignored while a connection runs.
+    void resetStream();
     // Frames and sends one request.
     void sendMesage(CM_MESSAGE& message);
 

@@ -9,7 +9,7 @@ class CFrameReader {
 public:
     // The server's messages are a few hundred bytes at most; a longer announced length means
     // the stream is broken.
-    static const uint32_t MAX_FRAME_LENGTH = 64 * 1024;
+    static constexpr uint32_t MAX_FRAME_LENGTH = 64 * 1024;
 
     enum Result {
         FRAME,      // a whole frame was taken from the front

@@ -15,13 +15,13 @@ public:
     typedef void (*DataFunction)(const unsigned char* data, int length);
 
     // Chunks handed to the data function are at most this long.
-    static const int RECV_BUFFER_SIZE = 1024;
+    static constexpr int RECV_BUFFER_SIZE = 1024;
     // A connect that has not completed by then is given up as "connect failed".
-    static const int CONNECT_TIMEOUT_MS = 10000;
+    static constexpr int CONNECT_TIMEOUT_MS = 10000;
     // A frame the system cannot take within this time is given up and the connection dropped.
-    static const int SEND_TIMEOUT_MS = 3000;
+    static constexpr int SEND_TIMEOUT_MS = 3000;
     // The receive thread wakes at least this often to run the silence check.
-    static const int POLL_INTERVAL_MS = 100;
+    static constexpr int POLL_INTERVAL_MS = 100;
 
     // The singleton, created on first use and kept for the whole process.
     static CNetwork* sharedNetwork();

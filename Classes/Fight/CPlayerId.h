@@ -9,7 +9,7 @@ class CPlayerId {
 public:
     static const char* const PREFIX;
     // Ids are compared over this many characters; a new one is always shorter.
-    static const int MAX_LENGTH = 64;
+    static constexpr int MAX_LENGTH = 64;
 
     // A new id.
     static std::string generate();

@@ -5,7 +5,7 @@ class Room;
 
 class CRoom {
 public:
-    static const int NAME_LENGTH = 64;
+    static constexpr int NAME_LENGTH = 64;
 
     CRoom(int id, const char* name);
     // Null gives room 0 with an empty name.

@@ -8,7 +8,7 @@ class CRoom;
 
 class CTable {
 public:
-    static const int NAME_LENGTH = 64;
+    static constexpr int NAME_LENGTH = 64;
 
     // No room, no clients, WAITING, priority 0.
     CTable(int id, const char* name);

@@ -238,3 +238,27 @@ TEST_F(FightClientTest, NewConnectionStartsWithAnEmptyStream) {
     ASSERT_TRUE(listener.waitFor("gameStart"));
     EXPECT_EQ(listener.events(), (std::vector<std::string>{"onConnectServer", "gameStart"}));
 }
+
+TEST_F(FightClientTest, FramesFromManyThreadsNeverInterleave) {
+    fc->startHeartBeat();
+    const int threads = 4, each = 150;
+    std::vector<std::thread> senders;
+    for (int t = 0; t < threads; ++t)
+        senders.emplace_back([this, t] {
+            for (int i = 0; i < each; ++i) fc->sendPoint(t * 1000 + i);
+        });
+    // Read while they send, so the socket never fills.
+    std::vector<int> last(threads, -1);
+    for (int n = 0; n < threads * each; ++n) {
+        CM_MESSAGE m;
+        ASSERT_TRUE(server.nextRequest(&m)) << n;
+        ASSERT_EQ(m.opcode(), SEND_POINT);
+        const int t = m.point() / 1000, i = m.point() % 1000;
+        ASSERT_TRUE(t >= 0 && t < threads);
+        // Each thread's frames arrive whole and in its own order.
+        EXPECT_EQ(i, last[t] + 1);
+        last[t] = i;
+    }
+    for (auto& s : senders) s.join();
+    EXPECT_GE(server.pingsSeen(), 1);
+}

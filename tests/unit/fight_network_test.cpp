@@ -3,6 +3,7 @@
 // into a socket whose peer has stopped reading.
 #include <sys/resource.h>
 
+#include "App/CConstants.h"
 #include "fight_fixture.h"
 
 using namespace fight_test;
@@ -70,6 +71,19 @@ TEST_F(FightNetwork, BadDottedAddressIsAFailedConnect) {
     fc->connectServerByIP("999.1.2.3", 53777);
     ASSERT_TRUE(listener.waitFor("onDisconnectServer"));
     EXPECT_EQ(listener.events(), std::vector<std::string>{"onDisconnectServer 0 connect failed"});
+}
+
+TEST_F(FightNetwork, ConfiguredServerIsUsed) {
+    FakeServer server;
+    const std::string oldIp = CConstants::SERVER_ADDRESS_IP;
+    const int oldPort = CConstants::SERVER_PORT;
+    ASSERT_TRUE(CConstants::setServerAddressIP("127.0.0.1"));
+    ASSERT_TRUE(CConstants::setServerPort(server.port()));
+    fc->connectConfiguredServer();
+    EXPECT_TRUE(server.accept());
+    EXPECT_TRUE(listener.waitFor("onConnectServer"));
+    CConstants::setServerAddressIP(oldIp);
+    CConstants::setServerPort(oldPort);
 }
 
 TEST_F(FightNetwork, HostNameIsLookedUp) {
@@ -246,4 +260,38 @@ TEST_F(FightNetwork, IdleConnectionUsesAlmostNoCpu) {
         return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000L + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
     };
     EXPECT_LT(us(after) - us(before), 500000L);
+}
+
+TEST_F(FightNetwork, ExitWithAConnectionAndHeartbeatRunningIsClean) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FakeServer server;
+            connect(server);
+            fc->startHeartBeat();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FightNetwork, SmallFramesAreNotHeldBack) {
+    FakeServer server;
+    connect(server);
+    // Find the game's end of the connection among this process's descriptors.
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    ASSERT_EQ(getpeername(server.clientSocket(), reinterpret_cast<sockaddr*>(&peer), &len), 0);
+    int found = -1;
+    for (int fd = 0; fd < 1024 && found < 0; ++fd) {
+        sockaddr_in local{};
+        socklen_t l = sizeof local;
+        if (fd != server.clientSocket() && getsockname(fd, reinterpret_cast<sockaddr*>(&local), &l) == 0 &&
+            local.sin_family == AF_INET && local.sin_port == peer.sin_port)
+            found = fd;
+    }
+    ASSERT_GE(found, 0);
+    int nodelay = 0;
+    len = sizeof nodelay;
+    ASSERT_EQ(getsockopt(found, IPPROTO_TCP, TCP_NODELAY, &nodelay, &len), 0);
+    EXPECT_NE(nodelay, 0);
 }
