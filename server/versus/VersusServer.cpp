@@ -87,7 +87,7 @@ void VersusServer::accept() {
             // Posted: a session may close from inside a lobby call that holds the lobby's lock.
             handlers.closed = [this](SessionId s) { asio::post(m_io, [this, s] { sessionClosed(s); }); };
             handlers.bytesIn = [this](size_t n) { m_counters.bytesIn += n; };
-            handlers.frameOut = [this] { ++m_counters.framesOut; };
+            handlers.frameOut = [this](size_t n) { m_counters.framesOut += n; };
             auto session = std::make_shared<VersusSession>(std::move(socket), id, std::move(handlers));
             {
                 std::lock_guard<std::mutex> lobby(m_lobbyMutex);
