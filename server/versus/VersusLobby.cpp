@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "FrameCodec.h"
+
 namespace versus {
 
 namespace {
@@ -74,11 +76,21 @@ void VersusLobby::handle(Player& player, const CM_MESSAGE& request, Clock::time_
         case GET_ONLINE_COUNT: {
             SM_MESSAGE answer = reply(GET_ONLINE_COUNT, SUCCESS, player);
             uint64_t people = 0;
+            size_t bytes = answer.ByteSizeLong() + 16;
+            bool full = false;
             for (const auto& [id, other] : m_players) {
                 if (other.practice || other.id.empty()) continue;
                 ++people;
-                if (answer.clients_size() < static_cast<int>(MAX_ONLINE_LIST))
-                    fillClient(other, answer.add_clients());
+                if (full || answer.clients_size() >= static_cast<int>(MAX_ONLINE_LIST)) continue;
+                Client entry;
+                fillClient(other, &entry);
+                // Long ids and names could push a thousand entries past what a frame may hold.
+                bytes += entry.ByteSizeLong() + 4;
+                if (bytes > FrameCodec::MAX_FRAME) {
+                    full = true;
+                    continue;
+                }
+                *answer.add_clients() = std::move(entry);
             }
             answer.set_peoplecount(static_cast<int32_t>(std::min<uint64_t>(people, INT32_MAX)));
             m_output.send(player.session, answer);
@@ -100,8 +112,15 @@ void VersusLobby::handle(Player& player, const CM_MESSAGE& request, Clock::time_
             }
             SM_MESSAGE answer = reply(GET_TABLELIST, SUCCESS, player);
             fillRoom(room, answer.mutable_room());
-            for (const auto& [id, table] : m_tables)
-                if (table.room == room) fillTable(table, answer.add_tables());
+            size_t bytes = answer.ByteSizeLong() + 16;
+            for (const auto& [id, table] : m_tables) {
+                if (table.room != room) continue;
+                ::Table entry;
+                fillTable(table, &entry);
+                bytes += entry.ByteSizeLong() + 4;
+                if (bytes > FrameCodec::MAX_FRAME) break;
+                *answer.add_tables() = std::move(entry);
+            }
             m_output.send(player.session, answer);
             break;
         }

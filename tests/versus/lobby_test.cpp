@@ -1,5 +1,6 @@
 // The match logic on its own: the game's automatic chain, the match clock, relays, refusals,
 // kicks and the practice rival's cue.
+#include "FrameCodec.h"
 #include "lobby_fixture.h"
 
 namespace versus {
@@ -350,6 +351,31 @@ TEST_F(LobbyTest, TheOnlineListStopsAtAThousand) {
     SM_MESSAGE got = last(1005, GET_ONLINE_COUNT);
     EXPECT_EQ(got.clients_size(), 1000);
     EXPECT_EQ(got.peoplecount(), 1005);
+}
+
+TEST_F(LobbyTest, ListsOfLongRecordsStillFitInOneFrame) {
+    for (SessionId s = 1; s <= 1000; ++s) {
+        lobby.connected(s, now);
+        CM_MESSAGE m = request(s, ENTER_ROOM);
+        std::string id = std::to_string(s);
+        m.mutable_client()->set_id(id + std::string(64 - id.size(), 'x'));
+        m.mutable_client()->set_name(std::string(20, 'n'));
+        send(s, m);
+        m.set_opcode(ENTER_TABLE);
+        send(s, m);
+    }
+    for (OpCode op : {GET_ONLINE_COUNT, GET_TABLELIST}) {
+        CM_MESSAGE m = request(1, op);
+        m.mutable_client()->set_id("1" + std::string(63, 'x'));
+        m.mutable_room()->set_id(1);
+        send(1, m);
+        SM_MESSAGE got = last(1, op);
+        std::string frame;
+        EXPECT_TRUE(FrameCodec::encode(got, &frame)) << OpCode_Name(op) << " " << got.ByteSizeLong();
+        // As many as fit, not none.
+        EXPECT_GT(got.clients_size() + got.tables_size(), 200) << OpCode_Name(op);
+    }
+    EXPECT_EQ(last(1, GET_ONLINE_COUNT).peoplecount(), 1000);
 }
 
 TEST_F(LobbyTest, ALonePlayerIsOfferedAPracticeRivalAfterTheWait) {
