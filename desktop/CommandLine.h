@@ -16,6 +16,9 @@ struct CommandLine {
     std::string screenshot;
     std::string script;
     bool autoplay = false;
+    // Pace a headless run at wall-clock time (one frame per dt), so answers from the network
+    // arrive between frames as they would for a player.
+    bool realtime = false;
     std::string dataDir;
     std::string lang;
     std::string resources;
@@ -23,6 +26,8 @@ struct CommandLine {
     std::string store;
     // Game mode for a game scene started directly: "classic" (empty: the default) or "versus".
     std::string mode;
+    // The local date the coin shop takes as today (--today YYYY-MM-DD); 0 when the clock's.
+    int todayYear = 0, todayMonth = 0, todayDay = 0;
     bool help = false;
     bool version = false;
 

@@ -14,6 +14,7 @@
 #include "App/SceneRegistry.h"
 #include "Board/CAutoPlayer.h"
 #include "DesktopHost.h"
+#include "Screens/CNewShopLayer.h"
 #include "bamboo/backend/BackendFactory.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
@@ -67,12 +68,7 @@ int Harness::run() {
     }
     loop();
     if (!m_options.screenshot.empty() && !saveScreenshot(m_options.screenshot)) m_screenshotFailed = true;
-    if (m_options.headless) {
-        std::string line = Summary::toCompactJson(Summary::collect(m_stats));
-        std::fflush(stderr);
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-    }
+    if (m_options.headless) printSummary();
     shutDown();
     return m_screenshotFailed ? 1 : 0;
 }
@@ -106,6 +102,7 @@ bool Harness::prepare(int* status) {
     if (!m_options.lang.empty()) bamboo::setDeviceLanguageOverride(m_options.lang);
     if (!m_options.dataDir.empty()) bamboo::FileUtils::getInstance()->setWritablePath(m_options.dataDir);
     CConstants::loadSettingsFromEnvironment();
+    CNewShopLayer::setToday(m_options.todayYear, m_options.todayMonth, m_options.todayDay);
     *status = 0;
     return true;
 }
@@ -155,7 +152,8 @@ double Harness::frameTime() const {
 void Harness::loop() {
     bamboo::Director* director = bamboo::Director::getInstance();
     using Clock = std::chrono::steady_clock;
-    const bool realTime = !m_options.headless;
+    // A window always keeps wall-clock pace; a headless run only with --realtime.
+    const bool realTime = !m_options.headless || m_options.realtime;
     // A window without --dt plays each frame for the wall time since the one before.
     const bool measureDt = realTime && m_options.dt <= 0;
     auto last = Clock::now();
@@ -166,7 +164,8 @@ void Harness::loop() {
     while (!director->hasEnded()) {
         if (m_options.frames >= 0 && frame >= m_options.frames) break;
         if (m_options.frames < 0 && m_options.headless && frame > m_script.lastFrame()) break;
-        std::vector<std::string> shots = queueScriptEvents(frame, &nextEvent);
+        int summaries = 0;
+        std::vector<std::string> shots = queueScriptEvents(frame, &nextEvent, &summaries);
 
         double dt = frameTime();
         if (measureDt) {
@@ -188,10 +187,11 @@ void Harness::loop() {
 
         for (const auto& path : shots)
             if (!saveScreenshot(path)) m_screenshotFailed = true;
+        for (int i = 0; i < summaries; ++i) printSummary();
         if (realTime) {
             // Only the pace comes from the clock; game time still comes from dt alone.
-            nextTick += std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(director->getAnimationInterval()));
+            const double pace = m_options.headless ? frameTime() : director->getAnimationInterval();
+            nextTick += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pace));
             auto now = Clock::now();
             if (nextTick > now)
                 std::this_thread::sleep_until(nextTick);
@@ -201,7 +201,14 @@ void Harness::loop() {
     }
 }
 
-std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* next) {
+void Harness::printSummary() {
+    std::string line = Summary::toCompactJson(Summary::collect(m_stats));
+    std::fflush(stderr);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* next, int* summaries) {
     bamboo::Director* director = bamboo::Director::getInstance();
     std::vector<std::string> shots;
     const auto& events = m_script.events();
@@ -236,6 +243,10 @@ std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* nex
             case ScriptEvent::Screenshot:
                 // Taken once the frame is drawn.
                 shots.push_back(e.text);
+                continue;
+            case ScriptEvent::Summary:
+                // Printed once the frame is done, like the last one.
+                ++*summaries;
                 continue;
         }
         director->queueEvent(in);

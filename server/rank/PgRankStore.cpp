@@ -60,6 +60,9 @@ struct Result {
     bool ok(ExecStatusType want) const { return r && PQresultStatus(r) == want; }
 };
 
+// Server notices ("relation already exists, skipping") are not worth a log line.
+void dropNotice(void*, const char*) {}
+
 std::string oneLine(const char* msg) {
     std::string s = msg ? msg : "";
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
@@ -121,6 +124,7 @@ std::unique_ptr<PgRankStore> PgRankStore::open(const std::string& url, int conne
             PQfinish(first);
             return nullptr;
         }
+        PQsetNoticeProcessor(first, dropNotice, nullptr);
         bool ok = migrate(first, error);
         PQfinish(first);
         if (!ok) return nullptr;
@@ -145,6 +149,7 @@ PGconn* PgRankStore::connect(std::string& error) {
         PQfinish(c);
         return nullptr;
     }
+    PQsetNoticeProcessor(c, dropNotice, nullptr);
     for (const Statement& s : STATEMENTS) {
         Result r(PQprepare(c, s.name, s.sql, s.params, nullptr));
         if (!r.ok(PGRES_COMMAND_OK)) {

@@ -150,8 +150,14 @@ HttpResponse RankApi::upload(const HttpRequest& req, const std::string& remote, 
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errs;
-    if (!reader->parse(body.data(), body.data() + body.size(), &root, &errs))
-        return error(400, "body is not valid JSON", v);
+    bool parsed = false;
+    try {
+        parsed = reader->parse(body.data(), body.data() + body.size(), &root, &errs);
+    } catch (const Json::Exception&) {
+        // JsonCpp throws past its nesting limit instead of failing the parse.
+        parsed = false;
+    }
+    if (!parsed) return error(400, "body is not valid JSON", v);
     if (!root.isObject()) return error(400, "body is not a JSON object", v);
     const Json::Value& game = root["gameName"];
     const Json::Value& player = root["playerName"];

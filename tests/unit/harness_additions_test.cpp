@@ -1,0 +1,55 @@
+// Two things the harness offers tests: --today, the date the coin shop takes as today (a real
+// calendar date), and the script's summary checkpoints.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Script.h"
+
+namespace {
+
+bool parse(std::vector<const char*> args, CommandLine* out, std::string* error) {
+    args.insert(args.begin(), "mossbell");
+    return out->parse(static_cast<int>(args.size()), args.data(), error);
+}
+
+TEST(TodayFlag, ReadsADate) {
+    CommandLine c;
+    std::string error;
+    ASSERT_TRUE(parse({"--today", "2024-02-29"}, &c, &error)) << error;
+    EXPECT_EQ(c.todayYear, 2024);
+    EXPECT_EQ(c.todayMonth, 2);
+    EXPECT_EQ(c.todayDay, 29);
+    CommandLine none;
+    ASSERT_TRUE(parse({}, &none, &error));
+    EXPECT_EQ(none.todayYear, 0);
+}
+
+TEST(TodayFlag, RefusesWhatIsNotADay) {
+    for (const char* bad : {"2026-02-29", "2026-13-01", "2026-1-01", "20260101", "2026-01-0x", "",
+                            "0000-01-01", "2026-01-01x"}) {
+        CommandLine c;
+        std::string error;
+        EXPECT_FALSE(parse({"--today", bad}, &c, &error)) << bad;
+        EXPECT_NE(error.find("--today"), std::string::npos) << error;
+        EXPECT_EQ(c.todayYear, 0) << bad;
+    }
+}
+
+TEST(SummaryEvent, IsACheckpointOfItsOwnWithNothingAfterIt) {
+    Script script;
+    std::string error;
+    ASSERT_TRUE(script.parse("3 summary\n5 down 0 1 2\n5 summary\n", "s", &error)) << error;
+    ASSERT_EQ(script.events().size(), 3u);
+    EXPECT_EQ(script.events()[0].kind, ScriptEvent::Summary);
+    EXPECT_EQ(script.events()[0].frame, 3);
+    EXPECT_EQ(script.events()[2].kind, ScriptEvent::Summary);
+    EXPECT_FALSE(script.hasScreenshots());
+    Script bad;
+    EXPECT_FALSE(bad.parse("3 summary now\n", "s", &error));
+    EXPECT_NE(error.find("s:1"), std::string::npos) << error;
+}
+
+}  // namespace
