@@ -18,6 +18,7 @@
 #include "server/common/ShutdownSignals.h"
 #include "server/rank/RankService.h"
 #include "server/rank/RankStore.h"
+#include "server/versus/VersusService.h"
 
 using namespace mossbell::server;
 
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
         services.push_back(std::make_unique<RankService>(*io, options, metrics, std::move(store)));
     }
 
-    // The versus service (server/versus/) starts here, on the same io_context and registry.
+    if (options.versusPort != 0) services.push_back(std::make_unique<VersusService>(*io, options, metrics));
 
     if (services.empty()) {
         logf("mossbell-server: no service to run: both ports are 0");

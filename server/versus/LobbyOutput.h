@@ -1,0 +1,28 @@
+#pragma once
+// What the match logic asks of whatever carries its messages: the sessions over TCP, or a test.
+#include <cstdint>
+
+class SM_MESSAGE;
+class Client;
+
+namespace versus {
+
+using SessionId = uint64_t;
+
+class LobbyOutput {
+public:
+    virtual ~LobbyOutput() = default;
+    // Queues one message for a session, in order.
+    virtual void send(SessionId session, const SM_MESSAGE& message) = 0;
+    // Closes a session once what was queued for it has gone out.
+    virtual void close(SessionId session) = 0;
+    // A player has waited alone long enough: seat a practice rival at this table.
+    virtual void wantPracticeRival(int roomId, int tableId) = 0;
+    // Whether a table has one person waiting alone (so a stranger may be seated there).
+    virtual void tableWaiting(int roomId, int tableId, bool alone) {}
+    // No table here has anyone waiting: may another server seat this player? True when it
+    // took the player (the lobby then forgets them without a word; the session is routed).
+    virtual bool seatElsewhere(SessionId session, int roomId, const Client& player) { return false; }
+};
+
+}  // namespace versus

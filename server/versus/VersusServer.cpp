@@ -1,0 +1,368 @@
+#include "VersusServer.h"
+
+#include "FrameCodec.h"
+#include "PracticeRivals.h"
+#include "RedisLink.h"
+#include "VersusSession.h"
+
+namespace versus {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+VersusServer::VersusServer(asio::io_context& io, VersusServerOptions options)
+    : m_io(io),
+      m_options(std::move(options)),
+      m_acceptor(io),
+      m_timer(io),
+      m_lobby(m_options.lobby, *this),
+      m_linkStrand(asio::make_strand(io)),
+      m_heartbeatTimer(io) {}
+
+VersusServer::~VersusServer() = default;
+
+bool VersusServer::start(std::string* error) {
+    boost::system::error_code ec;
+    auto address = asio::ip::make_address(m_options.bindAddress, ec);
+    if (ec) {
+        *error = "bad bind address " + m_options.bindAddress;
+        return false;
+    }
+    tcp::endpoint endpoint(address, m_options.port);
+    m_acceptor.open(endpoint.protocol(), ec);
+    if (!ec) m_acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) m_acceptor.bind(endpoint, ec);
+    if (!ec) m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        *error = "versus port " + std::to_string(m_options.port) + ": " + ec.message();
+        return false;
+    }
+    m_port = m_acceptor.local_endpoint().port();
+    if (m_pLink) {
+        bool linked = m_pLink->start(
+            [this](RedisLink::Envelope e) {
+                asio::post(m_linkStrand,
+                           [this, e = std::move(e)] { fromLink(e.kind, e.fromNode, e.session, e.payload); });
+            },
+            error);
+        if (!linked) return false;
+        scheduleHeartbeat();
+    }
+    accept();
+    scheduleTick();
+    return true;
+}
+
+void VersusServer::accept() {
+    m_acceptor.async_accept(
+        asio::make_strand(m_io), [this](boost::system::error_code ec, tcp::socket socket) {
+            if (m_bDraining) return;
+            if (ec) {
+                // Out of descriptors and the like: keep serving the connections we have.
+                if (ec == asio::error::operation_aborted) return;
+                auto retry = std::make_shared<asio::steady_timer>(m_io, std::chrono::milliseconds(50));
+                retry->async_wait([this, retry](boost::system::error_code) { accept(); });
+                return;
+            }
+            SessionId id = m_nextSession++;
+            VersusSession::Handlers handlers;
+            handlers.request = [this](SessionId s, const CM_MESSAGE& request) {
+                ++m_counters.framesIn;
+                if (m_pLink) {
+                    // A player another server seats: their requests go there.
+                    std::string node;
+                    {
+                        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                        auto routed = m_routed.find(s);
+                        if (routed != m_routed.end()) node = routed->second;
+                    }
+                    if (!node.empty()) {
+                        m_pLink->send(node, RedisLink::REQUEST, s, request.SerializeAsString());
+                        return;
+                    }
+                }
+                std::lock_guard<std::mutex> lock(m_lobbyMutex);
+                m_lobby.received(s, request, Clock::now());
+            };
+            // Posted: a session may close from inside a lobby call that holds the lobby's lock.
+            handlers.closed = [this](SessionId s) { asio::post(m_io, [this, s] { sessionClosed(s); }); };
+            handlers.bytesIn = [this](size_t n) { m_counters.bytesIn += n; };
+            handlers.frameOut = [this](size_t n) { m_counters.framesOut += n; };
+            auto session = std::make_shared<VersusSession>(std::move(socket), id, std::move(handlers));
+            {
+                std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+                {
+                    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                    m_sessions[id] = session;
+                }
+                m_lobby.connected(id, Clock::now());
+            }
+            ++m_counters.connections;
+            ++m_counters.accepted;
+            session->start();
+            accept();
+        });
+}
+
+void VersusServer::scheduleTick() {
+    m_timer.expires_after(m_options.tick);
+    m_timer.async_wait([this](boost::system::error_code ec) {
+        if (ec || m_bDraining) return;
+        {
+            std::lock_guard<std::mutex> lock(m_lobbyMutex);
+            m_lobby.tick(Clock::now());
+        }
+        scheduleTick();
+    });
+}
+
+void VersusServer::sessionClosed(SessionId session) {
+    {
+        std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+        std::string node;
+        {
+            std::lock_guard<std::mutex> lock(m_sessionsMutex);
+            auto routed = m_routed.find(session);
+            if (routed != m_routed.end()) {
+                node = routed->second;
+                m_routed.erase(routed);
+            }
+        }
+        if (!node.empty() && m_pLink) m_pLink->send(node, RedisLink::GONE, session, std::string());
+        m_lobby.disconnected(session, Clock::now());
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        if (m_sessions.erase(session)) --m_counters.connections;
+    }
+    checkDrained();
+}
+
+void VersusServer::send(SessionId session, const SM_MESSAGE& message) {
+    // Called with the lobby locked.
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    auto local = m_local.find(session);
+    if (local != m_local.end()) {
+        local->second(message);
+        return;
+    }
+    auto remote = m_remote.find(session);
+    if (remote != m_remote.end()) {
+        if (session != m_muted && m_pLink)
+            m_pLink->send(remote->second.node, RedisLink::MESSAGE, remote->second.theirs,
+                          message.SerializeAsString());
+        return;
+    }
+    auto found = m_sessions.find(session);
+    if (found == m_sessions.end()) return;
+    std::string frame;
+    if (FrameCodec::encode(message, &frame)) found->second->deliver(std::move(frame));
+}
+
+void VersusServer::close(SessionId session) {
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    auto local = m_local.find(session);
+    if (local != m_local.end()) {
+        // A practice rival learns it is done from an empty message.
+        local->second(SM_MESSAGE());
+        m_local.erase(local);
+        return;
+    }
+    auto remote = m_remote.find(session);
+    if (remote != m_remote.end()) {
+        if (m_pLink)
+            m_pLink->send(remote->second.node, RedisLink::CLOSE, remote->second.theirs, std::string());
+        m_remoteByKey.erase({remote->second.node, remote->second.theirs});
+        m_remote.erase(remote);
+        return;
+    }
+    auto found = m_sessions.find(session);
+    if (found != m_sessions.end()) found->second->closeAfterWrites();
+}
+
+void VersusServer::tableWaiting(int roomId, int tableId, bool alone) {
+    if (m_pLink) m_pLink->advertise(roomId, tableId, alone);
+}
+
+bool VersusServer::seatElsewhere(SessionId session, int roomId, const Client& player) {
+    if (!m_pLink || m_bDraining) return false;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        // Only players on our own connections are handed on.
+        if (!m_sessions.count(session)) return false;
+    }
+    auto waiting = m_pLink->takeWaiting(roomId);
+    if (!waiting) return false;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        m_routed[session] = waiting->node;
+    }
+    CM_MESSAGE join;
+    join.set_apiverison(VersusLobby::API_VERSION);
+    join.set_opcode(ENTER_TABLE);
+    *join.mutable_client() = player;
+    join.mutable_client()->clear_playstate();
+    join.mutable_room()->set_id(roomId);
+    join.mutable_table()->set_id(waiting->table);
+    m_pLink->send(waiting->node, RedisLink::JOIN, session, join.SerializeAsString());
+    return true;
+}
+
+void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs,
+                            const std::string& payload) {
+    auto now = Clock::now();
+    switch (kind) {
+        case RedisLink::JOIN: {
+            CM_MESSAGE enter;
+            if (!enter.ParseFromString(payload) || m_bDraining) return;
+            SessionId id = m_nextSession++;
+            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            {
+                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                m_remote[id] = Remote{node, theirs};
+                m_remoteByKey[{node, theirs}] = id;
+            }
+            m_lobby.connected(id, now);
+            m_lobby.markRemote(id);
+            // The player entered the room on their own server already; only the table is news.
+            CM_MESSAGE room = enter;
+            room.set_opcode(ENTER_ROOM);
+            room.clear_table();
+            m_muted = id;
+            m_lobby.received(id, room, now);
+            m_muted = 0;
+            m_lobby.received(id, enter, now);
+            if (!m_lobby.seated(id)) {
+                // The seat went to someone else meanwhile: ordinary matchmaking here.
+                enter.clear_table();
+                m_lobby.received(id, enter, now);
+            }
+            break;
+        }
+        case RedisLink::REQUEST:
+        case RedisLink::GONE: {
+            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            SessionId id = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                auto found = m_remoteByKey.find({node, theirs});
+                if (found == m_remoteByKey.end()) return;
+                id = found->second;
+                if (kind == RedisLink::GONE) {
+                    m_remoteByKey.erase(found);
+                    m_remote.erase(id);
+                }
+            }
+            if (kind == RedisLink::GONE) {
+                m_lobby.disconnected(id, now);
+            } else {
+                CM_MESSAGE request;
+                if (request.ParseFromString(payload)) m_lobby.received(id, request, now);
+            }
+            break;
+        }
+        case RedisLink::MESSAGE:
+        case RedisLink::CLOSE: {
+            std::lock_guard<std::mutex> lock(m_sessionsMutex);
+            auto routed = m_routed.find(theirs);
+            auto session = m_sessions.find(theirs);
+            // Only the server that seats a player speaks for them.
+            if (routed == m_routed.end() || routed->second != node || session == m_sessions.end()) return;
+            if (kind == RedisLink::CLOSE) {
+                m_routed.erase(routed);
+                session->second->closeAfterWrites();
+                return;
+            }
+            SM_MESSAGE message;
+            std::string frame;
+            if (message.ParseFromString(payload) && FrameCodec::encode(message, &frame))
+                session->second->deliver(std::move(frame));
+            break;
+        }
+        default: break;
+    }
+}
+
+void VersusServer::scheduleHeartbeat() {
+    m_heartbeatTimer.expires_after(std::chrono::seconds(3));
+    m_heartbeatTimer.async_wait([this](boost::system::error_code ec) {
+        if (ec || m_bDraining) return;
+        m_pLink->heartbeat();
+        scheduleHeartbeat();
+    });
+}
+
+void VersusServer::wantPracticeRival(int roomId, int tableId) {
+    if (!m_pRivals || m_bDraining) return;
+    // Outside the lobby's lock: the new rival's first requests take it.
+    asio::post(m_io, [this, roomId, tableId] {
+        if (!m_bDraining) m_pRivals->seatAt(roomId, tableId);
+    });
+}
+
+SessionId VersusServer::openLocalSession(std::function<void(const SM_MESSAGE&)> receive) {
+    SessionId id = m_nextSession++;
+    std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        m_local[id] = std::move(receive);
+    }
+    m_lobby.connected(id, Clock::now(), true);
+    return id;
+}
+
+void VersusServer::localRequest(SessionId session, const CM_MESSAGE& request) {
+    std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+    m_lobby.received(session, request, Clock::now());
+}
+
+void VersusServer::closeLocalSession(SessionId session) {
+    std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+    m_lobby.disconnected(session, Clock::now());
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    m_local.erase(session);
+}
+
+void VersusServer::drain(std::function<void()> done) {
+    if (m_bDraining.exchange(true)) return;
+    asio::post(m_io, [this, done = std::move(done)]() mutable {
+        boost::system::error_code ignored;
+        m_acceptor.close(ignored);
+        m_timer.cancel();
+        m_heartbeatTimer.cancel();
+        {
+            // Players seated by another server: tell it they are gone, and close.
+            std::lock_guard<std::mutex> lock(m_sessionsMutex);
+            for (auto& [session, node] : m_routed) {
+                if (m_pLink) m_pLink->send(node, RedisLink::GONE, session, std::string());
+                auto found = m_sessions.find(session);
+                if (found != m_sessions.end()) found->second->closeAfterWrites();
+            }
+            m_routed.clear();
+        }
+        {
+            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            m_onDrained = std::move(done);
+            m_lobby.shutdown(Clock::now());
+        }
+        checkDrained();
+    });
+}
+
+void VersusServer::checkDrained() {
+    std::function<void()> done;
+    {
+        std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+        if (!m_bDraining || !m_onDrained) return;
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        if (!m_sessions.empty()) return;
+        done = std::move(m_onDrained);
+        m_onDrained = nullptr;
+    }
+    done();
+}
+
+LobbyFigures VersusServer::lobbyFigures() {
+    std::lock_guard<std::mutex> lock(m_lobbyMutex);
+    return m_lobby.figures();
+}
+
+}  // namespace versus
