@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "Screens/CNewShopLayer.h"
+
 namespace {
 constexpr int kMaxFrameSide = 16384;
 
@@ -39,6 +41,20 @@ bool parseSize(const std::string& text, int* w, int* h) {
     *h = static_cast<int>(b);
     return true;
 }
+
+// YYYY-MM-DD of a day that exists.
+bool parseDate(const std::string& text, int* y, int* m, int* d) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9') return false;
+    int year = std::atoi(text.substr(0, 4).c_str()), month = std::atoi(text.substr(5, 2).c_str()),
+        day = std::atoi(text.substr(8, 2).c_str());
+    if (!CNewShopLayer::isValidDate(year, month, day)) return false;
+    *y = year;
+    *m = month;
+    *d = day;
+    return true;
+}
 }  // namespace
 
 bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
@@ -65,6 +81,7 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
         mode = v;
         return v == "classic" || v == "versus";
     };
+    auto today = [this](const std::string& v) { return parseDate(v, &todayYear, &todayMonth, &todayDay); };
     // Flags that take a value: the setter says whether the value is good; the text says what
     // a good one looks like.
     const std::map<std::string, std::pair<Setter, const char*>> valued = {
@@ -79,6 +96,7 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
         {"--resources", {text(&resources), "a directory"}},
         {"--store", {storeMode, "ask, grant or decline"}},
         {"--mode", {gameMode, "classic or versus"}},
+        {"--today", {today, "a date YYYY-MM-DD"}},
     };
     const std::map<std::string, bool*> switches = {
         {"--headless", &headless},
@@ -157,6 +175,7 @@ Options:
   --store MODE        how the desktop store answers purchases (no real money is ever
                       charged): ask (default; the player confirms in an overlay), grant
                       or decline (answers at once, for tests and demos)
+  --today YYYY-MM-DD  the local date the coin shop takes as today (its daily pack)
   --help              show this text and exit
   --version           print the version and exit
 

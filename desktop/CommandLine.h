@@ -23,6 +23,8 @@ struct CommandLine {
     std::string store;
     // Game mode for a game scene started directly: "classic" (empty: the default) or "versus".
     std::string mode;
+    // The local date the coin shop takes as today (--today YYYY-MM-DD); 0 when the clock's.
+    int todayYear = 0, todayMonth = 0, todayDay = 0;
     bool help = false;
     bool version = false;
 

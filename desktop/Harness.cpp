@@ -14,6 +14,7 @@
 #include "App/SceneRegistry.h"
 #include "Board/CAutoPlayer.h"
 #include "DesktopHost.h"
+#include "Screens/CNewShopLayer.h"
 #include "bamboo/backend/BackendFactory.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
@@ -106,6 +107,7 @@ bool Harness::prepare(int* status) {
     if (!m_options.lang.empty()) bamboo::setDeviceLanguageOverride(m_options.lang);
     if (!m_options.dataDir.empty()) bamboo::FileUtils::getInstance()->setWritablePath(m_options.dataDir);
     CConstants::loadSettingsFromEnvironment();
+    CNewShopLayer::setToday(m_options.todayYear, m_options.todayMonth, m_options.todayDay);
     *status = 0;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "App/CMusicManage.h"
 #include "App/CUITextureFactory.h"
 #include "App/SceneRegistry.h"
+#include "Board/CGameLayer.h"
 #include "Data/CGameData.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Log.h"
@@ -75,6 +76,12 @@ void AppDelegate::applicationDidEnterBackground() {
 void AppDelegate::applicationWillEnterForeground() {
     bamboo::Director::getInstance()->resume();
     CMusicManage::resumeMusic();
+}
+
+void AppDelegate::applicationWillQuit() {
+    CGameLayer* game = CGameLayer::currentGameLayer();
+    if (game && CConstants::MODE == 0 && !game->m_bGameOver) game->cache();
+    CGameData::sharedGameData()->save();
 }
 
 void AppDelegate::calcScreenScale(float width, float height) {

@@ -4,10 +4,23 @@
 #include <iterator>
 
 #include "App/CLoading.h"
+#include "App/CUITextureFactory.h"
 #include "Board/CGameScene.h"
+#include "Screens/CAboutLayer.h"
+#include "Screens/CClassicScene.h"
+#include "Screens/CHelpLayer.h"
+#include "Screens/CLayout.h"
+#include "Screens/CMainMenu.h"
 #include "bamboo/core/Scene.h"
+#include "bamboo/core/SpriteFrameCache.h"
 
 namespace {
+// The menus open help and about through here too; only a screen started on its own (the
+// harness's --scene) finds the sheets not yet loaded.
+void loadSheetsIfMissing() {
+    if (!bamboo::SpriteFrameCache::getInstance()->findSpriteFrame("help_info_1.png")) CUITextureFactory::load();
+}
+
 struct Entry {
     const char* name;
     bamboo::Scene* (*factory)();
@@ -17,6 +30,16 @@ struct Entry {
 const Entry kScenes[] = {
     {"loading", []() -> bamboo::Scene* { return CLoading::scene(); }},
     {"game", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CGameScene::create(); }},
+    {"help", []() -> bamboo::Scene* { loadSheetsIfMissing(); return CHelpLayer::scene(); }},
+    {"about", []() -> bamboo::Scene* { loadSheetsIfMissing(); return CAboutLayer::scene(); }},
+    {"main_menu", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CMainMenu::scene(); }},
+    {"classic_lobby",
+     []() -> bamboo::Scene* {
+         CGameScene::loadResourcesForDirectStart();
+         bamboo::Scene* lobby = CClassicScene::create();
+         CLayout::lift(lobby);
+         return lobby;
+     }},
 };
 
 const Entry* find(const std::string& name) {

@@ -8,6 +8,8 @@
 #include "Board/CPanda.h"
 #include "Board/CWoodBrickLayer.h"
 #include "Data/CGameData.h"
+#include "Screens/CGameOverLayer.h"
+#include "Screens/CPauseLayer.h"
 #include "bamboo/core/Actions.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/LabelBMFont.h"
@@ -194,7 +196,8 @@ bool CGameLayer::checkGameWaring() const {
 void CGameLayer::gameOver() {
     pauseGame();
     m_bGameOver = true;
-    // The game-over overlay joins here once the screens exist.
+    // Built before the figures below are cleared: it shows the game that has just ended.
+    CGameOverLayer::create(bamboo::Color4B(0, 0, 0, 128));
     CMusicManage::playSoundEffect(SOUND_LOSE);
     CGameData* data = CGameData::sharedGameData();
     data->setHighScore(data->getCacheScore());
@@ -248,7 +251,7 @@ void CGameLayer::resumeNode(bamboo::Node* node) {
 
 void CGameLayer::playCallback(bamboo::Ref* sender) {
     pauseGame();
-    // The pause overlay joins here once the screens exist.
+    CPauseLayer::create(bamboo::Color4B(0, 0, 0, 128));
     CMusicManage::playSoundEffect(SOUND_PAUSE);
 }
 

@@ -269,6 +269,7 @@ void Director::dispatch(const InputEvent& e) {
             if (m_app) m_app->applicationWillEnterForeground();
             break;
         case InputEvent::Quit:
+            if (m_app && !m_endRequested) m_app->applicationWillQuit();
             end();
             break;
     }

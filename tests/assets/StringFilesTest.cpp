@@ -14,7 +14,7 @@ const char* const kKeys[] = {"needinputname", "inputtips", "modifynamesuccess", 
                              "stromdescr", "rocketdescr", "keydescr", "wanddescr", "lockdescr", "bantouchdescr",
                              "uprowdescr", "coinname_600", "coinname_1300", "coinname_2000", "coinname_3400",
                              "coinname_5000", "share", "online", "networkerror", "kickedbyserver", "postscorefail",
-                             "getrankfail"};
+                             "getrankfail", "coinpackname", "coinpackname_daily"};
 
 bool hasCjk(const std::string& s) {
     // Any three-byte UTF-8 sequence in the CJK block U+4E00..U+9FFF starts with E4..E9.
@@ -70,6 +70,31 @@ TEST_P(StringFileTest, ShareIsAFormatWithExactlyOneInteger) {
     char out[512];
     std::snprintf(out, sizeof out, share.c_str(), 123456);
     EXPECT_NE(std::string(out).find("123456"), std::string::npos);
+}
+
+TEST_P(StringFileTest, PackNamesAreFormatsWithOneCoinSlot) {
+    bool ok = false;
+    std::string text = readFile(resourcesDir() + "/string_" + std::string(GetParam()) + ".txt", &ok);
+    ASSERT_TRUE(ok);
+    Json::Value root;
+    std::string errs;
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    ASSERT_TRUE(r->parse(text.data(), text.data() + text.size(), &root, &errs)) << errs;
+    for (const char* k : {"coinpackname", "coinpackname_daily"}) {
+        const std::string v = root[k].asString();
+        // The shop fills the one "%s" with the coins and reads no other conversion.
+        size_t at = v.find("%s");
+        ASSERT_NE(at, std::string::npos) << k << ": " << v;
+        EXPECT_EQ(v.find('%', at + 2), std::string::npos) << k << ": " << v;
+        EXPECT_EQ(v.find('%'), at) << k << ": " << v;
+    }
+    // The daily pack says on a second line that it is sold once a day.
+    EXPECT_NE(root["coinpackname_daily"].asString().find('\n'), std::string::npos);
+    if (std::string(GetParam()) == "zh") {
+        EXPECT_EQ(root["coinpackname"].asString(), "%s金币");
+        EXPECT_EQ(root["coinpackname_daily"].asString(), "%s金币\n(每日限购)");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, StringFileTest, ::testing::Values("en", "zh"),

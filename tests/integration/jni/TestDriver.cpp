@@ -15,10 +15,12 @@
 #include "Data/CGameData.h"
 #include "Data/CSetting.h"
 #include "JniHost.h"
+#include "Screens/CGetCoinLayer.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/Log.h"
+#include "bamboo/core/Menu.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/services/UserDefault.h"
 
@@ -82,9 +84,11 @@ DRIVER(void, runEmptyScene)(JNIEnv*, jclass) {
 DRIVER(void, addTaggedChild)(JNIEnv* env, jclass, jstring kind) {
     bamboo::Scene* scene = bamboo::Director::getInstance()->getRunningScene();
     if (!scene) return;
-    bamboo::Node* child = toString(env, kind) == "coinlayer"
-                              ? static_cast<bamboo::Node*>(TestCoinLayer::create())
-                              : bamboo::Layer::create();
+    const std::string k = toString(env, kind);
+    bamboo::Node* child =
+        k == "coinlayer" ? static_cast<bamboo::Node*>(TestCoinLayer::create())
+        : k == "getcoin" ? static_cast<bamboo::Node*>(CGetCoinLayer::create(bamboo::Color4B(0, 0, 0, 32)))
+                         : bamboo::Layer::create();
     scene->addChild(child, 302, CHostNatives::COIN_LAYER_TAG);
 }
 
@@ -97,6 +101,20 @@ DRIVER(jstring, coinLayerCalls)(JNIEnv* env, jclass) {
     std::string calls = TestCoinLayer::s_calls;
     TestCoinLayer::s_calls.clear();
     return env->NewStringUTF(calls.c_str());
+}
+
+DRIVER(jstring, getCoinLayerState)(JNIEnv* env, jclass) {
+    std::string state = "none";
+    bamboo::Scene* scene = bamboo::Director::getInstance()->getRunningScene();
+    if (auto* layer = dynamic_cast<CGetCoinLayer*>(scene ? scene->getChildByTag(CHostNatives::COIN_LAYER_TAG)
+                                                         : nullptr)) {
+        int waiting = 0;
+        for (bamboo::Node* child : layer->getChildren())
+            if (dynamic_cast<IOverlay*>(child)) ++waiting;
+        state = std::string("menu ") + (layer->getMenu()->isEnabled() ? "on" : "off") + ", overlays " +
+                std::to_string(waiting);
+    }
+    return env->NewStringUTF(state.c_str());
 }
 
 DRIVER(void, sendAllUmengEvents)(JNIEnv*, jclass) {

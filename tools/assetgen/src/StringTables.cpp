@@ -35,6 +35,9 @@ const Entry kEntries[] = {
     {"coinname_2000", "2000 coins", "2000金币"},
     {"coinname_3400", "3400 coins", "3400金币"},
     {"coinname_5000", "5000 coins", "5000金币"},
+    // Coin-shop pack names; "%s" stands for the pack's coins.
+    {"coinpackname", "%s coins", "%s金币"},
+    {"coinpackname_daily", "%s coins\n(once a day)", "%s金币\n(每日限购)"},
     {"share", "I scored %d points in Mossbell! Can you beat me?", "我在苔铃中得了%d分，你能超过我吗？"},
     {"online", "Online: ", "在线人数："},
     {"networkerror", "Network error. Please check your connection.", "网络错误，请检查网络连接。"},

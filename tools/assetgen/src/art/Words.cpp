@@ -11,6 +11,10 @@
 #include "Icons.h"
 #include "Ui.h"
 
+#ifndef ASSETGEN_GAME_VERSION
+#define ASSETGEN_GAME_VERSION "0.0.0"
+#endif
+
 namespace assetgen::art::words {
 
 using namespace assetgen::draw;
@@ -337,7 +341,8 @@ void aboutInfo(cairo_t* cr, double w, double h, const std::string& lang) {
     cairo_restore(cr);
     TextStyle body = inkStyle(lang == "zh" ? 24 : 22);
     double y = 230;
-    y = Text::paragraph(cr, pick({"Version 1.0", "版本 1.0"}, lang), lang, 20, y, w - 40, captionStyle(28), true);
+    y = Text::paragraph(cr, std::string(lang == "zh" ? "版本 " : "Version ") + ASSETGEN_GAME_VERSION, lang, 20, y, w - 40,
+                        captionStyle(28), true);
     y = Text::paragraph(cr, pick({"A puzzle game in a bamboo grove. Drag, match and clear the animals before the board fills up.",
                                   "一款发生在竹林里的益智游戏。拖动、配对、消除动物，别让棋盘被填满。"}, lang),
                         lang, 30, y + 18, w - 60, body, true);

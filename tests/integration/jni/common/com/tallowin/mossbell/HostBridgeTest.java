@@ -210,6 +210,34 @@ public final class HostBridgeTest {
         checkEquals("show;add 600 7;hide;", TestDriver.coinLayerCalls(), "coin layer gets wait, credit, hide");
         TestDriver.removeTaggedChild();
         TestDriver.step(1);
+
+        // The game's own five-pack layer: the wait goes up over it with its menu off, the
+        // credit is saved, and the hide takes the overlay down once, however often it comes.
+        TestDriver.addTaggedChild("getcoin");
+        TestDriver.step(1);
+        checkEquals("menu on, overlays 0", TestDriver.getCoinLayerState(), "coin layer at rest");
+        int before = TestDriver.coins();
+        ShopHandler.nativeShowWaitLayer();
+        TestDriver.step(1);
+        checkEquals("menu off, overlays 1", TestDriver.getCoinLayerState(), "wait native shows the overlay");
+        ShopHandler.nativeShowWaitLayer();
+        TestDriver.step(1);
+        checkEquals("menu off, overlays 1", TestDriver.getCoinLayerState(), "a second wait keeps one overlay");
+        Thread host = new Thread(() -> ShopHandler.nativeAddCoin(2000, 11), "payment-service");
+        host.start();
+        try {
+            host.join();
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+        }
+        TestDriver.step(1);
+        checkEquals(before + 2000, TestDriver.savedCoins(), "credit native adds and saves the coins");
+        ShopHandler.nativeHideWaitLayer();
+        ShopHandler.nativeHideWaitLayer();
+        TestDriver.step(2);
+        checkEquals("menu on, overlays 0", TestDriver.getCoinLayerState(), "hide native takes the overlay down");
+        TestDriver.removeTaggedChild();
+        TestDriver.step(1);
     }
 
     private static void paymentNatives() throws InterruptedException {

@@ -13,11 +13,15 @@ public final class TestDriver {
     // Puts an empty scene on screen (applied at the next step).
     public static native void runEmptyScene();
     // Adds a child with tag 100 to the running scene: "plain" (an ordinary layer) or
-    // "coinlayer" (a layer taking the coin-layer calls, which it records).
+    // "coinlayer" (a layer taking the coin-layer calls, which it records) or "getcoin" (the
+    // game's five-pack coin layer).
     public static native void addTaggedChild(String kind);
     public static native void removeTaggedChild();
     // The calls the "coinlayer" child received, as "show;hide;add 600 7;".
     public static native String coinLayerCalls();
+    // The game's coin layer under tag 100 as "menu on, overlays 0" (its menu and the waiting
+    // overlays over it), or "none".
+    public static native String getCoinLayerState();
 
     // The game's outgoing calls.
     public static native void sendAllUmengEvents();

@@ -1,0 +1,41 @@
+#pragma once
+// The settings overlay of the main menu: switches for the music and the sound effects, stored
+// at once, and buttons to the help and about screens and back. It takes no touches itself;
+// the main menu switches its own menu off while the overlay is up.
+#include "Screens/IOverlay.h"
+#include "bamboo/core/Color.h"
+#include "bamboo/core/Layer.h"
+
+namespace bamboo {
+class Menu;
+class MenuItemToggle;
+}  // namespace bamboo
+
+class CSettingLayer : public bamboo::LayerColor, public IOverlay {
+public:
+    // The overlay filled with `colour`; autoreleased, null when it cannot be built.
+    static CSettingLayer* create(const bamboo::Color4B& colour);
+    bool initWithColour(const bamboo::Color4B& colour);
+
+    // Switch state 0 is on, 1 is off.
+    void musicCallback(bamboo::Ref* sender);
+    void soundCallback(bamboo::Ref* sender);
+    // Push the help or about screen over the menu.
+    void helpCallback(bamboo::Ref* sender);
+    void aboutCallback(bamboo::Ref* sender);
+    // The main menu's menu back on, and the overlay gone.
+    void returnCallback(bamboo::Ref* sender);
+
+    bamboo::MenuItemToggle* getMusicToggle() const { return m_pMusicToggle; }
+    bamboo::MenuItemToggle* getSoundToggle() const { return m_pSoundToggle; }
+    bamboo::Menu* getMenu() const { return m_pMenu; }
+
+    const char* overlayName() const override { return "settings"; }
+
+protected:
+    CSettingLayer() = default;
+
+    bamboo::MenuItemToggle* m_pMusicToggle = nullptr;
+    bamboo::MenuItemToggle* m_pSoundToggle = nullptr;
+    bamboo::Menu* m_pMenu = nullptr;
+};
