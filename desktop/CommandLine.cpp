@@ -101,6 +101,7 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
     const std::map<std::string, bool*> switches = {
         {"--headless", &headless},
         {"--autoplay", &autoplay},
+        {"--realtime", &realtime},
         {"--help", &help},
         {"--version", &version},
     };
@@ -168,6 +169,8 @@ Options:
   --screenshot PATH   save the last frame as a PNG
   --script FILE       play timed touches and keys from FILE (format below)
   --autoplay          let the built-in player make moves
+  --realtime          pace a headless run at wall-clock time, one frame per 1/60 s (or per
+                      --dt), so that network answers arrive between frames as in play
   --data-dir DIR      where the save file and stored settings live
   --lang en|zh        override the device language
   --resources DIR     the game's assets (default: the build's Resources directory, or

@@ -16,6 +16,9 @@ struct CommandLine {
     std::string screenshot;
     std::string script;
     bool autoplay = false;
+    // Pace a headless run at wall-clock time (one frame per dt), so answers from the network
+    // arrive between frames as they would for a player.
+    bool realtime = false;
     std::string dataDir;
     std::string lang;
     std::string resources;

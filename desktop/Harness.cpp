@@ -157,7 +157,8 @@ double Harness::frameTime() const {
 void Harness::loop() {
     bamboo::Director* director = bamboo::Director::getInstance();
     using Clock = std::chrono::steady_clock;
-    const bool realTime = !m_options.headless;
+    // A window always keeps wall-clock pace; a headless run only with --realtime.
+    const bool realTime = !m_options.headless || m_options.realtime;
     // A window without --dt plays each frame for the wall time since the one before.
     const bool measureDt = realTime && m_options.dt <= 0;
     auto last = Clock::now();
@@ -192,8 +193,8 @@ void Harness::loop() {
             if (!saveScreenshot(path)) m_screenshotFailed = true;
         if (realTime) {
             // Only the pace comes from the clock; game time still comes from dt alone.
-            nextTick += std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(director->getAnimationInterval()));
+            const double pace = m_options.headless ? frameTime() : director->getAnimationInterval();
+            nextTick += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pace));
             auto now = Clock::now();
             if (nextTick > now)
                 std::this_thread::sleep_until(nextTick);

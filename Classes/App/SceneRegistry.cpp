@@ -6,6 +6,7 @@
 #include "App/CLoading.h"
 #include "App/CUITextureFactory.h"
 #include "Board/CGameScene.h"
+#include "Rank/CRankLayer.h"
 #include "Screens/CAboutLayer.h"
 #include "Screens/CClassicScene.h"
 #include "Screens/CHelpLayer.h"
@@ -33,6 +34,7 @@ const Entry kScenes[] = {
     {"help", []() -> bamboo::Scene* { loadSheetsIfMissing(); return CHelpLayer::scene(); }},
     {"about", []() -> bamboo::Scene* { loadSheetsIfMissing(); return CAboutLayer::scene(); }},
     {"main_menu", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CMainMenu::scene(); }},
+    {"rank", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CRankLayer::scene(); }},
     {"classic_lobby",
      []() -> bamboo::Scene* {
          CGameScene::loadResourcesForDirectStart();

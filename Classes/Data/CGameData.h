@@ -70,7 +70,10 @@ public:
     // Coins minus `n`, clamped at 0.
     void subCoin(int n);
 
+    // Whether the best score has reached the rank service, and which score that was.
+    bool isPostScore() const { return m_bIsPostScore; }
     void setIsPostScore(bool posted);
+    int getHighestPostScore() const { return m_iHighestPostScore; }
     void setHighestPostScore(int score);
     void setErasePandaNum(int num);
     void addErasePandaNum();

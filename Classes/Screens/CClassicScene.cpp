@@ -153,6 +153,7 @@ bool CClassicScene::init() {
     items.push_back(getCoin);
     items.push_back(back);
     items.push_back(start);
+    items.push_back(m_pRankItem);
     m_pMenu = bamboo::Menu::createWithArray(items);
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu, Z_CONTENT);

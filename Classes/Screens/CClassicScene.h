@@ -1,7 +1,7 @@
 #pragma once
 // The classic lobby between the main menu and a game: four prop toggles with their prices, the
 // total cost against the coins held, a description of the prop last touched, the coin shop,
-// return and start. A prop the player cannot afford is refused at once with a sound and a
+// return, start and the rank screen. A prop the player cannot afford is refused at once with a sound and a
 // blinking price; start takes the price, adds the picked props and opens the game.
 #include "bamboo/core/Color.h"
 #include "bamboo/core/Geometry.h"

@@ -81,7 +81,8 @@ bool CMainMenu::init() {
     m_pRankItem->retain();
     bamboo::MenuItem* option = CLayout::button("mainmenu_option.png", "mainmenu_option_s.png", this,
                                                menu_selector(CMainMenu::optionCallback), CENTRE, 480, 175);
-    m_pMenu = bamboo::Menu::createWithArray({classic, option});
+    // The rank item is placed (at its built position); the fight item is not, yet.
+    m_pMenu = bamboo::Menu::createWithArray({classic, m_pRankItem, option});
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu, Z_CONTENT);
 

@@ -1,6 +1,7 @@
 #include "Screens/CScreenSummary.h"
 
 #include "Data/CGameData.h"
+#include "Rank/CRankLayer.h"
 #include "Screens/COverlays.h"
 #include "Screens/CHelpLayer.h"
 #include "bamboo/core/Director.h"
@@ -25,4 +26,5 @@ void CScreenSummary::addMembers(Json::Value& summary) {
         for (const std::string& name : COverlays::shownOn(scene)) overlays.append(name);
     summary["overlays"] = overlays;
     CHelpLayer::addSummaryMembers(director ? director->getRunningScene() : nullptr, summary);
+    CRankLayer::addSummaryMembers(director ? director->getRunningScene() : nullptr, summary);
 }

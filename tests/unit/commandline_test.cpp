@@ -19,7 +19,7 @@ TEST(CommandLine, ReadsEveryFlag) {
     std::string error;
     ASSERT_TRUE(parse({"--headless", "--frames", "120", "--dt=0.02", "--size", "720x1280", "--scene",
                        "placeholder", "--screenshot", "out.png", "--script", "walk.txt", "--autoplay",
-                       "--data-dir", "/tmp/d", "--lang", "zh", "--resources", "/tmp/r", "--mode", "versus"},
+                       "--realtime", "--data-dir", "/tmp/d", "--lang", "zh", "--resources", "/tmp/r", "--mode", "versus"},
                       &c, &error))
         << error;
     EXPECT_TRUE(c.headless);
@@ -31,6 +31,7 @@ TEST(CommandLine, ReadsEveryFlag) {
     EXPECT_EQ(c.screenshot, "out.png");
     EXPECT_EQ(c.script, "walk.txt");
     EXPECT_TRUE(c.autoplay);
+    EXPECT_TRUE(c.realtime);
     EXPECT_EQ(c.dataDir, "/tmp/d");
     EXPECT_EQ(c.lang, "zh");
     EXPECT_EQ(c.resources, "/tmp/r");

@@ -1,0 +1,55 @@
+#include "Rank/CRankItemLayer.h"
+
+#include "App/CConstants.h"
+#include "Screens/CLayout.h"
+#include "bamboo/core/LabelTTF.h"
+#include "bamboo/core/Sprite.h"
+
+namespace {
+constexpr float ROW_WIDTH = 460, ROW_HEIGHT = 60;
+constexpr int Z_LINE = -1, Z_TEXT = 301;
+
+bamboo::LabelTTF* addLabel(bamboo::Node* parent, float x) {
+    bamboo::LabelTTF* label =
+        bamboo::LabelTTF::create("", CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_RANK);
+    if (!label) return nullptr;
+    label->setColor(bamboo::Color3B(0, 0, 0));
+    label->setAnchorPoint(bamboo::Vec2(0.5f, 0));
+    label->setPosition(CLayout::point(x, 5));
+    parent->addChild(label, Z_TEXT);
+    return label;
+}
+}  // namespace
+
+CRankItemLayer* CRankItemLayer::create(int rank) {
+    CRankItemLayer* p = new CRankItemLayer();
+    if (p->initWithRank(rank)) {
+        p->autorelease();
+        return p;
+    }
+    delete p;
+    return nullptr;
+}
+
+bool CRankItemLayer::initWithRank(int rank) {
+    if (!bamboo::Layer::init()) return false;
+    bamboo::Vec2 size = CLayout::point(ROW_WIDTH, ROW_HEIGHT);
+    setContentSize(bamboo::Size(size.x, size.y));
+    m_pName = addLabel(this, 70);
+    m_pScore = addLabel(this, 240);
+    m_pRank = addLabel(this, 400);
+    if (!m_pName || !m_pScore || !m_pRank) return false;
+    CLayout::addSprite(this, "rank_line.png", bamboo::Vec2(0, 0), 3, 0, Z_LINE);
+    updateItem("", 0, rank);
+    return true;
+}
+
+void CRankItemLayer::updateItem(const std::string& name, int score, int rank) {
+    m_pName->setString(name);
+    m_pScore->setString(std::to_string(score));
+    m_pRank->setString(std::to_string(rank));
+}
+
+const std::string& CRankItemLayer::getName() const { return m_pName->getString(); }
+const std::string& CRankItemLayer::getScoreText() const { return m_pScore->getString(); }
+const std::string& CRankItemLayer::getRankText() const { return m_pRank->getString(); }

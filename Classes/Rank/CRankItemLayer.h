@@ -1,0 +1,30 @@
+#pragma once
+// One row of a rank list: name, score and rank in black over a separator line, 460 x 60
+// design units.
+#include <string>
+
+#include "bamboo/core/Layer.h"
+
+namespace bamboo {
+class LabelTTF;
+}
+
+class CRankItemLayer : public bamboo::Layer {
+public:
+    // A row showing an empty name, score 0 and `rank`; autoreleased, null on failure.
+    static CRankItemLayer* create(int rank);
+    bool initWithRank(int rank);
+
+    void updateItem(const std::string& name, int score, int rank);
+
+    const std::string& getName() const;
+    const std::string& getScoreText() const;
+    const std::string& getRankText() const;
+
+protected:
+    CRankItemLayer() = default;
+
+    bamboo::LabelTTF* m_pName = nullptr;
+    bamboo::LabelTTF* m_pScore = nullptr;
+    bamboo::LabelTTF* m_pRank = nullptr;
+};

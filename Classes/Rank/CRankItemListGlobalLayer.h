@@ -1,0 +1,54 @@
+#pragma once
+// The global rank list: rows filled from the rank service's list response, ten at first; the
+// show-more button below the last row grows the list by ten from the response already held,
+// up to 200 rows.
+#include <json/json.h>
+
+#include <string>
+
+#include "bamboo/core/Layer.h"
+
+namespace bamboo {
+class Menu;
+class MenuItemImage;
+}  // namespace bamboo
+
+class CRankItemLayer;
+
+class CRankItemListGlobalLayer : public bamboo::Layer {
+public:
+    static constexpr int MAX_ITEMS = 200;
+    static constexpr int FIRST_ITEMS = 10;
+    static constexpr int MORE_STEP = 10;
+
+    static CRankItemListGlobalLayer* create();
+    bool init() override;
+    ~CRankItemListGlobalLayer() override;
+
+    // Keeps `response` and, when its "responseCode" is "00", fills the rows made from its
+    // "socreRank" entries; anything else leaves the rows as they are.
+    void updateItemList(const std::string& response);
+    // Makes up to ten more rows from the response held.
+    void moreRankCallback(bamboo::Ref* sender);
+    // Shows only the rows (and the button) inside the panel's window.
+    void checkIsDisplay();
+
+    int getShown() const { return m_iShown; }
+    CRankItemLayer* getItem(int i) const { return i >= 0 && i < m_iShown ? m_ppItems[i] : nullptr; }
+    bamboo::MenuItemImage* getMoreButton() const { return m_pMoreButton; }
+
+    // The entries of a list response whose "responseCode" is "00"; false for anything else.
+    static bool parseRankList(const std::string& response, Json::Value* entries);
+    // Fills `row` (rank i + 1) from entry i when it is an object with a string "username".
+    static void fillRow(CRankItemLayer* row, const Json::Value& entries, int i);
+
+protected:
+    CRankItemListGlobalLayer() = default;
+    bool addRow(int i);
+
+    CRankItemLayer** m_ppItems = nullptr;  // owned array of MAX_ITEMS slots; the rows belong to the layer
+    std::string m_strResponse;
+    int m_iShown = 0;
+    bamboo::MenuItemImage* m_pMoreButton = nullptr;
+    bamboo::Menu* m_pMenu = nullptr;
+};

@@ -1,0 +1,382 @@
+#include "Rank/CRankLayer.h"
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "App/CAnimateFactory.h"
+#include "App/CConstants.h"
+#include "App/CHostBridge.h"
+#include "App/CJSONParser.h"
+#include "Data/CGameData.h"
+#include "Rank/CRankItemLayer.h"
+#include "Rank/CRankItemListGlobalLayer.h"
+#include "Rank/CRankItemListLayer.h"
+#include "Screens/CDialogLayer.h"
+#include "Screens/CLayout.h"
+#include "Screens/CWaitingLayer.h"
+#include "bamboo/core/Actions.h"
+#include "bamboo/core/Director.h"
+#include "bamboo/core/LabelTTF.h"
+#include "bamboo/core/Log.h"
+#include "bamboo/core/Menu.h"
+#include "bamboo/core/MenuItemImage.h"
+#include "bamboo/core/Scene.h"
+#include "bamboo/core/Sprite.h"
+#include "bamboo/core/Touch.h"
+#include "bamboo/services/HttpClient.h"
+#include "bamboo/services/HttpRequest.h"
+#include "bamboo/services/HttpResponse.h"
+
+const char* const CRankLayer::POSTSCORE_URL = "/vardo/api/rank/uploadScore";
+const char* const CRankLayer::GETRANKLIST_URL = "/vardo/api/rank/mossbell/200";
+const char* const CRankLayer::GAME_NAME = "mossbell";
+
+namespace {
+constexpr int Z_BACKGROUND = -1, Z_PANEL = 0, Z_CONTENT = 301, Z_DIALOG = 303;
+constexpr float LIST_X = 75, LIST_Y = 610;
+constexpr float SLIDER_X = 550, SLIDER_BOTTOM = 150, SLIDER_TOP = 624;
+constexpr float SLIDER_TOUCH_LEFT = 520, SLIDER_TOUCH_RIGHT = 590;
+// Design height of the list window the slider pages through.
+constexpr float VIEW_HEIGHT = 450;
+constexpr float GRASS_PAUSE = 0.5f;
+const bamboo::Vec2 BOTTOM_LEFT(0, 0), BOTTOM_MIDDLE(0.5f, 0), BOTTOM_RIGHT(1, 0);
+
+float scaleY() { return CConstants::SCALE_Y / CConstants::POSITION_SCALE; }
+
+// The post answer's rank; false when the body is not JSON at all.
+bool parsePostAnswer(const std::string& body, Json::Value* root) {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        return reader->parse(body.data(), body.data() + body.size(), root, &errors);
+    } catch (const Json::Exception&) {
+        return false;
+    }
+}
+
+// A transfer that brought an answer the service meant as success. An error status counts as
+// a failure even with a JSON body: otherwise a refused post would be recorded as done.
+bool answered(bamboo::HttpResponse* response) {
+    if (!response || !response->isSucceed()) {
+        BBLOG("response failed");
+        BBLOG("error buffer: %s", response ? response->getErrorBuffer().c_str() : "no response");
+        return false;
+    }
+    BBLOG("response code: %ld", response->getResponseCode());
+    const long code = response->getResponseCode();
+    return code >= 200 && code < 300;
+}
+
+Json::Value rowsOf(int count, const std::function<CRankItemLayer*(int)>& item) {
+    Json::Value rows(Json::arrayValue);
+    for (int i = 0; i < count; ++i) {
+        CRankItemLayer* row = item(i);
+        if (!row) break;
+        Json::Value r(Json::arrayValue);
+        r.append(row->getName());
+        r.append(std::atoi(row->getScoreText().c_str()));
+        r.append(std::atoi(row->getRankText().c_str()));
+        rows.append(r);
+    }
+    return rows;
+}
+}  // namespace
+
+CRankLayer* CRankLayer::create() {
+    CRankLayer* p = new CRankLayer();
+    if (p->init()) {
+        p->autorelease();
+        return p;
+    }
+    delete p;
+    return nullptr;
+}
+
+bamboo::Scene* CRankLayer::scene() { return CLayout::liftedScene("rank", CRankLayer::create()); }
+
+bool CRankLayer::init() {
+    if (!bamboo::Layer::init()) return false;
+    m_size = bamboo::Director::getInstance()->getWinSize();
+    const float half = CLayout::halfWidth();
+
+    CLayout::addSprite(this, "helpabout_back.jpg", BOTTOM_LEFT, 0, -CLayout::LIFT, Z_BACKGROUND);
+    CLayout::addSprite(this, "challenge_waiting_label_back.png", BOTTOM_LEFT, 0, 710, Z_PANEL);
+    bamboo::Sprite* title = CLayout::sprite("rank_title.png", BOTTOM_MIDDLE, 0, 766);
+    title->setPositionX(half);
+    addChild(title, Z_PANEL);
+    bamboo::Sprite* panel = CLayout::sprite("rank_info_back.png", BOTTOM_MIDDLE, 0, 130);
+    panel->setPositionX(half);
+    addChild(panel, Z_BACKGROUND);
+    bamboo::Sprite* caption = CLayout::sprite("rank_info_label.png", BOTTOM_MIDDLE, 0, 672);
+    caption->setPositionX(half);
+    addChild(caption, Z_PANEL);
+
+    // The tabs stand on the panel's left edge, 4 units in.
+    const float tabX = half - (panel->getContentSize().width / 2 - 4) * CConstants::SCALE_X;
+    m_pLocalTab = CLayout::button("rank_local.png", "rank_local_s.png", this,
+                                  menu_selector(CRankLayer::localRankCallback), BOTTOM_RIGHT, 0, 500);
+    m_pLocalTab->setPositionX(tabX);
+    m_pGlobalTab = CLayout::button("rank_global.png", "rank_global_s.png", this,
+                                   menu_selector(CRankLayer::globalRankCallback), BOTTOM_RIGHT, 0, 300);
+    m_pGlobalTab->setPositionX(tabX);
+
+    m_pLocalList = CRankItemListLayer::create();
+    m_pGlobalList = CRankItemListGlobalLayer::create();
+    if (!m_pLocalList || !m_pGlobalList) return false;
+    m_pLocalList->setPosition(CLayout::point(LIST_X, LIST_Y));
+    m_pGlobalList->setPosition(CLayout::point(LIST_X, LIST_Y));
+    m_pGlobalList->setVisible(false);
+    addChild(m_pLocalList, Z_PANEL);
+    addChild(m_pGlobalList, Z_PANEL);
+
+    CLayout::addSprite(this, "rank_slider_back.png", BOTTOM_LEFT, SLIDER_X, SLIDER_BOTTOM, Z_PANEL);
+    m_pSlider = CLayout::addSprite(this, "rank_slider.png", BOTTOM_LEFT, SLIDER_X, SLIDER_TOP, Z_PANEL);
+
+    CLayout::addSprite(this, "rank_myrank.png", BOTTOM_LEFT, 197, 20, Z_PANEL);
+    m_pMyRankLabel = bamboo::LabelTTF::create("*", CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_RANK);
+    if (!m_pMyRankLabel) return false;
+    m_pMyRankLabel->setColor(bamboo::Color3B(0, 0, 0));
+    m_pMyRankLabel->setAnchorPoint(BOTTOM_LEFT);
+    m_pMyRankLabel->setPosition(CLayout::point(493, 20));
+    addChild(m_pMyRankLabel, Z_PANEL);
+
+    bamboo::MenuItemImage* back =
+        CLayout::button("coin_return.png", "coin_return_s.png", this,
+                        menu_selector(CRankLayer::returnCallback), BOTTOM_LEFT, 10, 10);
+    m_pMenu = bamboo::Menu::createWithArray({m_pLocalTab, m_pGlobalTab, back});
+    m_pMenu->setPosition(0, 0);
+    addChild(m_pMenu, Z_CONTENT);
+    m_pLocalTab->selected();
+
+    bamboo::Sprite* grass = bamboo::Sprite::create();
+    grass->setAnchorPoint(BOTTOM_LEFT);
+    grass->setPosition(0, 0);
+    grass->setScale(CConstants::SCALE);
+    addChild(grass, Z_BACKGROUND);
+    if (bamboo::ActionInterval* wave = CAnimateFactory::getAnimateByName("mainmenu_grass"))
+        grass->runAction(bamboo::RepeatForever::create(
+            bamboo::Sequence::create(wave, bamboo::DelayTime::create(GRASS_PAUSE))));
+
+    m_pLocalList->updateItemListFromLocal();
+    m_pGlobalList->checkIsDisplay();
+    setKeypadEnabled(true);
+    return true;
+}
+
+void CRankLayer::onEnter() {
+    bamboo::Layer::onEnter();
+    setTouchPriority(0);
+    setSwallowsTouches(true);
+    setTouchEnabled(true);
+    // Rows were placed before the layer was lifted into its scene; clip them where they are now.
+    m_pLocalList->checkIsDisplay();
+    m_pGlobalList->checkIsDisplay();
+
+    CGameData* data = CGameData::sharedGameData();
+    if (!data->isPostScore() || data->getHighestPostScore() < data->getTopHighScore()) postScore();
+}
+
+bool CRankLayer::isGlobalShown() const { return m_pGlobalList && m_pGlobalList->isVisible(); }
+
+void CRankLayer::showList(bool global) {
+    moveLayer(static_cast<int>(SLIDER_TOP * scaleY()));
+    m_pLocalList->setVisible(!global);
+    m_pGlobalList->setVisible(global);
+    // moveLayer scrolled the list shown before the switch; put the new one at its top too.
+    scrollShownList(m_pSlider->getPositionY());
+    if (global) {
+        m_pGlobalTab->selected();
+        m_pLocalTab->unselected();
+    } else {
+        m_pLocalTab->selected();
+        m_pGlobalTab->unselected();
+    }
+}
+
+void CRankLayer::localRankCallback(bamboo::Ref*) { showList(false); }
+
+void CRankLayer::globalRankCallback(bamboo::Ref*) {
+    if (m_bGlobalLoaded)
+        showList(true);
+    else {
+        // The tab stays as it was until the list arrives.
+        m_pGlobalTab->unselected();
+        if (!isGlobalShown()) m_pLocalTab->selected();
+        getRankList();
+    }
+    umengEvent(CConstants::UMENG_GLOBALRANK);
+}
+
+void CRankLayer::returnCallback(bamboo::Ref*) { bamboo::Director::getInstance()->popScene(); }
+
+void CRankLayer::keyBackClicked() { returnCallback(nullptr); }
+
+void CRankLayer::dialogCloseCallback(bamboo::Ref*) {
+    if (m_pTipsDialog) m_pTipsDialog->setVisible(false);
+    if (m_pMenu) m_pMenu->setEnabled(true);
+}
+
+void CRankLayer::scrollShownList(float y) {
+    const float s = scaleY();
+    const bool global = isGlobalShown();
+    // The global list's show-more button takes one more row below the last: without it the
+    // thumb's bottom would stop just short of bringing the button into view.
+    const int rows = global ? m_pGlobalList->getShown() + 1 : m_pLocalList->getItemSize();
+    bamboo::Layer* list = global ? static_cast<bamboo::Layer*>(m_pGlobalList) : m_pLocalList;
+    const float travel = (SLIDER_TOP - SLIDER_BOTTOM) * s;
+    const float listY = LIST_Y * s + ((SLIDER_TOP * s - y) / travel) *
+                                         (rows * CRankItemListLayer::ROW_HEIGHT - VIEW_HEIGHT) * s;
+    list->setPosition(list->getPositionX(), listY);
+    if (global)
+        m_pGlobalList->checkIsDisplay();
+    else
+        m_pLocalList->checkIsDisplay();
+}
+
+void CRankLayer::moveLayer(int y) {
+    const float s = scaleY();
+    if (y < SLIDER_BOTTOM * s || y > SLIDER_TOP * s) return;
+    m_pSlider->setPosition(m_pSlider->getPositionX(), static_cast<float>(y));
+    scrollShownList(static_cast<float>(y));
+}
+
+bool CRankLayer::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
+    onTouchMoved(touch, event);
+    return true;
+}
+
+void CRankLayer::onTouchMoved(bamboo::Touch* touch, bamboo::Event*) {
+    const bamboo::Vec2 at = touch->getLocation();
+    const int designX = static_cast<int>(at.x * CConstants::POSITION_SCALE / CConstants::SCALE_X);
+    if (designX > SLIDER_TOUCH_LEFT && designX < SLIDER_TOUCH_RIGHT)
+        moveLayer(static_cast<int>(at.y - CLayout::LIFT * scaleY()));
+}
+
+std::string CRankLayer::postBody(const std::string& playerName, int score) {
+    Json::Value root(Json::objectValue);
+    root["gameName"] = GAME_NAME;
+    root["playerName"] = playerName;
+    root["socre"] = score;
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    // Non-ASCII names stay UTF-8 rather than \u escapes; both are valid JSON.
+    writer["emitUTF8"] = true;
+    return Json::writeString(writer, root);
+}
+
+void CRankLayer::postScore() {
+    showWaitingLayer();
+    CGameData* data = CGameData::sharedGameData();
+    bamboo::HttpRequest* request = bamboo::HttpRequest::create();
+    request->setRequestType(bamboo::HttpRequest::Type::POST);
+    request->setUrl(CConstants::rankServiceBaseUrl() + POSTSCORE_URL);
+    request->setRequestData(postBody(data->getUserName(), data->getTopHighScore()));
+    request->setTag("POST SCORE");
+    // The request retains the screen until its callback has run.
+    request->setResponseCallback(this, httpresponse_selector(CRankLayer::onPostScoreComplete));
+    bamboo::HttpClient::getInstance()->send(request);
+    BBLOG("- - - post score start- - - -");
+}
+
+void CRankLayer::getRankList() {
+    showWaitingLayer();
+    bamboo::HttpRequest* request = bamboo::HttpRequest::create();
+    request->setRequestType(bamboo::HttpRequest::Type::GET);
+    request->setUrl(CConstants::rankServiceBaseUrl() + GETRANKLIST_URL);
+    request->setTag("GET RANK LIST");
+    request->setResponseCallback(this, httpresponse_selector(CRankLayer::onGetRankListComplete));
+    bamboo::HttpClient::getInstance()->send(request);
+    BBLOG("- - - get rank list start- - - -");
+}
+
+void CRankLayer::onPostScoreComplete(bamboo::HttpClient*, bamboo::HttpResponse* response) {
+    BBLOG("- - - post score end- - - -");
+    CGameData* data = CGameData::sharedGameData();
+    Json::Value root;
+    if (!answered(response) || !parsePostAnswer(response->getResponseDataString(), &root)) {
+        hideWaitingLayer();
+        data->setIsPostScore(false);
+        showTipsDialog(CJSONParser::sharedJSONParser()->getStrRes("postscorefail").c_str());
+        return;
+    }
+    if (root.isObject() && root.isMember("rank")) {
+        const Json::Value& rank = root["rank"];
+        if (rank.isInt()) m_pMyRankLabel->setString(std::to_string(rank.asInt()));
+    }
+    hideWaitingLayer();
+    data->setIsPostScore(true);
+    data->setHighestPostScore(data->getTopHighScore());
+}
+
+void CRankLayer::onGetRankListComplete(bamboo::HttpClient*, bamboo::HttpResponse* response) {
+    BBLOG("- - - get rank list end- - - -");
+    Json::Value root;
+    if (!answered(response) || !parsePostAnswer(response->getResponseDataString(), &root)) {
+        hideWaitingLayer();
+        showTipsDialog(CJSONParser::sharedJSONParser()->getStrRes("getrankfail").c_str());
+        return;
+    }
+    showList(true);
+    m_pGlobalList->updateItemList(response->getResponseDataString());
+    hideWaitingLayer();
+    m_bGlobalLoaded = true;
+}
+
+void CRankLayer::showTipsDialog(const char* text) {
+    if (m_pMenu) m_pMenu->setEnabled(false);
+    if (m_pTipsDialog) {
+        m_pTipsDialog->setText(text);
+        m_pTipsDialog->setVisible(true);
+        return;
+    }
+    m_pTipsDialog = CDialogLayer::newDialog("alertbg.png", text, bamboo::Color3B(0, 0, 0),
+                                            CConstants::FONT_SIZE_DLG, this, "btn_ok.png", "btn_ok_s.png",
+                                            menu_selector(CRankLayer::dialogCloseCallback));
+    if (!m_pTipsDialog) {
+        if (m_pMenu) m_pMenu->setEnabled(true);
+        return;
+    }
+    m_pTipsDialog->setPosition(CLayout::point(80, 488));
+    addChild(m_pTipsDialog, Z_DIALOG);
+}
+
+void CRankLayer::showWaitingLayer() {
+    if (!m_pWaiting) {
+        m_pWaiting = CWaitingLayer::create(bamboo::Color4B(0, 0, 0, 128));
+        if (m_pWaiting) addChild(m_pWaiting, Z_DIALOG);
+    }
+    if (m_pMenu) m_pMenu->setEnabled(false);
+}
+
+void CRankLayer::hideWaitingLayer() {
+    if (m_pWaiting) {
+        m_pWaiting->finish();
+        m_pWaiting = nullptr;
+    }
+    if (m_pMenu) m_pMenu->setEnabled(true);
+}
+
+void CRankLayer::umengEvent(const char* id) { CHostBridge::umengEvent(id); }
+
+void CRankLayer::addSummaryMembers(const bamboo::Scene* scene, Json::Value& summary) {
+    if (!scene) return;
+    for (const bamboo::Node* child : scene->getChildren()) {
+        const CRankLayer* rank = dynamic_cast<const CRankLayer*>(child);
+        if (!rank) continue;
+        summary["rank_tab"] = rank->isGlobalShown() ? "global" : "local";
+        summary["rank_label"] = rank->m_pMyRankLabel->getString();
+        summary["rank_global_loaded"] = rank->m_bGlobalLoaded;
+        summary["rank_waiting"] = rank->m_pWaiting != nullptr;
+        summary["rank_tips"] = rank->m_pTipsDialog && rank->m_pTipsDialog->isVisible()
+                                   ? Json::Value(rank->m_pTipsDialog->getTextLabel()->getString())
+                                   : Json::Value();
+        summary["rank_slider_y"] = rank->m_pSlider->getPositionY() / scaleY();
+        summary["rank_local"] = rowsOf(rank->m_pLocalList->getItemSize(),
+                                       [rank](int i) { return rank->m_pLocalList->getItem(i); });
+        summary["rank_global"] = rowsOf(rank->m_pGlobalList->getShown(),
+                                        [rank](int i) { return rank->m_pGlobalList->getItem(i); });
+        return;
+    }
+}

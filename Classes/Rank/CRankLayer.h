@@ -1,0 +1,99 @@
+#pragma once
+// The rank screen: the local and the global list in one panel, two tabs, a slider that
+// scrolls the list shown, and the player's global rank at the bottom. On entry the best score
+// is posted when the service does not have it yet; the first press of the global tab fetches
+// the global list. Requests show the waiting overlay; failures show a tips dialog.
+#include <json/json.h>
+
+#include <string>
+
+#include "bamboo/core/Geometry.h"
+#include "bamboo/core/Layer.h"
+
+namespace bamboo {
+class HttpClient;
+class HttpResponse;
+class LabelTTF;
+class Menu;
+class MenuItemImage;
+class Scene;
+class Sprite;
+}  // namespace bamboo
+
+class CDialogLayer;
+class CRankItemListGlobalLayer;
+class CRankItemListLayer;
+class CWaitingLayer;
+
+class CRankLayer : public bamboo::Layer {
+public:
+    // Paths on the rank service's base address (CConstants::rankServiceBaseUrl()).
+    static const char* const POSTSCORE_URL;
+    static const char* const GETRANKLIST_URL;
+    // The game's name at the service.
+    static const char* const GAME_NAME;
+
+    static CRankLayer* create();
+    // A scene named "rank" holding a new layer lifted by 88 design units.
+    static bamboo::Scene* scene();
+    bool init() override;
+    // Takes touches and decides on a score post.
+    void onEnter() override;
+
+    void localRankCallback(bamboo::Ref* sender);
+    void globalRankCallback(bamboo::Ref* sender);
+    void returnCallback(bamboo::Ref* sender);
+    void dialogCloseCallback(bamboo::Ref* sender);
+    // Back pops the screen as the return button does.
+    void keyBackClicked() override;
+    // Puts the slider thumb at y (points of the layer) and scrolls the list shown.
+    void moveLayer(int y);
+
+    void postScore();
+    void getRankList();
+    void onPostScoreComplete(bamboo::HttpClient* client, bamboo::HttpResponse* response);
+    void onGetRankListComplete(bamboo::HttpClient* client, bamboo::HttpResponse* response);
+    void showTipsDialog(const char* text);
+    void showWaitingLayer();
+    void hideWaitingLayer();
+    void umengEvent(const char* id);
+
+    bool onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) override;
+    void onTouchMoved(bamboo::Touch* touch, bamboo::Event* event) override;
+
+    // The post request's body: {"gameName":"mossbell","playerName":...,"socre":...}, compact.
+    static std::string postBody(const std::string& playerName, int score);
+
+    CRankItemListLayer* getLocalList() const { return m_pLocalList; }
+    CRankItemListGlobalLayer* getGlobalList() const { return m_pGlobalList; }
+    bamboo::LabelTTF* getMyRankLabel() const { return m_pMyRankLabel; }
+    bamboo::Sprite* getSlider() const { return m_pSlider; }
+    bamboo::Menu* getMenu() const { return m_pMenu; }
+    CDialogLayer* getTipsDialog() const { return m_pTipsDialog; }
+    bool isGlobalLoaded() const { return m_bGlobalLoaded; }
+    bool isGlobalShown() const;
+
+    // On the rank screen: "rank_tab", "rank_label", "rank_global_loaded", "rank_waiting",
+    // "rank_tips" (the tips text on screen, or null), "rank_slider_y" (design y of the thumb),
+    // and the rows of both lists as [name, score, rank] ("rank_local", "rank_global").
+    static void addSummaryMembers(const bamboo::Scene* scene, Json::Value& summary);
+
+protected:
+    CRankLayer() = default;
+    // Shows one list with the thumb at its top and the tabs' selection to match.
+    void showList(bool global);
+    // The list shown scrolled for the thumb at y.
+    void scrollShownList(float y);
+
+    bamboo::Size m_size;
+    bamboo::LabelTTF* m_pMyRankLabel = nullptr;
+    bamboo::Sprite* m_pSlider = nullptr;
+    CRankItemListLayer* m_pLocalList = nullptr;
+    CRankItemListGlobalLayer* m_pGlobalList = nullptr;
+    bamboo::MenuItemImage* m_pLocalTab = nullptr;
+    bamboo::MenuItemImage* m_pGlobalTab = nullptr;
+    bamboo::Menu* m_pMenu = nullptr;
+    CWaitingLayer* m_pWaiting = nullptr;
+    CDialogLayer* m_pTipsDialog = nullptr;
+    bool m_bGlobalLoaded = false;
+};

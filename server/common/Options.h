@@ -1,0 +1,44 @@
+#pragma once
+// The command line of mossbell-server, shared by every service it runs.
+#include <cstdint>
+#include <string>
+
+namespace mossbell::server {
+
+struct Options {
+    uint16_t rankPort = 53770;
+    uint16_t versusPort = 53777;
+    // Where the embedded store keeps its files.
+    std::string dataDir = ".";
+    // A PostgreSQL connection string; empty keeps the rank service on the embedded store.
+    std::string databaseUrl;
+    // Redis for matchmaking and presence shared between processes; empty keeps them in-process.
+    std::string redisUrl;
+    // Length of a versus match.
+    int matchSeconds = 120;
+    // Seconds a player waits for a human rival before the practice rival steps in.
+    int practiceAfter = 10;
+    // Score posts allowed per second from one address (a burst of the same size); 0 = no limit.
+    double postRate = 10;
+    // A request must arrive whole within this many seconds; idle connections close after it too.
+    double requestTimeout = 10;
+    // Seconds a drain waits for requests in flight before the process stops anyway.
+    double drainSeconds = 10;
+    // Threads running the io_context; 0 = one per core.
+    int threads = 0;
+    // Bind address of both services.
+    std::string bindAddress = "0.0.0.0";
+};
+
+// What parseOptions() decided: run, or exit at once with `exitCode` after printing `message`
+// (the help text to stdout, an error to stderr).
+struct ParseResult {
+    bool run = false;
+    int exitCode = 0;
+    std::string message;
+};
+
+ParseResult parseOptions(int argc, const char* const* argv, Options& options);
+const char* usageText();
+
+}  // namespace mossbell::server

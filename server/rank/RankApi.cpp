@@ -1,0 +1,227 @@
+#include "server/rank/RankApi.h"
+
+#include <json/json.h>
+
+#include <memory>
+
+#include "server/common/Log.h"
+#include "server/rank/PlayerName.h"
+
+namespace mossbell::server {
+
+namespace http = boost::beast::http;
+
+namespace {
+
+std::string pathOf(const std::string& target) {
+    auto q = target.find('?');
+    return q == std::string::npos ? target : target.substr(0, q);
+}
+
+HttpResponse jsonResponse(unsigned status, std::string body, unsigned version) {
+    HttpResponse res{static_cast<http::status>(status), version};
+    res.set(http::field::content_type, "application/json");
+    res.body() = std::move(body);
+    return res;
+}
+
+HttpResponse methodNotAllowed(const char* allow, unsigned version) {
+    HttpResponse res = RankApi::error(405, "method not allowed", version);
+    res.set(http::field::allow, allow);
+    return res;
+}
+
+}  // namespace
+
+const char* RankApi::endpointName(Endpoint e) {
+    switch (e) {
+        case Endpoint::UPLOAD: return "upload_score";
+        case Endpoint::LIST: return "rank_list";
+        case Endpoint::HEALTH: return "healthz";
+        case Endpoint::METRICS: return "metrics";
+        default: return "other";
+    }
+}
+
+RankApi::Endpoint RankApi::endpointOf(const std::string& target) {
+    std::string path = pathOf(target);
+    if (path == UPLOAD_PATH) return Endpoint::UPLOAD;
+    if (path.rfind(LIST_PREFIX, 0) == 0) return Endpoint::LIST;
+    if (path == "/healthz") return Endpoint::HEALTH;
+    if (path == "/metrics") return Endpoint::METRICS;
+    return Endpoint::OTHER;
+}
+
+RankApi::RankApi(RankStore& store, MetricsRegistry& metrics, double postRate, Clock::duration listRecheck)
+    : m_store(store),
+      m_metrics(metrics),
+      m_limiter(postRate),
+      m_top(store, GAME, listRecheck),
+      m_storeErrors(metrics.counter("mossbell_rank_store_errors_total", "Rank store calls that failed.",
+                                    {{"store", store.kind()}})),
+      m_limited(metrics.counter("mossbell_rank_posts_limited_total",
+                                "Score posts refused by the per-address limit.")) {
+    for (int i = 0; i < static_cast<int>(Endpoint::COUNT_); ++i) {
+        MetricLabels l{{"endpoint", endpointName(static_cast<Endpoint>(i))}};
+        m_per[i].requests =
+            &metrics.counter("mossbell_rank_requests_total", "Rank service requests answered.", l);
+        m_per[i].errors = &metrics.counter("mossbell_rank_errors_total",
+                                           "Rank service requests answered with 4xx or 5xx.", l);
+        m_per[i].latency =
+            &metrics.histogram("mossbell_rank_request_seconds", "Time from a whole request to its response.",
+                               latencyBuckets(), l);
+    }
+}
+
+HttpResponse RankApi::error(unsigned status, const std::string& message, unsigned version) {
+    Json::Value root(Json::objectValue);
+    root["error"] = message;
+    Json::StreamWriterBuilder w;
+    w["indentation"] = "";
+    return jsonResponse(status, Json::writeString(w, root), version);
+}
+
+void RankApi::record(Endpoint endpoint, unsigned status, double seconds) {
+    PerEndpoint& p = m_per[static_cast<int>(endpoint)];
+    p.requests->inc();
+    if (status >= 400) p.errors->inc();
+    p.latency->observe(seconds);
+}
+
+HttpResponse RankApi::handle(const HttpRequest& req, const std::string& remote, Clock::time_point now) {
+    auto start = Clock::now();
+    Endpoint endpoint = Endpoint::OTHER;
+    HttpResponse res = route(req, remote, now, endpoint);
+    res.version(req.version());
+    res.keep_alive(req.keep_alive());
+    if (req.method() == http::verb::head) {
+        // The length the GET would have, and no body.
+        size_t length = res.body().size();
+        res.body().clear();
+        res.content_length(length);
+    } else {
+        res.prepare_payload();
+    }
+    record(endpoint, res.result_int(), std::chrono::duration<double>(Clock::now() - start).count());
+    return res;
+}
+
+HttpResponse RankApi::route(const HttpRequest& req, const std::string& remote, Clock::time_point now,
+                            Endpoint& endpoint) {
+    std::string target(req.target());
+    std::string path = pathOf(target);
+    endpoint = endpointOf(target);
+    unsigned v = req.version();
+    bool get = req.method() == http::verb::get || req.method() == http::verb::head;
+    switch (endpoint) {
+        case Endpoint::UPLOAD:
+            if (req.method() != http::verb::post) return methodNotAllowed("POST", v);
+            return upload(req, remote, now);
+        case Endpoint::LIST:
+            if (!get) return methodNotAllowed("GET, HEAD", v);
+            return list(path, now);
+        case Endpoint::HEALTH:
+            if (!get) return methodNotAllowed("GET, HEAD", v);
+            return health();
+        case Endpoint::METRICS: {
+            if (!get) return methodNotAllowed("GET, HEAD", v);
+            HttpResponse res{http::status::ok, v};
+            res.set(http::field::content_type, "text/plain; version=0.0.4");
+            res.body() = m_metrics.render();
+            return res;
+        }
+        default: return error(404, "no such path", v);
+    }
+}
+
+HttpResponse RankApi::upload(const HttpRequest& req, const std::string& remote, Clock::time_point now) {
+    unsigned v = req.version();
+    if (!m_limiter.allow(remote, now)) {
+        m_limited.inc();
+        HttpResponse res = error(429, "too many score posts; try again later", v);
+        res.set(http::field::retry_after, "1");
+        return res;
+    }
+    const std::string& body = req.body();
+    if (body.size() > MAX_BODY_BYTES) return error(413, "body larger than 4096 bytes", v);
+    Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    builder["stackLimit"] = 32;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errs;
+    bool parsed = false;
+    try {
+        parsed = reader->parse(body.data(), body.data() + body.size(), &root, &errs);
+    } catch (const Json::Exception&) {
+        // JsonCpp throws past its nesting limit instead of failing the parse.
+        parsed = false;
+    }
+    if (!parsed) return error(400, "body is not valid JSON", v);
+    if (!root.isObject()) return error(400, "body is not a JSON object", v);
+    const Json::Value& game = root["gameName"];
+    const Json::Value& player = root["playerName"];
+    const Json::Value& score = root["socre"];
+    if (game.isNull()) return error(400, "gameName is missing", v);
+    if (!game.isString()) return error(400, "gameName is not a string", v);
+    if (player.isNull()) return error(400, "playerName is missing", v);
+    if (!player.isString()) return error(400, "playerName is not a string", v);
+    if (score.isNull()) return error(400, "socre is missing", v);
+    // Integers only: 12.0 and "12" are refused like 12.5.
+    if (score.type() != Json::intValue && score.type() != Json::uintValue)
+        return error(400, "socre is not an integer", v);
+    if (!score.isInt64() || score.asInt64() < 0 || score.asInt64() > MAX_SCORE)
+        return error(400, "socre is outside 0 to 2147483647", v);
+    if (!isValidUtf8(game.asString())) return error(400, "gameName is not valid UTF-8", v);
+    std::string name = player.asString();
+    std::string bad = checkPlayerName(name);
+    if (!bad.empty()) return error(400, bad, v);
+    if (game.asString() != GAME) return error(404, "unknown game", v);
+
+    std::optional<PostResult> posted = m_store.postScore(GAME, name, score.asInt64());
+    if (!posted) {
+        m_storeErrors.inc();
+        return error(503, "rankings are unavailable; try again later", v);
+    }
+    if (posted->improved) m_top.noteImproved(posted->best);
+    return jsonResponse(200, "{\"rank\":" + std::to_string(posted->rank) + "}", v);
+}
+
+HttpResponse RankApi::list(const std::string& path, Clock::time_point now) {
+    // /vardo/api/rank/<game>/<count>
+    std::string rest = path.substr(std::string(LIST_PREFIX).size());
+    auto slash = rest.find('/');
+    if (slash == std::string::npos) return error(404, "no such path", 11);
+    std::string game = rest.substr(0, slash);
+    std::string count = rest.substr(slash + 1);
+    if (game != GAME) return error(404, "unknown game", 11);
+    int n = 0;
+    if (count.empty() || count.size() > 3) return error(400, "count must be 1 to 200", 11);
+    for (char c : count) {
+        if (c < '0' || c > '9') return error(400, "count must be 1 to 200", 11);
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > TopListCache::SIZE) return error(400, "count must be 1 to 200", 11);
+    std::shared_ptr<const TopListCache::Snapshot> snap = m_top.get(now);
+    if (!snap) {
+        m_storeErrors.inc();
+        return error(503, "rankings are unavailable; try again later", 11);
+    }
+    HttpResponse res{http::status::ok, 11};
+    res.set(http::field::content_type, "application/json");
+    if (static_cast<size_t>(n) >= snap->entries.size())
+        res.body() = snap->body;
+    else
+        res.body() = TopListCache::renderBody(snap->entries, static_cast<size_t>(n));
+    return res;
+}
+
+HttpResponse RankApi::health() {
+    if (!m_store.changeMark()) {
+        m_storeErrors.inc();
+        return error(503, "store unavailable", 11);
+    }
+    return jsonResponse(200, "{\"status\":\"ok\"}", 11);
+}
+
+}  // namespace mossbell::server

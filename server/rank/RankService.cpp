@@ -1,0 +1,275 @@
+#include "server/rank/RankService.h"
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "server/common/Log.h"
+#include "server/rank/RankApi.h"
+
+namespace mossbell::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+class RankSession;
+
+struct RankService::Core {
+    Core(asio::io_context& io, const Options& o, MetricsRegistry& metrics, std::unique_ptr<RankStore> s)
+        : io(io),
+          options(o),
+          store(std::move(s)),
+          api(*store, metrics, o.postRate),
+          acceptor(asio::make_strand(io)),
+          connections(metrics.gauge("mossbell_rank_connections", "Open connections to the rank service.")),
+          timeouts(metrics.counter("mossbell_rank_timeouts_total",
+                                   "Connections closed because a request or response took too long.")) {}
+
+    asio::io_context& io;
+    Options options;
+    std::unique_ptr<RankStore> store;
+    RankApi api;
+    tcp::acceptor acceptor;
+    Gauge& connections;
+    Counter& timeouts;
+
+    std::mutex mutex;  // guards the fields below
+    std::unordered_map<RankSession*, std::weak_ptr<RankSession>> sessions;
+    bool draining = false;
+    std::function<void()> drained;
+
+    void accept(const std::shared_ptr<Core>& self);
+    void sessionEnded(RankSession* s);
+};
+
+class RankSession : public std::enable_shared_from_this<RankSession> {
+public:
+    RankSession(tcp::socket socket, std::shared_ptr<RankService::Core> core)
+        : m_stream(std::move(socket)), m_core(std::move(core)) {
+        beast::error_code ec;
+        auto ep = m_stream.socket().remote_endpoint(ec);
+        m_remote = ec ? "unknown" : ep.address().to_string();
+        m_core->connections.add(1);
+    }
+    ~RankSession() {
+        m_core->connections.add(-1);
+        m_core->sessionEnded(this);
+    }
+
+    void run() {
+        asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] { self->read(); });
+    }
+
+    // Closes the connection when it sits between requests; one with a request under way
+    // finishes it and closes afterwards.
+    void drainIdle() {
+        asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
+            self->m_draining = true;
+            if (!self->m_busy && self->m_parser && !self->m_parser->got_some() &&
+                self->m_buffer.size() == 0) {
+                beast::error_code ec;
+                self->m_stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+                self->m_stream.close();
+            }
+        });
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    std::chrono::steady_clock::duration timeout() const {
+        return std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(m_core->options.requestTimeout));
+    }
+
+    void read() {
+        m_parser.emplace();
+        m_parser->body_limit(RankApi::MAX_BODY_BYTES);
+        m_parser->header_limit(8192);
+        m_busy = false;
+        // The whole request must arrive within one timeout: a slow sender cannot hold us.
+        m_stream.expires_after(timeout());
+        http::async_read(m_stream, m_buffer, *m_parser,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
+    }
+
+    void onRead(beast::error_code ec) {
+        m_busy = true;
+        auto start = Clock::now();
+        if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted ||
+            ec == asio::error::connection_reset || ec == asio::error::eof) {
+            return close();
+        }
+        if (ec == beast::error::timeout) {
+            // Only a request begun and not finished is worth a line; an idle keep-alive is not.
+            if (m_parser->got_some()) {
+                m_core->timeouts.inc();
+                logf("rank %s - 408 request not complete within %.3gs; closed", m_remote.c_str(),
+                     m_core->options.requestTimeout);
+            }
+            return;  // the stream has closed the socket
+        }
+        if (ec) {
+            unsigned status = 400;
+            std::string message = "malformed HTTP request";
+            if (ec == http::error::body_limit) {
+                status = 413;
+                message = "body larger than 4096 bytes";
+            } else if (ec == http::error::header_limit) {
+                status = 431;
+                message = "request headers too large";
+            }
+            RankApi::Endpoint endpoint = RankApi::Endpoint::OTHER;
+            std::string what = "-";
+            if (m_parser->is_header_done()) {
+                const auto& req = m_parser->get();
+                endpoint = RankApi::endpointOf(std::string(req.target()));
+                what = std::string(req.method_string()) + " " + std::string(req.target());
+            }
+            HttpResponse res = RankApi::error(status, message);
+            res.keep_alive(false);
+            res.prepare_payload();
+            m_core->api.record(endpoint, status, std::chrono::duration<double>(Clock::now() - start).count());
+            logRequest(what, status, res.body().size(), start);
+            return write(std::move(res), true);
+        }
+        HttpRequest req = m_parser->release();
+        HttpResponse res = m_core->api.handle(req, m_remote, Clock::now());
+        bool closeAfter = !res.keep_alive() || m_draining;
+        if (closeAfter) res.keep_alive(false);
+        logRequest(std::string(req.method_string()) + " " + std::string(req.target()), res.result_int(),
+                   res.body().size(), start);
+        write(std::move(res), closeAfter);
+    }
+
+    void write(HttpResponse res, bool closeAfter) {
+        auto msg = std::make_shared<HttpResponse>(std::move(res));
+        m_stream.expires_after(timeout());
+        http::async_write(m_stream, *msg,
+                          [self = shared_from_this(), msg, closeAfter](beast::error_code ec, size_t) {
+                              if (ec == beast::error::timeout) {
+                                  self->m_core->timeouts.inc();
+                                  return;
+                              }
+                              if (ec || closeAfter || self->m_draining) return self->close();
+                              self->read();
+                          });
+    }
+
+    void close() {
+        beast::error_code ec;
+        m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+        m_stream.close();
+    }
+
+    void logRequest(const std::string& what, unsigned status, size_t bytes, Clock::time_point start) {
+        double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        logf("rank %s \"%s\" %u %zu %.3fms", m_remote.c_str(), logSafe(what).c_str(), status, bytes, ms);
+    }
+
+    beast::tcp_stream m_stream;
+    beast::flat_buffer m_buffer{8192};
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::shared_ptr<RankService::Core> m_core;
+    std::string m_remote;
+    bool m_busy = false;
+    bool m_draining = false;
+};
+
+void RankService::Core::accept(const std::shared_ptr<Core>& self) {
+    acceptor.async_accept(asio::make_strand(io), [self](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
+        if (!ec) {
+            auto session = std::make_shared<RankSession>(std::move(socket), self);
+            bool refused;
+            {
+                std::lock_guard<std::mutex> lock(self->mutex);
+                refused = self->draining;
+                if (!refused) self->sessions.emplace(session.get(), session);
+            }
+            if (!refused) session->run();
+        } else {
+            logf("rank: accept failed: %s", ec.message().c_str());
+        }
+        self->accept(self);
+    });
+}
+
+void RankService::Core::sessionEnded(RankSession* s) {
+    std::function<void()> done;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sessions.erase(s);
+        if (draining && sessions.empty() && drained) done = std::move(drained);
+    }
+    if (done) done();
+}
+
+RankService::RankService(asio::io_context& io, const Options& options, MetricsRegistry& metrics,
+                         std::unique_ptr<RankStore> store)
+    : m_core(std::make_shared<Core>(io, options, metrics, std::move(store))) {}
+
+RankService::~RankService() {
+    beast::error_code ec;
+    m_core->acceptor.close(ec);
+}
+
+bool RankService::start() {
+    beast::error_code ec;
+    auto address = asio::ip::make_address(m_core->options.bindAddress, ec);
+    if (ec) {
+        logf("rank: bad bind address %s", logSafe(m_core->options.bindAddress).c_str());
+        return false;
+    }
+    tcp::endpoint ep(address, m_core->options.rankPort);
+    auto& a = m_core->acceptor;
+    a.open(ep.protocol(), ec);
+    if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) a.bind(ep, ec);
+    if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        logf("rank: cannot listen on %s:%u: %s", m_core->options.bindAddress.c_str(),
+             m_core->options.rankPort, ec.message().c_str());
+        return false;
+    }
+    logf("rank: listening on %s:%u (store: %s)", m_core->options.bindAddress.c_str(), port(),
+         m_core->store->kind());
+    m_core->accept(m_core);
+    return true;
+}
+
+uint16_t RankService::port() const {
+    beast::error_code ec;
+    auto ep = m_core->acceptor.local_endpoint(ec);
+    return ec ? 0 : ep.port();
+}
+
+void RankService::drain(std::function<void()> done) {
+    std::vector<std::shared_ptr<RankSession>> live;
+    bool now;
+    {
+        std::lock_guard<std::mutex> lock(m_core->mutex);
+        m_core->draining = true;
+        for (auto& [p, w] : m_core->sessions)
+            if (auto s = w.lock()) live.push_back(std::move(s));
+        now = m_core->sessions.empty();
+        if (!now) m_core->drained = std::move(done);
+    }
+    asio::post(m_core->acceptor.get_executor(), [core = m_core] {
+        beast::error_code ec;
+        core->acceptor.close(ec);
+    });
+    for (auto& s : live) s->drainIdle();
+    live.clear();
+    if (now) done();
+}
+
+}  // namespace mossbell::server

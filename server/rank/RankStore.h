@@ -1,0 +1,46 @@
+#pragma once
+// Where the rankings live: each player's best score per game, ordered by score (higher
+// first) and, for equal scores, by who reached it first. Implementations are safe to call from
+// any number of threads at once.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mossbell::server {
+
+struct Options;
+
+struct RankEntry {
+    std::string player;
+    int64_t score = 0;
+};
+
+struct PostResult {
+    int64_t rank = 0;       // 1-based, over every player of the game
+    int64_t best = 0;       // the player's stored best after the post
+    bool improved = false;  // the post raised (or created) the entry
+};
+
+class RankStore {
+public:
+    virtual ~RankStore() = default;
+    // Short name for logs and metrics ("sqlite", "postgresql").
+    virtual const char* kind() const = 0;
+    // Keeps the better of `score` and the player's stored best; the entry is durable when this
+    // returns. Empty on a store failure (logged).
+    virtual std::optional<PostResult> postScore(const std::string& game, const std::string& player,
+                                                int64_t score) = 0;
+    // The first `limit` entries in rank order; empty on a store failure.
+    virtual std::optional<std::vector<RankEntry>> top(const std::string& game, int limit) = 0;
+    // A value that changes whenever another connection or process changed the rankings, so that
+    // a cached list can be checked cheaply; empty on a store failure.
+    virtual std::optional<uint64_t> changeMark() = 0;
+};
+
+// The store the options ask for: PostgreSQL when a database URL is given, else SQLite in the
+// data directory. Null, with `error` set, when it cannot be opened.
+std::unique_ptr<RankStore> openRankStore(const Options& options, int connections, std::string& error);
+
+}  // namespace mossbell::server

@@ -1,0 +1,98 @@
+#include "server/rank/TopListCache.h"
+
+#include <cstdio>
+
+namespace mossbell::server {
+
+std::string jsonString(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+TopListCache::TopListCache(RankStore& store, std::string game, Clock::duration recheck)
+    : m_store(store), m_game(std::move(game)), m_recheck(recheck) {}
+
+std::string TopListCache::renderBody(const std::vector<RankEntry>& entries, size_t count) {
+    std::string out = "{\"responseCode\":\"00\",\"socreRank\":[";
+    for (size_t i = 0; i < count && i < entries.size(); ++i) {
+        if (i) out += ',';
+        out += "{\"username\":";
+        out += jsonString(entries[i].player);
+        out += ",\"socre\":";
+        out += std::to_string(entries[i].score);
+        out += '}';
+    }
+    out += "]}";
+    return out;
+}
+
+std::shared_ptr<const TopListCache::Snapshot> TopListCache::current() const {
+    std::lock_guard<std::mutex> lock(m_snapMutex);
+    return m_snapshot;
+}
+
+void TopListCache::noteImproved(int64_t score) {
+    if (score > m_cutoff.load(std::memory_order_acquire)) m_wanted.fetch_add(1, std::memory_order_acq_rel);
+}
+
+std::shared_ptr<const TopListCache::Snapshot> TopListCache::get(Clock::time_point now) {
+    std::shared_ptr<const Snapshot> snap = current();
+    // Fast path: nothing asked for a rebuild and the last check is recent.
+    std::unique_lock<std::mutex> lock(m_rebuildMutex, std::defer_lock);
+    if (snap && m_wanted.load(std::memory_order_acquire) == m_built.load(std::memory_order_acquire)) {
+        if (!lock.try_lock()) return snap;  // someone else is checking or rebuilding
+        if (now - m_checkedAt < m_recheck) return snap;
+    } else {
+        lock.lock();
+    }
+    uint64_t wanted = m_wanted.load(std::memory_order_acquire);
+    bool stale = !m_snapshot || wanted != m_built.load();
+    if (!stale && now - m_checkedAt >= m_recheck) {
+        std::optional<uint64_t> mark = m_store.changeMark();
+        m_checkedAt = now;
+        if (mark && mark != m_mark) stale = true;
+        if (mark) m_mark = mark;
+    }
+    if (!stale) return current();
+    // Read the mark first: a change after it is seen at the next check.
+    std::optional<uint64_t> mark = m_store.changeMark();
+    std::optional<std::vector<RankEntry>> entries = m_store.top(m_game, SIZE);
+    if (!entries) return nullptr;
+    auto fresh = std::make_shared<Snapshot>();
+    fresh->entries = std::move(*entries);
+    fresh->body = renderBody(fresh->entries, fresh->entries.size());
+    m_cutoff.store(fresh->entries.size() < static_cast<size_t>(SIZE) ? -1 : fresh->entries.back().score,
+                   std::memory_order_release);
+    // A post that slipped in between the read and this point has bumped m_wanted past
+    // `wanted`, so the next get() rebuilds again.
+    m_mark = mark;
+    m_checkedAt = now;
+    {
+        std::lock_guard<std::mutex> snapLock(m_snapMutex);
+        m_snapshot = fresh;
+    }
+    m_built.store(wanted, std::memory_order_release);
+    return fresh;
+}
+
+}  // namespace mossbell::server

@@ -1,0 +1,58 @@
+#pragma once
+// The top of one game's rankings, kept in memory with its response body ready to send. A post
+// that could change the top marks it stale; a list read while stale rebuilds it once. The
+// store's change mark is checked every `recheck` so that posts made by other processes on a
+// shared database show up too.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/rank/RankStore.h"
+
+namespace mossbell::server {
+
+class TopListCache {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int SIZE = 200;
+
+    struct Snapshot {
+        std::vector<RankEntry> entries;  // at most SIZE, in rank order
+        std::string body;                // the list response for all of them
+    };
+
+    TopListCache(RankStore& store, std::string game, Clock::duration recheck);
+
+    // The current list; null when it is stale and the store cannot be read.
+    std::shared_ptr<const Snapshot> get(Clock::time_point now);
+    // A post of `game` raised a player's best to `score`.
+    void noteImproved(int64_t score);
+
+    // The list response for the first `count` entries of `entries`.
+    static std::string renderBody(const std::vector<RankEntry>& entries, size_t count);
+
+private:
+    std::shared_ptr<const Snapshot> current() const;
+
+    RankStore& m_store;
+    std::string m_game;
+    Clock::duration m_recheck;
+    std::atomic<uint64_t> m_wanted{1};  // bumped by every change that may move the list
+    std::atomic<uint64_t> m_built{0};   // the m_wanted value the snapshot was read after
+    mutable std::mutex m_snapMutex;     // guards m_snapshot only
+    std::shared_ptr<const Snapshot> m_snapshot;
+    std::mutex m_rebuildMutex;  // one rebuild at a time; guards the fields below
+    Clock::time_point m_checkedAt{};
+    std::optional<uint64_t> m_mark;
+    // Entries at or below this score cannot enter a full list.
+    std::atomic<int64_t> m_cutoff{-1};
+};
+
+// `text` as a JSON string literal (quotes included).
+std::string jsonString(const std::string& text);
+
+}  // namespace mossbell::server

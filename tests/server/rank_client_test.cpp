@@ -1,0 +1,405 @@
+// The rank screen of the real game (headless, paced at wall-clock time) against the real
+// mossbell-server over loopback, and against a bare responder for answers the service never
+// gives (an HTML error page, an empty object, 250 entries).
+#include <arpa/inet.h>
+#include <json/json.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "../screens/ProcessRunner.h"
+#include "Data/CGameData.h"
+#include "ServerProcess.h"
+#include "StoreFixture.h"
+#include "bamboo/core/FileUtils.h"
+
+namespace {
+
+const char* const POST_FAIL = "Could not upload your score. Please try again later.";
+const char* const LIST_FAIL = "Could not load the rankings. Please try again later.";
+// Frames given to one exchange with the service: seconds of wall-clock time at 60 per second.
+constexpr int ANSWER_FRAMES = 300;
+
+// Design points of the screen's buttons, as a script touches them.
+const char* const GLOBAL_TAB = "40 470";
+const char* const LOCAL_TAB = "40 680";
+const char* const TIPS_OK = "320 624";
+const char* const SHOW_MORE = "301 330";
+const char* const SLIDER_BOTTOM = "560 238";  // the thumb's lowest y, 150, plus the lift
+
+Json::Value parse(const std::string& text) {
+    Json::Value v;
+    Json::CharReaderBuilder b;
+    std::unique_ptr<Json::CharReader> r(b.newCharReader());
+    std::string errs;
+    r->parse(text.data(), text.data() + text.size(), &v, &errs);
+    return v;
+}
+
+// A script built line by line, frames counting up.
+class Walk {
+public:
+    // A tap: down, and up two frames later.
+    Walk& tap(const char* at, int wait = 10) {
+        m_lines << m_frame << " down 0 " << at << "\n" << m_frame + 2 << " up 0 " << at << "\n";
+        m_frame += 2 + wait;
+        return *this;
+    }
+    Walk& wait(int frames) {
+        m_frame += frames;
+        return *this;
+    }
+    // Going to the background saves the player data, as on a phone; the run ends with the
+    // frame after.
+    std::string finish() {
+        m_lines << m_frame << " background\n" << m_frame + 1 << " foreground\n";
+        return m_lines.str();
+    }
+
+private:
+    std::ostringstream m_lines;
+    int m_frame = 20;  // the screen is up and takes touches by then
+};
+
+// Answers every request with one canned response and keeps the request bodies.
+class CannedService {
+public:
+    CannedService(int status, std::string body) : m_status(status), m_body(std::move(body)) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        ::listen(m_fd, 16);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~CannedService() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    int port() const { return m_port; }
+    std::vector<std::string> requests() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    void serve() {
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0) continue;
+            std::string in;
+            char buf[4096];
+            // Headers, then as much body as Content-Length says.
+            while (true) {
+                auto end = in.find("\r\n\r\n");
+                if (end != std::string::npos) {
+                    size_t length = 0;
+                    auto cl = in.find("Content-Length: ");
+                    if (cl != std::string::npos && cl < end) length = std::stoul(in.substr(cl + 16));
+                    if (in.size() >= end + 4 + length) break;
+                }
+                pollfd q{c, POLLIN, 0};
+                if (::poll(&q, 1, 10000) <= 0) break;
+                ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                in.append(buf, static_cast<size_t>(n));
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_requests.push_back(in);
+            }
+            std::string out = "HTTP/1.1 " + std::to_string(m_status) +
+                              " Canned\r\nContent-Length: " + std::to_string(m_body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + m_body;
+            ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+            ::close(c);
+        }
+    }
+
+    int m_status;
+    std::string m_body;
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+};
+
+class RankClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/mossbell-rank-client-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf " + m_dir).c_str()); }
+
+    // Writes the player's save file: a name and one finished game's score.
+    void savePlayer(const std::string& name, int best) {
+        bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
+        files->setWritablePath(m_dir + "/game/");
+        CGameData::purgeSharedGameData();
+        CGameData* data = CGameData::sharedGameData();
+        data->setUserName(name.c_str());
+        if (best > 0) data->setHighScore(best);
+        data->endFirstPlay();  // no first-visit help over the menus
+        data->save();
+        CGameData::purgeSharedGameData();
+        files->setWritablePath("");
+    }
+    // What the save file says about the post.
+    std::pair<bool, int> postState() {
+        bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
+        files->setWritablePath(m_dir + "/game/");
+        CGameData::purgeSharedGameData();
+        CGameData* data = CGameData::sharedGameData();
+        std::pair<bool, int> out{data->isPostScore(), data->getHighestPostScore()};
+        CGameData::purgeSharedGameData();
+        files->setWritablePath("");
+        return out;
+    }
+    bool startService() {
+        m_port = freeLoopbackPort();
+        return m_server.start(
+            {"--rank-port", std::to_string(m_port), "--versus-port", "0", "--bind", "127.0.0.1", "--threads",
+             "2", "--post-rate", "0", "--data-dir", m_dir + "/service"},
+            m_port);
+    }
+    void seed(const std::string& name, int score) {
+        ASSERT_EQ(httpCall(m_port, "POST", "/vardo/api/rank/uploadScore", postBody(name, score)).status, 200);
+    }
+    // Requests the service answered on one endpoint so far.
+    int served(const char* endpoint) {
+        std::string m = httpCall(m_port, "GET", "/metrics").body;
+        std::string key = std::string("mossbell_rank_requests_total{endpoint=\"") + endpoint + "\"} ";
+        auto at = m.find(key);
+        return at == std::string::npos ? -1 : std::atoi(m.c_str() + at + key.size());
+    }
+    // Runs the rank screen (or `scene`) with `script` against the service on `port`; the summary.
+    Json::Value visit(const std::string& script, int port, const std::string& scene = "rank") {
+        const std::string path = m_dir + "/walk" + std::to_string(m_walks++) + ".txt";
+        std::ofstream(path) << script;
+        ProcessResult r = runProcess(MOSSBELL_EXE,
+                                     {"--headless", "--realtime", "--scene", scene, "--lang", "en",
+                                      "--data-dir", m_dir + "/game", "--script", path},
+                                     {"SDL_AUDIODRIVER=dummy", "MOSSBELL_RANK_SERVICE_HOST=127.0.0.1",
+                                      "MOSSBELL_RANK_SERVICE_PORT=" + std::to_string(port)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        Json::Value v = parse(r.lastOutLine());
+        EXPECT_TRUE(v.isObject()) << r.out << r.err;
+        EXPECT_EQ(v["missing_frames"].asInt(), 0) << v;
+        m_lastLog = r.err;
+        return v;
+    }
+
+    std::string m_dir;
+    int m_port = 0;
+    int m_walks = 0;
+    ServerProcess m_server;
+    std::string m_lastLog;
+};
+
+TEST_F(RankClientTest, FirstVisitPostsSecondDoesNotAndABetterScorePostsAgain) {
+    ASSERT_TRUE(startService()) << m_server.log();
+    seed("ann", 9000);
+    seed("bob", 6000);
+    seed("cid", 1000);
+    const std::string name = "q\"uo\\te";  // must still make a valid JSON body
+    savePlayer(name, 5000);
+
+    Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), m_port);
+    EXPECT_EQ(v["rank_label"].asString(), "3") << v;
+    EXPECT_FALSE(v["rank_waiting"].asBool());
+    EXPECT_TRUE(v["rank_tips"].isNull()) << v;
+    EXPECT_EQ(v["rank_local"][0], parse("[\"q\\\"uo\\\\te\",5000,1]")) << v;
+    EXPECT_EQ(v["rank_local"][9], parse("[\"q\\\"uo\\\\te\",0,10]")) << v;
+    EXPECT_EQ(served("upload_score"), 4);
+    EXPECT_EQ(postState(), std::make_pair(true, 5000));
+    Json::Value list = parse(httpCall(m_port, "GET", "/vardo/api/rank/mossbell/200").body);
+    EXPECT_EQ(list["socreRank"][2]["username"].asString(), name) << list;
+
+    v = visit(Walk().wait(ANSWER_FRAMES).finish(), m_port);
+    EXPECT_EQ(v["rank_label"].asString(), "*") << v;
+    EXPECT_EQ(served("upload_score"), 4);
+
+    savePlayer(name, 7000);
+    v = visit(Walk().wait(ANSWER_FRAMES).finish(), m_port);
+    EXPECT_EQ(v["rank_label"].asString(), "2") << v;
+    EXPECT_EQ(served("upload_score"), 5);
+    EXPECT_EQ(postState(), std::make_pair(true, 7000));
+}
+
+TEST_F(RankClientTest, AFailedPostShowsTheTipAndPostsAgainNextTime) {
+    savePlayer("dee", 300);
+    const int port = freeLoopbackPort();  // nothing listens there yet
+    Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), port);
+    EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
+    EXPECT_EQ(v["rank_label"].asString(), "*");
+    EXPECT_FALSE(v["rank_waiting"].asBool());
+    EXPECT_FALSE(postState().first);
+
+    // OK closes the tip and the screen works again.
+    v = visit(Walk().wait(ANSWER_FRAMES).tap(TIPS_OK).tap(LOCAL_TAB).finish(), port);
+    EXPECT_TRUE(v["rank_tips"].isNull()) << v;
+    EXPECT_EQ(v["rank_tab"].asString(), "local");
+
+    m_port = port;
+    ASSERT_TRUE(m_server.start({"--rank-port", std::to_string(port), "--versus-port", "0", "--bind",
+                                "127.0.0.1", "--threads", "2", "--data-dir", m_dir + "/service"},
+                               port))
+        << m_server.log();
+    v = visit(Walk().wait(ANSWER_FRAMES).finish(), port);
+    EXPECT_EQ(v["rank_label"].asString(), "1") << v;
+    EXPECT_TRUE(postState().first);
+}
+
+TEST_F(RankClientTest, AnswersThatAreNotTheServicesOwn) {
+    savePlayer("eve", 1200);
+    {
+        // An error page from something in between: the post stays pending.
+        CannedService page(502, "<html><body>Bad Gateway</body></html>");
+        Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), page.port());
+        EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
+        EXPECT_FALSE(postState().first);
+        ASSERT_EQ(page.requests().size(), 1u);
+        const std::string req = page.requests()[0];
+        EXPECT_EQ(req.rfind("POST /vardo/api/rank/uploadScore HTTP/1.1\r\n", 0), 0u) << req;
+        EXPECT_NE(req.find("\r\n\r\n{\"gameName\":\"mossbell\",\"playerName\":\"eve\",\"socre\":1200}"),
+                  std::string::npos)
+            << req;
+    }
+    {
+        // A JSON error answer is a failure too, or the refused score would never be posted.
+        CannedService refused(429, "{\"error\":\"too many score posts\"}");
+        Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), refused.port());
+        EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
+        EXPECT_FALSE(postState().first);
+    }
+    {
+        // {} shows no rank but records the post; the next visit does not post.
+        CannedService empty(200, "{}");
+        Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), empty.port());
+        EXPECT_EQ(v["rank_label"].asString(), "*") << v;
+        EXPECT_TRUE(v["rank_tips"].isNull()) << v;
+        EXPECT_EQ(postState(), std::make_pair(true, 1200));
+        visit(Walk().wait(60).finish(), empty.port());
+        EXPECT_EQ(empty.requests().size(), 1u);
+    }
+    {
+        // A list that is not JSON: the tip, and the local list stays.
+        CannedService page(200, "not json");
+        Json::Value v = visit(Walk().tap(GLOBAL_TAB, ANSWER_FRAMES).finish(), page.port());
+        EXPECT_EQ(v["rank_tips"].asString(), LIST_FAIL) << v;
+        EXPECT_EQ(v["rank_tab"].asString(), "local");
+        EXPECT_FALSE(v["rank_global_loaded"].asBool());
+    }
+    {
+        // A list refused by its code switches to the global list with its rows untouched.
+        CannedService refused(200,
+                              "{\"responseCode\":\"01\",\"socreRank\":[{\"username\":\"x\",\"socre\":1}]}");
+        Json::Value v = visit(Walk().tap(GLOBAL_TAB, ANSWER_FRAMES).finish(), refused.port());
+        EXPECT_TRUE(v["rank_tips"].isNull()) << v;
+        EXPECT_EQ(v["rank_tab"].asString(), "global");
+        EXPECT_EQ(v["rank_global"][0], parse("[\"\",0,1]")) << v;
+    }
+}
+
+TEST_F(RankClientTest, GlobalTabFetchesOnceAndShowMorePagesThirtyFiveEntries) {
+    ASSERT_TRUE(startService()) << m_server.log();
+    // 34 here and the player's own post make 35.
+    for (int i = 0; i < 34; ++i) seed("p" + std::to_string(i), 10000 - i);
+    savePlayer("fay", 10);
+    const int lists = served("rank_list");
+    Walk walk;
+    walk.wait(ANSWER_FRAMES).tap(GLOBAL_TAB, ANSWER_FRAMES).tap(LOCAL_TAB).tap(GLOBAL_TAB, 30);
+    Json::Value v = visit(walk.finish(), m_port);
+    EXPECT_EQ(served("rank_list"), lists + 1);
+    EXPECT_EQ(v["rank_tab"].asString(), "global") << v;
+    EXPECT_TRUE(v["rank_global_loaded"].asBool());
+    EXPECT_EQ(v["rank_label"].asString(), "35");
+    ASSERT_EQ(v["rank_global"].size(), 10u) << v;
+    EXPECT_EQ(v["rank_global"][0], parse("[\"p0\",10000,1]"));
+    EXPECT_EQ(v["rank_global"][9], parse("[\"p9\",9991,10]"));
+
+    // Each press needs the thumb at the bottom to bring the button into view.
+    for (int presses = 1; presses <= 4; ++presses) {
+        Walk more;
+        more.tap(GLOBAL_TAB, ANSWER_FRAMES);
+        for (int i = 0; i < presses; ++i) more.tap(SLIDER_BOTTOM, 5).tap(SHOW_MORE, 5);
+        v = visit(more.finish(), m_port);
+        const unsigned want[] = {0, 20, 30, 35, 35};
+        ASSERT_EQ(v["rank_global"].size(), want[presses]) << presses << v;
+        EXPECT_EQ(v["rank_global"][19], parse("[\"p19\",9981,20]"));
+        EXPECT_EQ(v["rank_global"][want[presses] - 1][2].asUInt(), want[presses]);
+        if (want[presses] == 35) {
+            EXPECT_EQ(v["rank_global"][34], parse("[\"fay\",10,35]"));
+        }
+    }
+    // Switching tabs puts the thumb back at its top.
+    v = visit(Walk().tap(GLOBAL_TAB, ANSWER_FRAMES).tap(SLIDER_BOTTOM).tap(LOCAL_TAB).finish(), m_port);
+    EXPECT_EQ(v["rank_slider_y"].asDouble(), 624) << v;
+}
+
+TEST_F(RankClientTest, TwoHundredAndFiftyEntriesStopAtTwoHundredRows) {
+    savePlayer("gus", 0);
+    std::string body = "{\"responseCode\":\"00\",\"socreRank\":[";
+    for (int i = 0; i < 250; ++i)
+        body += (i ? "," : "") + std::string("{\"username\":\"n") + std::to_string(i) +
+                "\",\"socre\":" + std::to_string(1000 - i) + "}";
+    body += "]}";
+    CannedService big(200, body);
+    Walk walk;
+    walk.wait(ANSWER_FRAMES).tap(GLOBAL_TAB, ANSWER_FRAMES);
+    for (int i = 0; i < 21; ++i) walk.tap(SLIDER_BOTTOM, 3).tap(SHOW_MORE, 3);
+    Json::Value v = visit(walk.finish(), big.port());
+    ASSERT_EQ(v["rank_global"].size(), 200u) << v;
+    EXPECT_EQ(v["rank_global"][199], parse("[\"n199\",801,200]"));
+}
+
+TEST_F(RankClientTest, MenusOpenTheRankScreenOnceThePlayerHasAName) {
+    ASSERT_TRUE(startService()) << m_server.log();
+    const char* const MENU_RANK = "480 352";
+    const char* const LOBBY_RANK = "444 133";
+    const char* const RETURN = "50 130";
+    struct Case {
+        const char* scene;
+        const char* button;
+        int best;  // above the one before, so each player is first
+    };
+    for (const Case& c : {Case{"main_menu", MENU_RANK, 400}, Case{"classic_lobby", LOBBY_RANK, 500}}) {
+        savePlayer("", 0);
+        Json::Value v = visit(Walk().tap(c.button, 30).finish(), m_port, c.scene);
+        EXPECT_EQ(v["scene"].asString(), c.scene) << v;
+        EXPECT_EQ(v["overlays"], parse("[\"dialog\"]")) << c.scene << v;
+
+        savePlayer(std::string("hal of ") + c.scene, c.best);
+        v = visit(Walk().tap(c.button, ANSWER_FRAMES).finish(), m_port, c.scene);
+        EXPECT_EQ(v["scene"].asString(), "rank") << c.scene << v;
+        EXPECT_EQ(v["scene_depth"].asInt(), 2) << v;
+        EXPECT_EQ(v["rank_label"].asString(), "1") << v;
+
+        v = visit(Walk().tap(c.button, 60).tap(RETURN, 30).finish(), m_port, c.scene);
+        EXPECT_EQ(v["scene"].asString(), c.scene) << v;
+        EXPECT_EQ(v["scene_depth"].asInt(), 1) << v;
+    }
+}
+
+}  // namespace

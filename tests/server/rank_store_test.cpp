@@ -1,0 +1,135 @@
+// Both rank stores against one suite: order, ties, best scores, persistence and concurrency.
+#include <thread>
+#include <vector>
+
+#include "StoreFixture.h"
+
+using mossbell::server::PostResult;
+using mossbell::server::RankEntry;
+
+namespace {
+
+std::vector<std::string> names(const std::vector<RankEntry>& e) {
+    std::vector<std::string> out;
+    for (const auto& x : e) out.push_back(x.player);
+    return out;
+}
+
+}  // namespace
+
+class RankStoreTest : public StoreTest {
+protected:
+    PostResult post(const std::string& player, int64_t score, const std::string& game = "mossbell") {
+        auto r = m_store->postScore(game, player, score);
+        EXPECT_TRUE(r.has_value());
+        return r.value_or(PostResult{});
+    }
+    std::vector<RankEntry> top(int limit = 200, const std::string& game = "mossbell") {
+        auto t = m_store->top(game, limit);
+        EXPECT_TRUE(t.has_value());
+        return t.value_or(std::vector<RankEntry>{});
+    }
+};
+
+TEST_P(RankStoreTest, OrdersByScoreAndEqualScoresByWhoReachedThemFirst) {
+    EXPECT_EQ(post("ann", 100).rank, 1);
+    EXPECT_EQ(post("bob", 200).rank, 1);
+    EXPECT_EQ(post("cid", 100).rank, 3);  // equal to ann, but later
+    EXPECT_EQ(post("dee", 300).rank, 1);
+    EXPECT_EQ(names(top()), (std::vector<std::string>{"dee", "bob", "ann", "cid"}));
+    // Reaching a tied score later ranks below, even for an older entry.
+    EXPECT_EQ(post("eve", 50).rank, 5);
+    EXPECT_EQ(post("eve", 200).rank, 3);
+    EXPECT_EQ(names(top()), (std::vector<std::string>{"dee", "bob", "eve", "ann", "cid"}));
+    EXPECT_EQ(names(top(2)), (std::vector<std::string>{"dee", "bob"}));
+}
+
+TEST_P(RankStoreTest, KeepsEachPlayersBestScore) {
+    PostResult first = post("ann", 500);
+    EXPECT_TRUE(first.improved);
+    post("bob", 400);
+    PostResult lower = post("ann", 300);
+    EXPECT_FALSE(lower.improved);
+    EXPECT_EQ(lower.best, 500);
+    EXPECT_EQ(lower.rank, 1);
+    PostResult same = post("ann", 500);
+    EXPECT_FALSE(same.improved);
+    PostResult higher = post("bob", 600);
+    EXPECT_TRUE(higher.improved);
+    EXPECT_EQ(higher.rank, 1);
+    auto t = top();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].player, "bob");
+    EXPECT_EQ(t[0].score, 600);
+    EXPECT_EQ(t[1].score, 500);
+}
+
+TEST_P(RankStoreTest, KeepsNamesAndExtremeScoresExactly) {
+    const std::string odd = "q\"uo\\te \xe7\x86\x8a\xe7\x8c\xab \xf0\x9f\x90\xbc";
+    post(odd, 2147483647);
+    post("zero", 0);
+    auto t = top();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].player, odd);
+    EXPECT_EQ(t[0].score, 2147483647);
+    EXPECT_EQ(t[1].player, "zero");
+    EXPECT_EQ(t[1].score, 0);
+}
+
+TEST_P(RankStoreTest, GamesAreRankedApart) {
+    post("ann", 10, "mossbell");
+    post("ann", 99, "other");
+    EXPECT_EQ(post("bob", 5, "other").rank, 2);
+    auto t = top(200, "mossbell");
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].score, 10);
+}
+
+TEST_P(RankStoreTest, ReopeningKeepsTheRankingsAndTheirOrder) {
+    post("ann", 100);
+    post("bob", 100);
+    m_store.reset();
+    m_store = open();  // the schema is already there: opening again must not fail or reset it
+    ASSERT_NE(m_store, nullptr) << m_error;
+    EXPECT_EQ(post("cid", 100).rank, 3);
+    EXPECT_EQ(names(top()), (std::vector<std::string>{"ann", "bob", "cid"}));
+}
+
+TEST_P(RankStoreTest, SecondConnectionSeesTheSameRanksAndMovesTheChangeMark) {
+    auto other = open();
+    ASSERT_NE(other, nullptr) << m_error;
+    auto before = m_store->changeMark();
+    ASSERT_TRUE(before.has_value());
+    other->postScore("mossbell", "ann", 70);
+    EXPECT_EQ(post("bob", 80).rank, 1);
+    auto after = m_store->changeMark();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_NE(*before, *after);
+    EXPECT_EQ(other->postScore("mossbell", "ann", 1)->rank, 2);
+}
+
+TEST_P(RankStoreTest, ConcurrentPostsLoseNothing) {
+    constexpr int THREADS = 8, PLAYERS = 25, ROUNDS = 4;
+    std::vector<std::thread> pool;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < THREADS; ++t)
+        pool.emplace_back([&, t] {
+            for (int r = 1; r <= ROUNDS; ++r)
+                for (int p = 0; p < PLAYERS; ++p) {
+                    auto res = m_store->postScore("mossbell", "p" + std::to_string(t * PLAYERS + p),
+                                                  (t * PLAYERS + p) * 10 + r);
+                    if (!res || res->rank < 1 || res->rank > THREADS * PLAYERS) ++failures;
+                }
+        });
+    for (auto& th : pool) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    auto t = top();
+    ASSERT_EQ(t.size(), static_cast<size_t>(THREADS * PLAYERS));
+    for (size_t i = 0; i < t.size(); ++i) {
+        int id = THREADS * PLAYERS - 1 - static_cast<int>(i);
+        EXPECT_EQ(t[i].player, "p" + std::to_string(id));
+        EXPECT_EQ(t[i].score, id * 10 + ROUNDS);
+    }
+}
+
+INSTANTIATE_FOR_EVERY_STORE(RankStoreTest);
