@@ -17,6 +17,7 @@
 #include "server/common/ShutdownSignals.h"
 #include "server/rank/RankService.h"
 #include "server/rank/RankStore.h"
+#include "server/versus/VersusService.h"
 
 using namespace mossbell::server;
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
         services.push_back(std::make_unique<RankService>(*io, options, metrics, std::move(store)));
     }
 
-    // The versus service (server/versus/) starts here, on the same io_context and registry.
+    if (options.versusPort != 0) services.push_back(std::make_unique<VersusService>(*io, options, metrics));
 
     if (services.empty()) {
         logf("no service to run: both ports are 0");
@@ -56,10 +57,11 @@ int main(int argc, char** argv) {
     for (auto& s : services)
         if (!s->start()) return 1;
 
-    boost::asio::steady_timer deadline(*io);
+    auto deadlineTimer = std::make_unique<boost::asio::steady_timer>(*io);
+    boost::asio::steady_timer& deadline = *deadlineTimer;
     std::atomic<size_t> draining{services.size()};
     auto stopNow = [&io] { io->stop(); };
-    ShutdownSignals signals(
+    auto signals = std::make_unique<ShutdownSignals>(
         *io,
         [&](int signo) {
             logf("signal %d: draining (at most %.3gs)", signo, options.drainSeconds);
@@ -90,6 +92,9 @@ int main(int argc, char** argv) {
     // Services first (their sockets belong to the io_context), then the io_context with any
     // connection still parked in it; the stores close with the last owner.
     services.clear();
+    // The signal set and the timer live in the io_context and must go before it.
+    signals.reset();
+    deadlineTimer.reset();
     io.reset();
     logf("mossbell-server stopped");
     return 0;

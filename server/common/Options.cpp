@@ -49,7 +49,9 @@ const char* usageText() {
            "  --redis-url URL        share versus matchmaking and presence through Redis\n"
            "  --match-seconds N      length of a versus match (default 120)\n"
            "  --practice-after N     seconds before a waiting player gets the practice rival\n"
-           "                         (default 10)\n"
+           "                         (default 8; 0 = never)\n"
+           "  --practice-pace S      the practice rival's strength: seconds between its moves\n"
+           "                         (default 1; lower is stronger)\n"
            "  --post-rate N          score posts per second allowed from one address, with a\n"
            "                         burst of N (default 10; 0 = no limit; beyond it: 429)\n"
            "  --request-timeout S    a request must arrive whole within S seconds, and idle\n"
@@ -105,6 +107,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& o) {
         {"--redis-url", text(o.redisUrl, true)},
         {"--match-seconds", integer(o.matchSeconds, 1, 3600)},
         {"--practice-after", integer(o.practiceAfter, 0, 3600)},
+        {"--practice-pace", number(o.practicePace, 0.05, 60)},
         {"--post-rate", number(o.postRate, 0, 1e9)},
         {"--request-timeout", number(o.requestTimeout, 0.05, 3600)},
         {"--drain-seconds", number(o.drainSeconds, 0, 3600)},

@@ -17,7 +17,9 @@ struct Options {
     // Length of a versus match.
     int matchSeconds = 120;
     // Seconds a player waits for a human rival before the practice rival steps in.
-    int practiceAfter = 10;
+    int practiceAfter = 8;
+    // The practice rival's strength: seconds between the built-in player's moves.
+    double practicePace = 1.0;
     // Score posts allowed per second from one address (a burst of the same size); 0 = no limit.
     double postRate = 10;
     // A request must arrive whole within this many seconds; idle connections close after it too.

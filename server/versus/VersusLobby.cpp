@@ -1,0 +1,521 @@
+#include "VersusLobby.h"
+
+#include <algorithm>
+
+namespace versus {
+
+namespace {
+
+std::string clip(const std::string& text, size_t limit) {
+    return text.size() <= limit ? text : text.substr(0, limit);
+}
+
+bool validProp(int code) { return code >= 4 && code <= 6; }
+
+}  // namespace
+
+VersusLobby::VersusLobby(LobbySettings settings, LobbyOutput& output)
+    : m_settings(std::move(settings)), m_output(output) {
+    if (m_settings.roomNames.empty()) m_settings.roomNames.push_back("Meadow");
+}
+
+void VersusLobby::connected(SessionId session, Clock::time_point now, bool practiceRival) {
+    Player& player = m_players[session];
+    player.session = session;
+    player.lastHeard = now;
+    player.practice = practiceRival;
+}
+
+void VersusLobby::received(SessionId session, const CM_MESSAGE& request, Clock::time_point now) {
+    Player* player = find(session);
+    if (!player) return;
+    if (request.apiverison() != API_VERSION) {
+        // Another protocol version would read our answers wrongly; it gets nothing more.
+        remove(session, now);
+        m_output.close(session);
+        return;
+    }
+    player->lastHeard = now;
+    if (!login(*player, request.client())) {
+        refuse(*player, request.opcode(), NOT_LOGIN);
+        return;
+    }
+    handle(*player, request, now);
+}
+
+void VersusLobby::disconnected(SessionId session, Clock::time_point now) { remove(session, now); }
+
+bool VersusLobby::login(Player& player, const Client& client) {
+    const std::string& id = client.id();
+    if (id.empty() || id.size() > MAX_ID) return false;
+    if (player.id.empty()) {
+        auto other = m_byId.find(id);
+        if (other != m_byId.end() && other->second != player.session) {
+            // The same player logging in again (another device, or a reconnect before the
+            // old connection timed out): the newest connection wins.
+            Player* old = find(other->second);
+            if (old) kick(*old, KICK_LOGIN_OTHERPALCE, old->lastHeard);
+        }
+        player.id = id;
+        m_byId[id] = player.session;
+    } else if (player.id != id) {
+        // A connection speaks for one player only.
+        return false;
+    }
+    if (client.has_name()) player.name = clip(client.name(), MAX_NAME);
+    if (client.has_winrate()) player.winrate = client.winrate();
+    if (client.has_level()) player.level = client.level();
+    return true;
+}
+
+void VersusLobby::handle(Player& player, const CM_MESSAGE& request, Clock::time_point now) {
+    switch (request.opcode()) {
+        case PING: m_output.send(player.session, reply(PING, SUCCESS, player)); break;
+        case GET_ONLINE_COUNT: {
+            SM_MESSAGE answer = reply(GET_ONLINE_COUNT, SUCCESS, player);
+            uint64_t people = 0;
+            for (const auto& [id, other] : m_players) {
+                if (other.practice || other.id.empty()) continue;
+                ++people;
+                if (answer.clients_size() < static_cast<int>(MAX_ONLINE_LIST))
+                    fillClient(other, answer.add_clients());
+            }
+            answer.set_peoplecount(static_cast<int32_t>(std::min<uint64_t>(people, INT32_MAX)));
+            m_output.send(player.session, answer);
+            break;
+        }
+        case GET_ROOMLIST: {
+            SM_MESSAGE answer = reply(GET_ROOMLIST, SUCCESS, player);
+            for (size_t i = 0; i < m_settings.roomNames.size(); ++i)
+                fillRoom(static_cast<int>(i + 1), answer.add_rooms());
+            m_output.send(player.session, answer);
+            break;
+        }
+        case ENTER_ROOM: enterRoom(player, request); break;
+        case GET_TABLELIST: {
+            int room = request.has_room() ? request.room().id() : player.room;
+            if (room < 1 || room > static_cast<int>(m_settings.roomNames.size())) {
+                refuse(player, GET_TABLELIST, ROOM_NOTEXIST);
+                break;
+            }
+            SM_MESSAGE answer = reply(GET_TABLELIST, SUCCESS, player);
+            fillRoom(room, answer.mutable_room());
+            for (const auto& [id, table] : m_tables)
+                if (table.room == room) fillTable(table, answer.add_tables());
+            m_output.send(player.session, answer);
+            break;
+        }
+        case ENTER_TABLE: enterTable(player, request, now); break;
+        case CHANGE_STATE: changeState(player, request, now); break;
+        case SEND_POINT:
+        case USE_PROP: relay(player, request); break;
+        case FIGHT_COMPLETE: {
+            // The final score of a running match, as the player counts it; the answer comes
+            // with everyone's at the match's end.
+            auto table = m_tables.find(player.table);
+            if (table == m_tables.end() || !table->second.running) {
+                refuse(player, FIGHT_COMPLETE, GAME_NOSTART);
+            } else if (request.has_point() && request.point() >= 0) {
+                player.points = request.point();
+            }
+            break;
+        }
+        case LEAVE_TABLE: {
+            if (!player.table) {
+                refuse(player, LEAVE_TABLE, CLIENT_NOTINTABLE);
+                break;
+            }
+            SM_MESSAGE answer = reply(LEAVE_TABLE, SUCCESS, player);
+            fillTable(m_tables.at(player.table), answer.mutable_table());
+            unseat(player, LEAVE_TABLE, now);
+            answer.mutable_client()->set_playstate(NOT_READY);
+            m_output.send(player.session, answer);
+            break;
+        }
+        case CHANGE_TABLE: changeTable(player, now); break;
+        case LEAVE_ROOM: leaveRoom(player, now); break;
+        case SYNC_DATA: sync(player); break;
+        default: refuse(player, request.opcode(), NOT_SUPPORT); break;
+    }
+}
+
+void VersusLobby::refuse(Player& player, OpCode op, OpResult result) {
+    ++m_refusals;
+    m_output.send(player.session, reply(op, result, player));
+}
+
+void VersusLobby::enterRoom(Player& player, const CM_MESSAGE& request) {
+    if (player.room) {
+        refuse(player, ENTER_ROOM, ALREADY_IN_ROOM);
+        return;
+    }
+    int room = 1;
+    if (request.has_room()) {
+        room = request.room().id();
+        if (room < 1 || room > static_cast<int>(m_settings.roomNames.size())) {
+            refuse(player, ENTER_ROOM, ROOM_NOTEXIST);
+            return;
+        }
+    }
+    player.room = room;
+    SM_MESSAGE answer = reply(ENTER_ROOM, SUCCESS, player);
+    fillRoom(room, answer.mutable_room());
+    m_output.send(player.session, answer);
+}
+
+void VersusLobby::enterTable(Player& player, const CM_MESSAGE& request, Clock::time_point now) {
+    if (!player.room || (request.has_room() && request.room().id() != player.room)) {
+        refuse(player, ENTER_TABLE, CLIENT_NOTINROOM);
+        return;
+    }
+    if (player.table) {
+        refuse(player, ENTER_TABLE, ALREADY_IN_TABLE);
+        return;
+    }
+    if (request.has_table()) {
+        auto found = m_tables.find(request.table().id());
+        if (found == m_tables.end() || found->second.room != player.room) {
+            refuse(player, ENTER_TABLE, TABLE_NOTEXIST);
+            return;
+        }
+        MatchTable& table = found->second;
+        if (table.seats.size() >= 2) {
+            refuse(player, ENTER_TABLE, TABLE_FULL);
+            return;
+        }
+        if (table.running) {
+            refuse(player, ENTER_TABLE, GAME_ALREADY_START);
+            return;
+        }
+        seat(player, table, ENTER_TABLE, now);
+        return;
+    }
+    if (player.practice) {
+        // A practice rival goes only where it was asked for.
+        refuse(player, ENTER_TABLE, PARAMETER_LACK);
+        return;
+    }
+    MatchTable* table = chooseTable(player, std::string());
+    seat(player, table ? *table : openTable(player.room), ENTER_TABLE, now);
+}
+
+void VersusLobby::changeState(Player& player, const CM_MESSAGE& request, Clock::time_point now) {
+    auto found = m_tables.find(player.table);
+    if (found == m_tables.end() || (request.has_table() && request.table().id() != player.table)) {
+        refuse(player, CHANGE_STATE, CLIENT_NOTINTABLE);
+        return;
+    }
+    MatchTable& table = found->second;
+    if (table.running) {
+        refuse(player, CHANGE_STATE, GAME_ALREADY_START);
+        return;
+    }
+    PlayState state = request.playstate();
+    // Players only say whether they are ready; PLAY is the server's to give.
+    if (state != NOT_READY && state != READY) {
+        refuse(player, CHANGE_STATE, STATE_ERRO);
+        return;
+    }
+    player.state = state;
+    SM_MESSAGE notice = reply(CHANGE_STATE, SUCCESS, player);
+    notice.set_playstate(state);
+    sendToTable(table, notice);
+    if (table.seats.size() == 2 && std::all_of(table.seats.begin(), table.seats.end(),
+                                               [&](SessionId s) { return m_players.at(s).state == READY; }))
+        startMatch(table, now);
+}
+
+void VersusLobby::relay(Player& player, const CM_MESSAGE& request) {
+    OpCode op = request.opcode();
+    auto found = m_tables.find(player.table);
+    if (found == m_tables.end()) {
+        refuse(player, op, CLIENT_NOTINTABLE);
+        return;
+    }
+    // Outside a match a relayed score would start the rival's game (any SEND_POINT does).
+    if (!found->second.running) {
+        refuse(player, op, GAME_NOSTART);
+        return;
+    }
+    SM_MESSAGE notice = reply(op, SUCCESS, player);
+    if (op == SEND_POINT) {
+        if (!request.has_point() || request.point() < 0) {
+            refuse(player, op, PARAMETER_LACK);
+            return;
+        }
+        player.points = request.point();
+        notice.set_point(player.points);
+    } else {
+        if (!request.has_data() || !validProp(request.data())) {
+            refuse(player, op, PARAMETER_LACK);
+            return;
+        }
+        notice.set_data(request.data());
+    }
+    sendToTable(found->second, notice, player.session);
+}
+
+void VersusLobby::changeTable(Player& player, Clock::time_point now) {
+    if (!player.table) {
+        refuse(player, CHANGE_TABLE, CLIENT_NOTINTABLE);
+        return;
+    }
+    if (Player* rival = rivalOf(player)) player.lastRival = rival->id;
+    int room = player.room;
+    unseat(player, LEAVE_TABLE, now);
+    MatchTable* table = chooseTable(player, player.lastRival);
+    seat(player, table ? *table : openTable(room), CHANGE_TABLE, now);
+}
+
+void VersusLobby::leaveRoom(Player& player, Clock::time_point now) {
+    if (!player.room) {
+        refuse(player, LEAVE_ROOM, CLIENT_NOTINROOM);
+        return;
+    }
+    if (player.table) unseat(player, LEAVE_TABLE, now);
+    SM_MESSAGE answer = reply(LEAVE_ROOM, SUCCESS, player);
+    fillRoom(player.room, answer.mutable_room());
+    player.room = 0;
+    m_output.send(player.session, answer);
+}
+
+void VersusLobby::sync(Player& player) {
+    SM_MESSAGE answer = reply(SYNC_DATA, SUCCESS, player);
+    if (player.room) fillRoom(player.room, answer.mutable_room());
+    auto table = m_tables.find(player.table);
+    if (table != m_tables.end()) fillTable(table->second, answer.mutable_table());
+    m_output.send(player.session, answer);
+}
+
+void VersusLobby::seat(Player& player, MatchTable& table, OpCode op, Clock::time_point now) {
+    table.seats.push_back(player.session);
+    player.table = table.id;
+    player.state = NOT_READY;
+    player.points = 0;
+    table.aloneSince = now;
+    table.practiceAsked = false;
+    SM_MESSAGE notice = reply(ENTER_TABLE, SUCCESS, player);
+    fillTable(table, notice.mutable_table());
+    if (op == CHANGE_TABLE) {
+        // The game keeps its old table on CHANGE_TABLE and takes the new one from ENTER_TABLE.
+        SM_MESSAGE changed = notice;
+        changed.set_opcode(CHANGE_TABLE);
+        m_output.send(player.session, changed);
+    }
+    sendToTable(table, notice);
+}
+
+VersusLobby::MatchTable* VersusLobby::chooseTable(const Player& player, const std::string& avoid) {
+    MatchTable* fallback = nullptr;
+    for (auto& [id, table] : m_tables) {
+        if (table.room != player.room || table.running || table.seats.size() != 1) continue;
+        const Player& waiting = m_players.at(table.seats.front());
+        if (waiting.practice || waiting.session == player.session) continue;
+        if (!avoid.empty() && waiting.id == avoid) {
+            fallback = &table;
+            continue;
+        }
+        return &table;
+    }
+    return fallback;
+}
+
+VersusLobby::MatchTable& VersusLobby::openTable(int room) {
+    int id = m_nextTable++;
+    if (m_nextTable == INT32_MAX) m_nextTable = 1;
+    MatchTable& table = m_tables[id];
+    table.id = id;
+    table.room = room;
+    table.name = "Table " + std::to_string(id);
+    return table;
+}
+
+void VersusLobby::unseat(Player& player, OpCode notice, Clock::time_point now) {
+    auto found = m_tables.find(player.table);
+    player.table = 0;
+    player.state = NOT_READY;
+    if (found == m_tables.end()) return;
+    MatchTable& table = found->second;
+    if (table.running) finishMatch(table, player.session, GAME_FINISH_FORCEQUITE);
+    table.seats.erase(std::remove(table.seats.begin(), table.seats.end(), player.session), table.seats.end());
+    table.aloneSince = now;
+    table.practiceAsked = false;
+    SM_MESSAGE told = reply(notice, notice == KICK_CLIENT ? FAIL : SUCCESS, player);
+    fillTable(table, told.mutable_table());
+    sendToTable(table, told);
+    // A practice rival has nobody to play with once its player has gone.
+    std::vector<SessionId> practice;
+    for (SessionId s : table.seats)
+        if (m_players.at(s).practice) practice.push_back(s);
+    for (SessionId s : practice) {
+        m_players.at(s).table = 0;
+        table.seats.erase(std::remove(table.seats.begin(), table.seats.end(), s), table.seats.end());
+        remove(s, now);
+        m_output.close(s);
+    }
+    if (table.seats.empty()) m_tables.erase(found);
+}
+
+void VersusLobby::startMatch(MatchTable& table, Clock::time_point now) {
+    table.running = true;
+    table.startedAt = now;
+    for (SessionId s : table.seats) {
+        Player& p = m_players.at(s);
+        p.state = PLAY;
+        p.points = 0;
+    }
+    for (SessionId s : table.seats) {
+        SM_MESSAGE start = reply(GAME_START, SUCCESS, m_players.at(s));
+        fillTable(table, start.mutable_table());
+        m_output.send(s, start);
+    }
+}
+
+void VersusLobby::finishMatch(MatchTable& table, SessionId forfeit, OpResult reason) {
+    table.running = false;
+    ++m_matchesFinished;
+    for (SessionId s : table.seats) m_players.at(s).state = NOT_READY;
+    std::vector<SM_MESSAGE> scores;
+    for (SessionId s : table.seats) {
+        const Player& p = m_players.at(s);
+        SM_MESSAGE score = reply(FIGHT_COMPLETE, SUCCESS, p);
+        score.set_point(s == forfeit ? 0 : p.points);
+        scores.push_back(score);
+    }
+    SM_MESSAGE finish;
+    finish.set_opcode(GAME_FINISH);
+    finish.set_opresult(FAIL);  // what the game reads as the end of the match
+    finish.set_data(reason);
+    fillTable(table, finish.mutable_table());
+    for (SessionId s : table.seats) {
+        if (s == forfeit) continue;
+        for (const SM_MESSAGE& score : scores) m_output.send(s, score);
+        m_output.send(s, finish);
+    }
+}
+
+void VersusLobby::kick(Player& player, OpResult reason, Clock::time_point now) {
+    ++m_kicks;
+    SM_MESSAGE notice = reply(KICK_CLIENT, FAIL, player);
+    notice.set_data(reason);
+    m_output.send(player.session, notice);
+    SessionId session = player.session;
+    if (player.table) unseat(player, KICK_CLIENT, now);
+    remove(session, now);
+    m_output.close(session);
+}
+
+void VersusLobby::remove(SessionId session, Clock::time_point now) {
+    Player* player = find(session);
+    if (!player) return;
+    if (player->table) unseat(*player, LEAVE_TABLE, now);
+    auto byId = m_byId.find(player->id);
+    if (byId != m_byId.end() && byId->second == session) m_byId.erase(byId);
+    m_players.erase(session);
+}
+
+void VersusLobby::tick(Clock::time_point now) {
+    std::vector<SessionId> silent;
+    for (const auto& [session, player] : m_players)
+        if (!player.practice && now - player.lastHeard > m_settings.silenceLimit) silent.push_back(session);
+    for (SessionId s : silent)
+        if (Player* p = find(s)) kick(*p, KICK_NET_DISCONNECT, now);
+
+    std::vector<int> ending;
+    for (auto& [id, table] : m_tables) {
+        if (table.running) {
+            if (now >= table.startedAt + m_settings.matchLength + m_settings.finishGrace)
+                ending.push_back(id);
+        } else if (table.seats.size() == 1 && !table.practiceAsked && m_settings.practiceAfter.count() > 0 &&
+                   now - table.aloneSince >= m_settings.practiceAfter &&
+                   !m_players.at(table.seats.front()).practice) {
+            table.practiceAsked = true;
+            m_output.wantPracticeRival(table.room, table.id);
+        }
+    }
+    for (int id : ending) {
+        auto table = m_tables.find(id);
+        if (table != m_tables.end() && table->second.running)
+            finishMatch(table->second, 0, GAME_FINISH_NORMAL);
+    }
+}
+
+void VersusLobby::shutdown(Clock::time_point now) {
+    for (auto& [id, table] : m_tables)
+        if (table.running) finishMatch(table, 0, GAME_FINISH_KICKED);
+    std::vector<SessionId> everyone;
+    for (const auto& [session, player] : m_players) everyone.push_back(session);
+    for (SessionId s : everyone) {
+        Player* p = find(s);
+        if (!p) continue;
+        if (p->practice) {
+            remove(s, now);
+            m_output.close(s);
+        } else {
+            kick(*p, SYSTEM_ERRO, now);
+        }
+    }
+}
+
+LobbyFigures VersusLobby::figures() const {
+    LobbyFigures f;
+    f.players = m_players.size();
+    for (const auto& [id, table] : m_tables)
+        if (table.running) ++f.matchesRunning;
+    f.matchesFinished = m_matchesFinished;
+    f.kicks = m_kicks;
+    f.refusals = m_refusals;
+    return f;
+}
+
+void VersusLobby::fillClient(const Player& player, Client* client) const {
+    client->set_id(player.id);
+    client->set_name(player.name.empty() ? std::string("Guest") : player.name);
+    client->set_winrate(player.winrate);
+    client->set_level(player.level);
+    client->set_playstate(player.state);
+}
+
+void VersusLobby::fillRoom(int room, Room* out) const {
+    out->set_id(room);
+    if (room >= 1 && room <= static_cast<int>(m_settings.roomNames.size()))
+        out->set_name(m_settings.roomNames[room - 1]);
+}
+
+void VersusLobby::fillTable(const MatchTable& table, ::Table* out) const {
+    out->set_id(table.id);
+    out->set_name(table.name);
+    for (SessionId s : table.seats) fillClient(m_players.at(s), out->add_clients());
+    out->set_tablestate(table.running ? GAMEING : WAITING);
+    fillRoom(table.room, out->mutable_room());
+    out->set_priority(0);
+}
+
+SM_MESSAGE VersusLobby::reply(OpCode op, OpResult result, const Player& about) const {
+    SM_MESSAGE message;
+    message.set_opcode(op);
+    message.set_opresult(result);
+    // A player who never named themselves has no record to send (its id is required).
+    if (!about.id.empty()) fillClient(about, message.mutable_client());
+    return message;
+}
+
+void VersusLobby::sendToTable(const MatchTable& table, const SM_MESSAGE& message, SessionId except) {
+    for (SessionId s : table.seats)
+        if (s != except) m_output.send(s, message);
+}
+
+VersusLobby::Player* VersusLobby::rivalOf(const Player& player) {
+    auto table = m_tables.find(player.table);
+    if (table == m_tables.end()) return nullptr;
+    for (SessionId s : table->second.seats)
+        if (s != player.session) return &m_players.at(s);
+    return nullptr;
+}
+
+VersusLobby::Player* VersusLobby::find(SessionId session) {
+    auto it = m_players.find(session);
+    return it == m_players.end() ? nullptr : &it->second;
+}
+
+}  // namespace versus

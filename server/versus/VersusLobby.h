@@ -1,0 +1,135 @@
+#pragma once
+// The versus match logic: players, rooms, tables of two, ready states, the match clock, relayed
+// points and attacks, kicks. Plain code: no sockets, no threads (the caller serialises calls),
+// and time only from the `now` it is given.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "LobbyOutput.h"
+#include "fight.pb.h"
+
+namespace versus {
+
+using Clock = std::chrono::steady_clock;
+
+struct LobbySettings {
+    std::chrono::milliseconds matchLength{120000};
+    // Points sent in the match's last moments are still counted.
+    std::chrono::milliseconds finishGrace{2000};
+    // A lone player gets a practice rival after this long; zero or less: never.
+    std::chrono::milliseconds practiceAfter{8000};
+    // A client that sends nothing (its heartbeat is 5 s) for this long is dropped.
+    std::chrono::milliseconds silenceLimit{15000};
+    std::vector<std::string> roomNames{"Meadow"};
+};
+
+// Counters for /metrics; monotonic except where noted.
+struct LobbyFigures {
+    uint64_t players = 0;         // sessions known now
+    uint64_t matchesRunning = 0;  // now
+    uint64_t matchesFinished = 0;
+    uint64_t kicks = 0;
+    uint64_t refusals = 0;
+};
+
+class VersusLobby {
+public:
+    static constexpr const char* API_VERSION = "0.1.0";
+    static constexpr size_t MAX_ID = 64;
+    static constexpr size_t MAX_NAME = 20;
+    static constexpr size_t MAX_ONLINE_LIST = 1000;
+
+    VersusLobby(LobbySettings settings, LobbyOutput& output);
+
+    // A transport session opened; practice rivals say so, they are never matched with a stranger.
+    void connected(SessionId session, Clock::time_point now, bool practiceRival = false);
+    // One well-formed request; the version text is checked here (a wrong one closes the session).
+    void received(SessionId session, const CM_MESSAGE& request, Clock::time_point now);
+    // The transport is gone: the player leaves, losing a running match.
+    void disconnected(SessionId session, Clock::time_point now);
+    // Runs the clocks: match ends, silence, practice rivals. Call often (a few times a second).
+    void tick(Clock::time_point now);
+    // Shutting down: running matches end now, every client is told and closed.
+    void shutdown(Clock::time_point now);
+
+    LobbyFigures figures() const;
+    const LobbySettings& settings() const { return m_settings; }
+
+private:
+    struct Player {
+        SessionId session = 0;
+        std::string id;  // empty until the first request names the player
+        std::string name;
+        float winrate = 0;
+        int level = 1;
+        PlayState state = NOT_READY;
+        int room = 0;  // 0: in no room
+        int table = 0;
+        int points = 0;
+        std::string lastRival;
+        Clock::time_point lastHeard;
+        bool practice = false;
+    };
+    struct MatchTable {
+        int id = 0;
+        int room = 0;
+        std::string name;
+        std::vector<SessionId> seats;
+        bool running = false;
+        Clock::time_point startedAt;
+        Clock::time_point aloneSince;
+        bool practiceAsked = false;
+    };
+
+    void handle(Player& player, const CM_MESSAGE& request, Clock::time_point now);
+    bool login(Player& player, const Client& client);
+    void refuse(Player& player, OpCode op, OpResult result);
+
+    void enterRoom(Player& player, const CM_MESSAGE& request);
+    void enterTable(Player& player, const CM_MESSAGE& request, Clock::time_point now);
+    void changeState(Player& player, const CM_MESSAGE& request, Clock::time_point now);
+    void relay(Player& player, const CM_MESSAGE& request);
+    void changeTable(Player& player, Clock::time_point now);
+    void leaveRoom(Player& player, Clock::time_point now);
+    void sync(Player& player);
+
+    // Seats the player, answers with `op` and tells whoever already sits there.
+    void seat(Player& player, MatchTable& table, OpCode op, Clock::time_point now);
+    // The waiting table a player should join, avoiding `avoid` while anyone else waits; null if none.
+    MatchTable* chooseTable(const Player& player, const std::string& avoid);
+    MatchTable& openTable(int room);
+    // Takes the player off their table; a running match is lost. `notice` is what the one left
+    // behind hears about it (LEAVE_TABLE, or KICK_CLIENT for a kicked player).
+    void unseat(Player& player, OpCode notice, Clock::time_point now);
+    void startMatch(MatchTable& table, Clock::time_point now);
+    // Ends a match: FIGHT_COMPLETE about each player and GAME_FINISH to everyone seated.
+    // A forfeiting player's score counts as 0.
+    void finishMatch(MatchTable& table, SessionId forfeit, OpResult reason);
+    // Drops a player with a KICK_CLIENT to them and closes the session.
+    void kick(Player& player, OpResult reason, Clock::time_point now);
+    void remove(SessionId session, Clock::time_point now);
+
+    void fillClient(const Player& player, Client* client) const;
+    void fillRoom(int room, Room* out) const;
+    void fillTable(const MatchTable& table, ::Table* out) const;
+    SM_MESSAGE reply(OpCode op, OpResult result, const Player& about) const;
+    void sendToTable(const MatchTable& table, const SM_MESSAGE& message, SessionId except = 0);
+    Player* rivalOf(const Player& player);
+    Player* find(SessionId session);
+
+    LobbySettings m_settings;
+    LobbyOutput& m_output;
+    std::map<SessionId, Player> m_players;
+    std::unordered_map<std::string, SessionId> m_byId;
+    std::map<int, MatchTable> m_tables;
+    int m_nextTable = 1;
+    uint64_t m_matchesFinished = 0;
+    uint64_t m_kicks = 0;
+    uint64_t m_refusals = 0;
+};
+
+}  // namespace versus

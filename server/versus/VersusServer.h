@@ -1,0 +1,92 @@
+#pragma once
+// The versus service on its TCP port: accepts sessions, runs the lobby's clock, and carries the
+// lobby's messages to the sessions. Safe to run on an io_context with many threads.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include <boost/asio.hpp>
+
+#include "LobbyOutput.h"
+#include "VersusLobby.h"
+
+namespace versus {
+
+class VersusSession;
+class PracticeRivals;
+
+struct VersusServerOptions {
+    std::string bindAddress = "0.0.0.0";
+    uint16_t port = 53777;  // 0: any free port (tests)
+    LobbySettings lobby;
+    // How often the lobby's clocks are looked at.
+    std::chrono::milliseconds tick{100};
+};
+
+// Live figures for /metrics.
+struct VersusCounters {
+    std::atomic<int64_t> connections{0};
+    std::atomic<uint64_t> accepted{0};
+    std::atomic<uint64_t> framesIn{0};
+    std::atomic<uint64_t> framesOut{0};
+    std::atomic<uint64_t> bytesIn{0};
+    std::atomic<uint64_t> malformed{0};
+};
+
+class VersusServer : private LobbyOutput {
+public:
+    VersusServer(boost::asio::io_context& io, VersusServerOptions options);
+    ~VersusServer() override;
+
+    // Binds and starts accepting; false with `error` filled when the port cannot be had.
+    bool start(std::string* error);
+    // The bound port (the real one when asked for 0).
+    uint16_t port() const { return m_port; }
+    // Stops accepting, ends running matches and tells every client, then calls `done` once the
+    // last connection has closed.
+    void drain(std::function<void()> done);
+
+    // Where practice rivals come from; without one, lone players just wait.
+    void setPracticeRivals(PracticeRivals* rivals) { m_pRivals = rivals; }
+    // Lets an in-process session (a practice rival) speak to the lobby as a client would.
+    SessionId openLocalSession(std::function<void(const SM_MESSAGE&)> receive);
+    void localRequest(SessionId session, const CM_MESSAGE& request);
+    void closeLocalSession(SessionId session);
+
+    const VersusCounters& counters() const { return m_counters; }
+    LobbyFigures lobbyFigures();
+
+private:
+    void send(SessionId session, const SM_MESSAGE& message) override;
+    void close(SessionId session) override;
+    void wantPracticeRival(int roomId, int tableId) override;
+
+    void accept();
+    void scheduleTick();
+    void sessionClosed(SessionId session);
+    void checkDrained();
+
+    boost::asio::io_context& m_io;
+    VersusServerOptions m_options;
+    boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::asio::steady_timer m_timer;
+    uint16_t m_port = 0;
+
+    // Lock order: m_lobbyMutex before m_sessionsMutex, never the other way round.
+    std::mutex m_lobbyMutex;
+    VersusLobby m_lobby;
+    std::mutex m_sessionsMutex;
+    std::unordered_map<SessionId, std::shared_ptr<VersusSession>> m_sessions;
+    std::unordered_map<SessionId, std::function<void(const SM_MESSAGE&)>> m_local;
+    std::atomic<SessionId> m_nextSession{1};
+    PracticeRivals* m_pRivals = nullptr;
+
+    std::atomic<bool> m_bDraining{false};
+    std::function<void()> m_onDrained;
+    VersusCounters m_counters;
+};
+
+}  // namespace versus

@@ -1,0 +1,95 @@
+#include "VersusService.h"
+
+#include "PracticeRivalPool.h"
+#include "VersusServer.h"
+#include "server/common/Log.h"
+
+namespace mossbell::server {
+
+namespace {
+
+void advance(Counter& counter, uint64_t now, uint64_t* last) {
+    if (now > *last) counter.inc(now - *last);
+    *last = now;
+}
+
+}  // namespace
+
+VersusService::VersusService(boost::asio::io_context& io, const Options& options, MetricsRegistry& metrics)
+    : m_io(io),
+      m_options(options),
+      m_publishTimer(io),
+      m_connections(metrics.gauge("mossbell_versus_connections", "Open connections to the versus server.")),
+      m_players(metrics.gauge("mossbell_versus_players",
+                              "Players known to the versus lobby, practice rivals included.")),
+      m_matchesRunning(metrics.gauge("mossbell_versus_matches_running", "Versus matches being played.")),
+      m_accepted(metrics.counter("mossbell_versus_connections_total", "Versus connections accepted.")),
+      m_framesIn(metrics.counter("mossbell_versus_frames_in_total", "Requests read from versus clients.")),
+      m_framesOut(metrics.counter("mossbell_versus_frames_out_total", "Messages written to versus clients.")),
+      m_kicks(metrics.counter("mossbell_versus_kicks_total", "Clients removed: duplicate logins, silence.")),
+      m_matchesFinished(metrics.counter("mossbell_versus_matches_finished_total", "Versus matches ended.")) {
+    versus::VersusServerOptions o;
+    o.bindAddress = options.bindAddress;
+    o.port = options.versusPort;
+    o.lobby.matchLength = std::chrono::seconds(options.matchSeconds);
+    o.lobby.practiceAfter = std::chrono::seconds(options.practiceAfter);
+    m_server = std::make_unique<versus::VersusServer>(io, o);
+    versus::PracticeRivalSettings rival;
+    rival.boardProgram = versus::PracticeRivalPool::findBoardProgram();
+    rival.pace = options.practicePace;
+    // A few attacks a match, as a person plays their props.
+    rival.attackMin = options.matchSeconds / 8.0;
+    rival.attackMax = options.matchSeconds / 4.0;
+    if (options.practiceAfter > 0 && rival.boardProgram.empty()) {
+        logf("versus: mossbell-practice-board not found beside the server; lone players wait for a person");
+    } else if (options.practiceAfter > 0) {
+        m_rivals = std::make_unique<versus::PracticeRivalPool>(io, *m_server, rival);
+        m_server->setPracticeRivals(m_rivals.get());
+    }
+}
+
+VersusService::~VersusService() = default;
+
+bool VersusService::start() {
+    std::string error;
+    if (!m_server->start(&error)) {
+        logf("versus: %s", error.c_str());
+        return false;
+    }
+    logf("versus: listening on %s:%u", m_options.bindAddress.c_str(), m_server->port());
+    schedulePublish();
+    return true;
+}
+
+void VersusService::drain(std::function<void()> done) {
+    m_bDraining = true;
+    m_publishTimer.cancel();
+    if (m_rivals) m_rivals->stopAll();
+    m_server->drain([this, done = std::move(done)] {
+        logf("versus: drained");
+        done();
+    });
+}
+
+void VersusService::schedulePublish() {
+    publish();
+    m_publishTimer.expires_after(std::chrono::milliseconds(500));
+    m_publishTimer.async_wait([this](boost::system::error_code ec) {
+        if (!ec && !m_bDraining) schedulePublish();
+    });
+}
+
+void VersusService::publish() {
+    const versus::VersusCounters& c = m_server->counters();
+    versus::LobbyFigures f = m_server->lobbyFigures();
+    m_connections.set(c.connections.load());
+    m_players.set(static_cast<int64_t>(f.players));
+    m_matchesRunning.set(static_cast<int64_t>(f.matchesRunning));
+    advance(m_accepted, c.accepted.load(), &m_lastAccepted);
+    advance(m_framesIn, c.framesIn.load(), &m_lastFramesIn);
+    advance(m_framesOut, c.framesOut.load(), &m_lastFramesOut);
+    advance(m_kicks, f.kicks, &m_lastKicks);
+    advance(m_matchesFinished, f.matchesFinished, &m_lastFinished);
+}
+
+}  // namespace mossbell::server

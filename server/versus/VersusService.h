@@ -1,0 +1,52 @@
+#pragma once
+// The versus server as one service of mossbell-server: the TCP sessions and lobby, its figures
+// on the shared /metrics registry, and the practice rivals.
+#include <memory>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "server/common/Metrics.h"
+#include "server/common/Options.h"
+#include "server/common/Service.h"
+
+namespace versus {
+class VersusServer;
+class PracticeRivalPool;
+}  // namespace versus
+
+namespace mossbell::server {
+
+class VersusService : public Service {
+public:
+    VersusService(boost::asio::io_context& io, const Options& options, MetricsRegistry& metrics);
+    ~VersusService() override;
+
+    const char* name() const override { return "versus"; }
+    bool start() override;
+    void drain(std::function<void()> done) override;
+
+private:
+    void publish();
+    void schedulePublish();
+
+    boost::asio::io_context& m_io;
+    const Options& m_options;
+    std::unique_ptr<versus::VersusServer> m_server;
+    std::unique_ptr<versus::PracticeRivalPool> m_rivals;
+    boost::asio::steady_timer m_publishTimer;
+    bool m_bDraining = false;
+
+    Gauge& m_connections;
+    Gauge& m_players;
+    Gauge& m_matchesRunning;
+    Counter& m_accepted;
+    Counter& m_framesIn;
+    Counter& m_framesOut;
+    Counter& m_kicks;
+    Counter& m_matchesFinished;
+    // What the counters above were last advanced to.
+    uint64_t m_lastAccepted = 0, m_lastFramesIn = 0, m_lastFramesOut = 0, m_lastKicks = 0, m_lastFinished = 0;
+};
+
+}  // namespace mossbell::server

@@ -1,0 +1,409 @@
+// The match logic on its own: the game's automatic chain, the match clock, relays, refusals,
+// kicks and the practice rival's cue.
+#include "lobby_fixture.h"
+
+namespace versus {
+namespace {
+
+TEST_F(LobbyTest, TheGamesChainSeatsTwoPlayersAtOneTable) {
+    join(1);
+    auto first = drain(1);
+    ASSERT_EQ(ops(first), (std::vector<OpCode>{GET_ONLINE_COUNT, ENTER_ROOM, ENTER_TABLE}));
+    EXPECT_EQ(first[0].clients_size(), 1);
+    EXPECT_EQ(first[1].room().id(), 1);
+    EXPECT_EQ(first[2].client().id(), idOf(1));
+    EXPECT_EQ(first[2].table().clients_size(), 1);
+    EXPECT_EQ(first[2].table().tablestate(), WAITING);
+
+    join(2);
+    auto second = drain(2);
+    ASSERT_EQ(ops(second), (std::vector<OpCode>{GET_ONLINE_COUNT, ENTER_ROOM, ENTER_TABLE}));
+    EXPECT_EQ(second[0].clients_size(), 2);
+    const ::Table& table = second[2].table();
+    EXPECT_EQ(table.id(), first[2].table().id());
+    ASSERT_EQ(table.clients_size(), 2);
+    EXPECT_EQ(table.clients(0).id(), idOf(1));
+    EXPECT_EQ(table.clients(1).id(), idOf(2));
+    EXPECT_EQ(table.room().id(), 1);
+
+    // The one already seated hears about the newcomer, with the whole table.
+    auto told = drain(1);
+    ASSERT_EQ(ops(told), (std::vector<OpCode>{ENTER_TABLE}));
+    EXPECT_EQ(told[0].client().id(), idOf(2));
+    EXPECT_EQ(told[0].client().name(), "Player 2");
+    EXPECT_EQ(told[0].table().clients_size(), 2);
+}
+
+TEST_F(LobbyTest, ReadyStatesReachBothAndBothReadyStartsTheMatch) {
+    join(1);
+    join(2);
+    drain(1);
+    drain(2);
+    sendState(1, READY);
+    for (SessionId s : {1, 2}) {
+        auto got = drain(s);
+        ASSERT_EQ(ops(got), (std::vector<OpCode>{CHANGE_STATE})) << s;
+        EXPECT_EQ(got[0].client().id(), idOf(1));
+        EXPECT_EQ(got[0].playstate(), READY);
+    }
+    sendState(2, READY);
+    for (SessionId s : {1, 2}) {
+        auto got = drain(s);
+        ASSERT_EQ(ops(got), (std::vector<OpCode>{CHANGE_STATE, GAME_START})) << s;
+        EXPECT_EQ(got[1].opresult(), SUCCESS);
+        EXPECT_EQ(got[1].table().tablestate(), GAMEING);
+    }
+    EXPECT_EQ(lobby.figures().matchesRunning, 1u);
+}
+
+TEST_F(LobbyTest, PointsAndAttacksGoToTheRivalOnly) {
+    startMatch(1, 2);
+    sendPoint(1, 30);
+    sendProp(1, 5);
+    sendPoint(2, 12);
+    auto toTwo = drain(2);
+    ASSERT_EQ(ops(toTwo), (std::vector<OpCode>{SEND_POINT, USE_PROP}));
+    EXPECT_EQ(toTwo[0].client().id(), idOf(1));
+    EXPECT_EQ(toTwo[0].point(), 30);
+    EXPECT_EQ(toTwo[1].data(), 5);
+    auto toOne = drain(1);
+    ASSERT_EQ(ops(toOne), (std::vector<OpCode>{SEND_POINT}));
+    EXPECT_EQ(toOne[0].point(), 12);
+}
+
+TEST_F(LobbyTest, TheMatchEndsAfterItsTimeWithBothScoresAndTheTableWaitsForARetry) {
+    startMatch(1, 2);
+    sendPoint(1, 40);
+    sendPoint(2, 55);
+    drain(1);
+    drain(2);
+    // Heartbeats keep both alive while the clock runs.
+    for (int second = 5; second <= 120; second += 5) {
+        now = at(second);
+        send(1, PING);
+        send(2, PING);
+        lobby.tick(now);
+    }
+    for (SessionId s : {1, 2}) EXPECT_EQ(ops(drain(s)), std::vector<OpCode>(24, PING));
+    now = at(122.5);
+    lobby.tick(now);
+    for (SessionId s : {1, 2}) {
+        auto got = drain(s);
+        ASSERT_EQ(ops(got), (std::vector<OpCode>{FIGHT_COMPLETE, FIGHT_COMPLETE, GAME_FINISH})) << s;
+        EXPECT_EQ(got[0].client().id(), idOf(1));
+        EXPECT_EQ(got[0].point(), 40);
+        EXPECT_EQ(got[1].client().id(), idOf(2));
+        EXPECT_EQ(got[1].point(), 55);
+        EXPECT_EQ(got[2].opresult(), FAIL);
+        EXPECT_EQ(got[2].table().tablestate(), WAITING);
+        EXPECT_EQ(got[2].table().clients_size(), 2);
+    }
+    EXPECT_EQ(lobby.figures().matchesRunning, 0u);
+
+    // Retry meets the same rival: a score of 0 is not relayed, both ready again starts again.
+    sendPoint(1, 0);
+    EXPECT_EQ(last(1, SEND_POINT).opresult(), GAME_NOSTART);
+    EXPECT_TRUE(drain(2).empty());
+    sendState(1, READY);
+    sendState(2, READY);
+    EXPECT_EQ(ops(drain(1)).back(), GAME_START);
+    EXPECT_EQ(ops(drain(2)).back(), GAME_START);
+}
+
+TEST_F(LobbyTest, PointsSentInTheGraceCount) {
+    startMatch(1, 2);
+    for (double t : {10.0, 20.0, 30.0, 40.0, 50.0, 60.0, 70.0, 80.0, 90.0, 100.0, 110.0, 120.5}) {
+        now = at(t);
+        send(1, PING);
+        send(2, PING);
+        lobby.tick(now);
+    }
+    sendPoint(2, 77);
+    now = at(121);
+    lobby.tick(now);
+    EXPECT_EQ(lobby.figures().matchesRunning, 1u);
+    now = at(122);
+    lobby.tick(now);
+    EXPECT_EQ(last(1, FIGHT_COMPLETE).point(), 77);
+}
+
+enum class Stage { CONNECTED, IN_ROOM, SEATED, PLAYING };
+
+struct Refusal {
+    const char* what;
+    Stage stage;
+    OpCode op;
+    OpResult expected;
+    int playState, point, data, room, table;  // -1: field left out
+};
+
+class LobbyRefusalTest : public LobbyTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(LobbyRefusalTest, ARefusedRequestGetsItsResultAndChangesNothing) {
+    const Refusal& c = GetParam();
+    lobby.connected(1, now);
+    if (c.stage >= Stage::IN_ROOM) send(1, ENTER_ROOM);
+    if (c.stage >= Stage::SEATED) send(1, ENTER_TABLE);
+    if (c.stage >= Stage::PLAYING) {
+        join(2);
+        sendState(1, READY);
+        sendState(2, READY);
+    }
+    drain(1);
+    drain(2);
+    CM_MESSAGE m = request(1, c.op);
+    if (c.playState >= 0) m.set_playstate(static_cast<PlayState>(c.playState));
+    if (c.point >= -1000 && c.point != -1) m.set_point(c.point);
+    if (c.data >= 0) m.set_data(c.data);
+    if (c.room >= 0) m.mutable_room()->set_id(c.room);
+    if (c.table >= 0) m.mutable_table()->set_id(c.table);
+    send(1, m);
+    auto got = drain(1);
+    ASSERT_EQ(got.size(), 1u) << c.what;
+    EXPECT_EQ(got[0].opcode(), c.op) << c.what;
+    EXPECT_EQ(OpResult_Name(got[0].opresult()), OpResult_Name(c.expected)) << c.what;
+    EXPECT_TRUE(drain(2).empty()) << c.what;
+    EXPECT_TRUE(output.closed.empty()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, LobbyRefusalTest,
+    ::testing::Values(
+        Refusal{"table before room", Stage::CONNECTED, ENTER_TABLE, CLIENT_NOTINROOM, -1, -1, -1, -1, -1},
+        Refusal{"unknown room", Stage::CONNECTED, ENTER_ROOM, ROOM_NOTEXIST, -1, -1, -1, 9, -1},
+        Refusal{"room twice", Stage::IN_ROOM, ENTER_ROOM, ALREADY_IN_ROOM, -1, -1, -1, -1, -1},
+        Refusal{"unknown table", Stage::IN_ROOM, ENTER_TABLE, TABLE_NOTEXIST, -1, -1, -1, 1, 999},
+        Refusal{"ready at no table", Stage::IN_ROOM, CHANGE_STATE, CLIENT_NOTINTABLE, 1, -1, -1, 1, -1},
+        Refusal{"points at no table", Stage::IN_ROOM, SEND_POINT, CLIENT_NOTINTABLE, -1, 5, -1, 1, -1},
+        Refusal{"leave no table", Stage::IN_ROOM, LEAVE_TABLE, CLIENT_NOTINTABLE, -1, -1, -1, 1, -1},
+        Refusal{"change no table", Stage::IN_ROOM, CHANGE_TABLE, CLIENT_NOTINTABLE, -1, -1, -1, 1, -1},
+        Refusal{"second table", Stage::SEATED, ENTER_TABLE, ALREADY_IN_TABLE, -1, -1, -1, 1, -1},
+        Refusal{"claims PLAY", Stage::SEATED, CHANGE_STATE, STATE_ERRO, 2, -1, -1, 1, -1},
+        Refusal{"points before start", Stage::SEATED, SEND_POINT, GAME_NOSTART, -1, 5, -1, 1, -1},
+        Refusal{"attack before start", Stage::SEATED, USE_PROP, GAME_NOSTART, -1, -1, 4, 1, -1},
+        Refusal{"unknown attack", Stage::PLAYING, USE_PROP, PARAMETER_LACK, -1, -1, 9, 1, -1},
+        Refusal{"negative points", Stage::PLAYING, SEND_POINT, PARAMETER_LACK, -1, -5, -1, 1, -1},
+        Refusal{"ready mid-match", Stage::PLAYING, CHANGE_STATE, GAME_ALREADY_START, 1, -1, -1, 1, -1},
+        Refusal{"start is the server's", Stage::SEATED, GAME_START, NOT_SUPPORT, -1, -1, -1, -1, -1},
+        Refusal{"kick is the server's", Stage::SEATED, KICK_CLIENT, NOT_SUPPORT, -1, -1, -1, -1, -1}),
+    [](const ::testing::TestParamInfo<Refusal>& info) {
+        std::string name = info.param.what;
+        for (char& ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+TEST_F(LobbyTest, AFullTableIsRefused) {
+    join(1);
+    join(2);
+    int table = last(1, ENTER_TABLE).table().id();
+    lobby.connected(3, now);
+    send(3, ENTER_ROOM);
+    CM_MESSAGE m = request(3, ENTER_TABLE);
+    m.mutable_room()->set_id(1);
+    m.mutable_table()->set_id(table);
+    send(3, m);
+    EXPECT_EQ(last(3, ENTER_TABLE).opresult(), TABLE_FULL);
+}
+
+TEST_F(LobbyTest, LeavingMidMatchLosesAndTheRivalHearsAtOnce) {
+    startMatch(1, 2);
+    sendPoint(1, 90);
+    sendPoint(2, 20);
+    drain(2);
+    lobby.disconnected(1, now);
+    auto got = drain(2);
+    ASSERT_EQ(ops(got), (std::vector<OpCode>{FIGHT_COMPLETE, FIGHT_COMPLETE, GAME_FINISH, LEAVE_TABLE}));
+    EXPECT_EQ(got[0].client().id(), idOf(1));
+    EXPECT_EQ(got[0].point(), 0);
+    EXPECT_EQ(got[1].point(), 20);
+    EXPECT_EQ(got[2].opresult(), FAIL);
+    EXPECT_EQ(got[3].client().id(), idOf(1));
+    EXPECT_EQ(got[3].table().clients_size(), 1);
+    EXPECT_EQ(lobby.figures().players, 1u);
+    EXPECT_EQ(lobby.figures().matchesRunning, 0u);
+
+    // The one left behind waits at its table for the next rival.
+    join(3);
+    EXPECT_EQ(last(2, ENTER_TABLE).client().id(), idOf(3));
+}
+
+TEST_F(LobbyTest, LeaveTableAnswersTheLeaverAndTellsTheRival) {
+    join(1);
+    join(2);
+    drain(1);
+    drain(2);
+    CM_MESSAGE m = request(1, LEAVE_TABLE);
+    m.mutable_room()->set_id(1);
+    send(1, m);
+    EXPECT_EQ(ops(drain(1)), (std::vector<OpCode>{LEAVE_TABLE}));
+    auto told = drain(2);
+    ASSERT_EQ(ops(told), (std::vector<OpCode>{LEAVE_TABLE}));
+    EXPECT_EQ(told[0].client().id(), idOf(1));
+}
+
+TEST_F(LobbyTest, ASecondLoginWithTheSameIdKicksTheOldConnection) {
+    startMatch(1, 2);
+    lobby.connected(3, now);
+    CM_MESSAGE m = request(1, GET_ONLINE_COUNT);  // session 3 speaking as player 1
+    send(3, m);
+    auto kicked = drain(1);
+    ASSERT_FALSE(kicked.empty());
+    EXPECT_EQ(kicked[0].opcode(), KICK_CLIENT);
+    EXPECT_EQ(kicked[0].opresult(), FAIL);
+    EXPECT_EQ(kicked[0].client().id(), idOf(1));
+    EXPECT_EQ(kicked[0].data(), KICK_LOGIN_OTHERPALCE);
+    EXPECT_TRUE(output.closed.count(1));
+    EXPECT_EQ(ops(drain(2)), (std::vector<OpCode>{FIGHT_COMPLETE, FIGHT_COMPLETE, GAME_FINISH, KICK_CLIENT}));
+    EXPECT_EQ(last(3, GET_ONLINE_COUNT).opresult(), SUCCESS);
+    EXPECT_EQ(lobby.figures().kicks, 1u);
+}
+
+TEST_F(LobbyTest, AConnectionCannotSpeakForAnotherPlayer) {
+    join(1);
+    join(2);
+    drain(2);
+    CM_MESSAGE m = request(2, SYNC_DATA);
+    send(1, m);
+    EXPECT_EQ(last(1, SYNC_DATA).opresult(), NOT_LOGIN);
+    EXPECT_TRUE(drain(2).empty());
+    EXPECT_TRUE(output.closed.empty());
+}
+
+TEST_F(LobbyTest, AnotherProtocolVersionClosesThatConnectionOnly) {
+    join(1);
+    join(2);
+    drain(2);
+    CM_MESSAGE m = request(1, PING);
+    m.set_apiverison("9.9");
+    send(1, m);
+    EXPECT_EQ(output.closed, (std::set<SessionId>{1}));
+    EXPECT_EQ(ops(drain(2)), (std::vector<OpCode>{LEAVE_TABLE}));
+}
+
+TEST_F(LobbyTest, SilenceDropsTheClientAndTellsItsRival) {
+    startMatch(1, 2);
+    now = at(10);
+    send(2, PING);
+    now = at(15.5);
+    lobby.tick(now);
+    EXPECT_TRUE(output.closed.count(1));
+    EXPECT_FALSE(output.closed.count(2));
+    auto gone = drain(1);
+    ASSERT_FALSE(gone.empty());
+    EXPECT_EQ(gone.back().opcode(), KICK_CLIENT);
+    EXPECT_EQ(gone.back().data(), KICK_NET_DISCONNECT);
+    auto told = drain(2);
+    ASSERT_EQ(ops(told),
+              (std::vector<OpCode>{PING, FIGHT_COMPLETE, FIGHT_COMPLETE, GAME_FINISH, KICK_CLIENT}));
+    EXPECT_EQ(told.back().client().id(), idOf(1));
+    EXPECT_EQ(told.back().opresult(), FAIL);
+}
+
+TEST_F(LobbyTest, ChangingTableAvoidsTheLastRivalWhenAnotherWaits) {
+    join(1);
+    join(2);  // 1 and 2 at one table
+    join(3);  // 3 alone at a second
+    drain(1);
+    drain(2);
+    drain(3);
+    CM_MESSAGE m = request(1, CHANGE_TABLE);
+    send(1, m);
+    auto got = drain(1);
+    ASSERT_EQ(ops(got), (std::vector<OpCode>{CHANGE_TABLE, ENTER_TABLE}));
+    ASSERT_EQ(got[1].table().clients_size(), 2);
+    EXPECT_EQ(got[1].table().clients(0).id(), idOf(3));
+    EXPECT_EQ(ops(drain(2)), (std::vector<OpCode>{LEAVE_TABLE}));
+    EXPECT_EQ(last(3, ENTER_TABLE).client().id(), idOf(1));
+
+    // With nobody else waiting, 2 meets the last rival again rather than waiting alone.
+    send(1, CHANGE_TABLE);
+    send(2, CHANGE_TABLE);
+    auto again = drain(2);
+    ASSERT_EQ(ops(again).back(), ENTER_TABLE);
+    ASSERT_EQ(again.back().table().clients_size(), 2);
+}
+
+TEST_F(LobbyTest, SyncDataReportsThePlayersRoomAndTable) {
+    join(1);
+    drain(1);
+    send(1, SYNC_DATA);
+    auto got = drain(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].client().id(), idOf(1));
+    EXPECT_EQ(got[0].room().id(), 1);
+    EXPECT_EQ(got[0].table().clients_size(), 1);
+    send(1, LEAVE_ROOM);
+    send(1, SYNC_DATA);
+    auto after = drain(1);
+    ASSERT_EQ(ops(after), (std::vector<OpCode>{LEAVE_ROOM, SYNC_DATA}));
+    EXPECT_FALSE(after[1].has_room());
+    EXPECT_FALSE(after[1].has_table());
+}
+
+TEST_F(LobbyTest, TheOnlineListStopsAtAThousand) {
+    for (SessionId s = 1; s <= 1005; ++s) {
+        lobby.connected(s, now);
+        send(s, PING);
+    }
+    send(1005, GET_ONLINE_COUNT);
+    SM_MESSAGE got = last(1005, GET_ONLINE_COUNT);
+    EXPECT_EQ(got.clients_size(), 1000);
+    EXPECT_EQ(got.peoplecount(), 1005);
+}
+
+TEST_F(LobbyTest, ALonePlayerIsOfferedAPracticeRivalAfterTheWait) {
+    join(1);
+    int table = last(1, ENTER_TABLE).table().id();
+    now = at(5);
+    send(1, PING);
+    lobby.tick(now);
+    EXPECT_TRUE(output.practiceAsked.empty());
+    now = at(8);
+    lobby.tick(now);
+    ASSERT_EQ(output.practiceAsked.size(), 1u);
+    EXPECT_EQ(output.practiceAsked[0], std::make_pair(1, table));
+    lobby.tick(now);
+    EXPECT_EQ(output.practiceAsked.size(), 1u);
+
+    // The rival takes the seat it was offered, is never silenced, and goes when its player does.
+    lobby.connected(50, now, true);
+    send(50, ENTER_ROOM);
+    CM_MESSAGE m = request(50, ENTER_TABLE);
+    m.mutable_room()->set_id(1);
+    m.mutable_table()->set_id(table);
+    send(50, m);
+    EXPECT_EQ(last(1, ENTER_TABLE).client().id(), idOf(50));
+    now = at(30);
+    send(1, PING);
+    lobby.tick(now);
+    EXPECT_FALSE(output.closed.count(50));
+    lobby.disconnected(1, now);
+    EXPECT_TRUE(output.closed.count(50));
+    EXPECT_EQ(lobby.figures().players, 0u);
+}
+
+TEST_F(LobbyTest, APracticeRivalIsNeverMatchedWithAStranger) {
+    lobby.connected(50, now, true);
+    send(50, ENTER_ROOM);
+    send(50, ENTER_TABLE);
+    EXPECT_EQ(last(50, ENTER_TABLE).opresult(), PARAMETER_LACK);
+}
+
+TEST_F(LobbyTest, ShutdownEndsRunningMatchesAndTellsEveryone) {
+    startMatch(1, 2);
+    join(3);
+    drain(3);
+    lobby.shutdown(now);
+    for (SessionId s : {1, 2}) {
+        auto got = ops(drain(s));
+        ASSERT_GE(got.size(), 4u);
+        EXPECT_EQ(got[2], GAME_FINISH);
+        EXPECT_NE(std::find(got.begin(), got.end(), KICK_CLIENT), got.end());
+    }
+    EXPECT_EQ(ops(drain(3)).front(), KICK_CLIENT);
+    EXPECT_EQ(output.closed, (std::set<SessionId>{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace versus

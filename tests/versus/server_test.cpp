@@ -1,0 +1,156 @@
+// The versus server in this process over loopback: sessions, frames split every way, bad
+// streams beside a running match, and the drain.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <optional>
+#include <thread>
+
+#include "TestClient.h"
+#include "VersusServer.h"
+
+namespace versus {
+namespace {
+
+class VersusServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VersusServerOptions options;
+        options.bindAddress = "127.0.0.1";
+        options.port = 0;
+        options.lobby.matchLength = matchLength;
+        options.lobby.finishGrace = std::chrono::milliseconds(200);
+        options.lobby.practiceAfter = std::chrono::milliseconds(0);
+        options.tick = std::chrono::milliseconds(20);
+        server = std::make_unique<VersusServer>(io, options);
+        std::string error;
+        ASSERT_TRUE(server->start(&error)) << error;
+        for (int i = 0; i < 2; ++i) threads.emplace_back([this] { io.run(); });
+    }
+    void TearDown() override {
+        work.reset();
+        if (server) server->drain([] {});
+        for (auto& t : threads) t.join();
+    }
+
+    // Seats two clients together and starts their match.
+    void startMatch(TestClient& a, TestClient& b, size_t chunk = 0) {
+        ASSERT_TRUE(a.joinTable());
+        ASSERT_TRUE(b.joinTable());
+        ASSERT_TRUE(a.await(ENTER_TABLE));  // b's arrival
+        for (TestClient* c : {&a, &b}) {
+            CM_MESSAGE ready = c->request(CHANGE_STATE);
+            ready.set_playstate(READY);
+            ready.mutable_room()->set_id(1);
+            c->send(ready, chunk);
+        }
+        ASSERT_TRUE(a.await(GAME_START));
+        ASSERT_TRUE(b.await(GAME_START));
+    }
+    static CM_MESSAGE points(TestClient& c, int point) {
+        CM_MESSAGE m = c.request(SEND_POINT);
+        m.set_point(point);
+        return m;
+    }
+
+    std::chrono::milliseconds matchLength{1500};
+    boost::asio::io_context io;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work{
+        boost::asio::make_work_guard(io)};
+    std::unique_ptr<VersusServer> server;
+    std::vector<std::thread> threads;
+};
+
+TEST_F(VersusServerTest, AMatchPlaysThroughWithEveryFrameSplitIntoSingleBytes) {
+    TestClient a("mossbell_1", server->port()), b("mossbell_2", server->port());
+    startMatch(a, b, 1);
+    a.send(points(a, 25), 1);
+    CM_MESSAGE attack = a.request(USE_PROP);
+    attack.set_data(6);
+    a.send(attack, 3);
+    b.send(points(b, 10), 2);
+    auto got = b.await(SEND_POINT);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->point(), 25);
+    auto prop = b.await(USE_PROP);
+    ASSERT_TRUE(prop);
+    EXPECT_EQ(prop->data(), 6);
+    for (TestClient* c : {&a, &b}) {
+        auto first = c->await(FIGHT_COMPLETE);
+        auto second = c->await(FIGHT_COMPLETE);
+        auto finish = c->await(GAME_FINISH);
+        ASSERT_TRUE(first && second && finish);
+        EXPECT_EQ(first->point(), 25);
+        EXPECT_EQ(second->point(), 10);
+        EXPECT_EQ(finish->opresult(), FAIL);
+    }
+}
+
+// Long enough a match for the intruders to come and go while it runs.
+class VersusServerLongMatchTest : public VersusServerTest {
+protected:
+    void SetUp() override {
+        matchLength = std::chrono::milliseconds(6000);
+        VersusServerTest::SetUp();
+    }
+};
+
+TEST_F(VersusServerLongMatchTest, BadStreamsCloseOnlyTheirOwnConnection) {
+    TestClient a("mossbell_1", server->port()), b("mossbell_2", server->port());
+    startMatch(a, b);
+
+    struct Bad {
+        const char* what;
+        std::string bytes;
+    };
+    const Bad bad[] = {
+        {"unparsable", std::string("\x05garbage", 8)},
+        {"oversized length", std::string("\xff\xff\xff\x7f", 4)},
+        {"a message missing its required fields", std::string("\x02\x10\x07", 3)},
+        {"four length bytes", std::string("\x80\x80\x80\x01", 4)},
+    };
+    for (const Bad& c : bad) {
+        TestClient intruder("intruder", server->port());
+        intruder.sendRaw(c.bytes);
+        EXPECT_TRUE(intruder.closedByServer()) << c.what;
+    }
+    TestClient oldVersion("mossbell_9", server->port());
+    CM_MESSAGE m = oldVersion.request(PING);
+    m.set_apiverison("0.0.9");
+    oldVersion.send(m);
+    EXPECT_TRUE(oldVersion.closedByServer());
+
+    a.send(points(a, 5));
+    auto got = b.await(SEND_POINT);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->point(), 5);
+    EXPECT_TRUE(b.await(GAME_FINISH));
+}
+
+TEST_F(VersusServerTest, EveryPingIsAnswered) {
+    TestClient a("mossbell_1", server->port());
+    for (int i = 0; i < 5; ++i) {
+        a.send(a.request(PING));
+        auto pong = a.await(PING);
+        ASSERT_TRUE(pong);
+        EXPECT_EQ(pong->opresult(), SUCCESS);
+    }
+}
+
+TEST_F(VersusServerTest, DrainEndsTheMatchTellsTheClientsAndCloses) {
+    TestClient a("mossbell_1", server->port()), b("mossbell_2", server->port());
+    startMatch(a, b);
+    std::promise<void> drained;
+    server->drain([&] { drained.set_value(); });
+    for (TestClient* c : {&a, &b}) {
+        EXPECT_TRUE(c->await(GAME_FINISH));
+        auto kick = c->await(KICK_CLIENT);
+        ASSERT_TRUE(kick);
+        EXPECT_EQ(kick->opresult(), FAIL);
+        EXPECT_TRUE(c->closedByServer());
+    }
+    EXPECT_EQ(drained.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace versus
