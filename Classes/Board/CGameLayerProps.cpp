@@ -9,6 +9,7 @@
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
 #include "Board/CGameLayer.h"
+#include "Fight/CFightClient.h"
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "bamboo/core/Actions.h"
@@ -125,8 +126,8 @@ void CGameLayer::usePropsCallback(bamboo::Ref* sender) {
             break;
     }
     if (label) label->setString(text);
-    if (index >= PROP_LOCK && CConstants::MODE == 1)
-        bamboo::logOnce("versus-useprop", "usePropsCallback: attacks reach the rival once versus play is in");
+    // The attack goes to the rival; the local board is not touched.
+    if (index >= PROP_LOCK && CConstants::MODE == 1) CFightClient::sharedFightClient()->useProp(index);
 }
 
 void CGameLayer::setPropsMenuOn(bool on) {
@@ -265,18 +266,6 @@ void CGameLayer::cfFinishPropsWand() {
 }
 
 // ---- versus attacks ----
-
-void CGameLayer::doRivalPropsLock() {
-    bamboo::logOnce("versus-attack", "attacks are sent to the rival once versus play is in");
-}
-
-void CGameLayer::doRivalPropsBanTouch() {
-    bamboo::logOnce("versus-attack", "attacks are sent to the rival once versus play is in");
-}
-
-void CGameLayer::doRivalPropsUpRow() {
-    bamboo::logOnce("versus-attack", "attacks are sent to the rival once versus play is in");
-}
 
 void CGameLayer::cfFinishPropsLock() {
     m_bPropPending = true;
