@@ -4,6 +4,7 @@
 // above the board and the two generators (rows rising from below, a row dropping in from the
 // top). Its frame step is the only place where the board changes; touch handlers and prop
 // buttons only record what the next frame step applies.
+#include <deque>
 #include <vector>
 
 #include "bamboo/core/Geometry.h"
@@ -208,6 +209,8 @@ public:
     // A received lock / up-row attack finished its animation: its effect waits for rest.
     void cfFinishPropsLock();
     void cfFinishUpRow();
+    // A received attack's effect waits for the frame step, behind any effect already waiting.
+    void queueReceivedEffect(int type);
     // A received ban-touch: the picture and the countdown, one tick of it, and its end.
     void showBanTouch();
     void countDown(float dt);
@@ -306,6 +309,8 @@ public:
     CWoodBrickLayer* m_pLevelBanner;  // retained while referenced
     // Set by gameOver(), cleared by restart(): the harness reports it.
     bool m_bGameOver;
+    // Received attacks' effects waiting behind the one in m_iPropType, oldest first.
+    std::deque<int> m_receivedEffects;
 
 protected:
     CGameLayer();

@@ -145,6 +145,7 @@ void CGameLayer::resetProps() {
     m_pWandEffect = nullptr;
     m_bPropPending = false;
     m_iPropType = -1;
+    m_receivedEffects.clear();
     setPropsMenuOn(true);
 }
 
@@ -268,15 +269,23 @@ void CGameLayer::cfFinishPropsWand() {
 // ---- versus attacks ----
 
 void CGameLayer::cfFinishPropsLock() {
-    m_bPropPending = true;
-    m_iPropType = EFFECT_LOCK;
+    queueReceivedEffect(EFFECT_LOCK);
     removeChildByTag(TAG_LOCK_RECEIVED);
 }
 
 void CGameLayer::cfFinishUpRow() {
-    m_bPropPending = true;
-    m_iPropType = EFFECT_UPROW;
+    queueReceivedEffect(EFFECT_UPROW);
     removeChildByTag(TAG_UPROW_RECEIVED);
+}
+
+void CGameLayer::queueReceivedEffect(int type) {
+    // Two attacks landing together must both take effect, one frame step each.
+    if (m_bPropPending) {
+        m_receivedEffects.push_back(type);
+        return;
+    }
+    m_bPropPending = true;
+    m_iPropType = type;
 }
 
 // ---- effects ----

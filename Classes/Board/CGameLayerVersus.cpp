@@ -40,6 +40,11 @@ void setNumber(bamboo::LabelBMFont* label, int value) {
 
 void CGameLayer::fightProc(float dt) {
     CFightModel* model = CFightModel::sharedFightModel();
+    if (!m_bPropPending && !m_receivedEffects.empty()) {
+        m_bPropPending = true;
+        m_iPropType = m_receivedEffects.front();
+        m_receivedEffects.pop_front();
+    }
     setNumber(m_pMyPointLabel, model->getSelfPoint());
 
     const float t = m_fTimeLeft;
