@@ -131,10 +131,15 @@ void CGameLayer::usePropsCallback(bamboo::Ref* sender) {
 }
 
 void CGameLayer::setPropsMenuOn(bool on) {
+    // A ban from the rival keeps the buttons off until it ends, whatever launch ends meanwhile.
+    if (on && m_bBanTouch) return;
     if (m_pPropsMenu) m_pPropsMenu->setTouchEnabled(on);
 }
 
 void CGameLayer::resetProps() {
+    // A ban still running belongs to the game that ended.
+    unschedule(schedule_selector(CGameLayer::countDown));
+    if (m_bBanTouch) cfFinishPropsBanTouch();
     unschedule(schedule_selector(CGameLayer::moveRocket));
     unschedule(schedule_selector(CGameLayer::showWandEffect));
     // The storm's block count went with the board's; its sprite and the launches go now.

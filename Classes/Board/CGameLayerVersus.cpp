@@ -176,8 +176,8 @@ void CGameLayer::countDown(float dt) {
 }
 
 void CGameLayer::cfFinishPropsBanTouch() {
-    setPropsMenuOn(true);
     m_bBanTouch = false;
+    setPropsMenuOn(true);
     removeChildByTag(TAG_BAN_PICTURE);
     removeChildByTag(TAG_BAN_COUNT);
     m_pBanCountLabel = nullptr;

@@ -242,7 +242,17 @@ bool CChallengeScene::init() {
             fc->setClient(new CClient(id, data->getUserName(), 0, 1));
             fc->setListener(sharedCallback());
         }
-        fc->connectConfiguredServer();
+        bool seated = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(fc->getLock());
+            seated = fc->getTable() != nullptr;
+        }
+        // Still connected after a match left through the main menu: the old table's rival is
+        // forgotten, so look for a table anew rather than wait at the old one.
+        if (seated && CNetwork::sharedNetwork()->isConnected())
+            fc->changeTable();
+        else
+            fc->connectConfiguredServer();
     }
     startPolling();
     return true;

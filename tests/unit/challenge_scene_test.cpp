@@ -220,3 +220,23 @@ TEST_F(ChallengeScene, BackFromAMatchTheRivalIsStillThereAndNotReady) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChallengeScene, OpenedAgainWhileStillConnectedItLooksForAnotherTable) {
+    open();
+    seat();
+    // Back through the main menu after a match: the connection stayed up.
+    model->reset();
+    lobby = CChallengeScene::create();
+    ASSERT_NE(lobby, nullptr);
+    bamboo::Director::getInstance()->replaceScene(lobby);
+    step(2);
+    CM_MESSAGE request;
+    ASSERT_TRUE(server.nextRequest(&request));
+    EXPECT_EQ(request.opcode(), CHANGE_TABLE);
+    EXPECT_EQ(request.table().id(), 3);
+    EXPECT_TRUE(shown("waiting_rival"));
+}
+
+}  // namespace

@@ -219,6 +219,9 @@ TEST_F(VersusPlay, ABanRefusesTheBoardAndTheButtonsForNineSeconds) {
     EXPECT_EQ(count->getString(), "7");
     stepFor(1.0f);
     EXPECT_EQ(count->getString(), "6");
+    // A launch ending meanwhile does not give the buttons back.
+    m_layer->setPropsMenuOn(true);
+    EXPECT_FALSE(m_layer->m_pPropsMenu->isTouchEnabled());
     // A touch on a piece is refused while banned.
     touchOn(8, 0);
     EXPECT_EQ(m_layer->m_pDragPanda, nullptr);
