@@ -119,7 +119,8 @@ std::string lobbyScript(bool sendsLock) {
       // Ready; once more in case the rival came late (a tap there in the game only lifts a
       // piece where it lies).
       << "240 tap " << START_FIGHT << "\n"
-      << "330 tap " << START_FIGHT << "\n";
+      << "330 tap " << START_FIGHT << "\n"
+      << "420 tap " << START_FIGHT << "\n";
     // Well into the match: the same spot is the lobby's return button.
     if (sendsLock) s << "600 tap " << LOCK_BUTTON << "\n";
     for (int f = 620; f <= 740; f += 30) s << f << " screenshot match_" << f << ".png\n";
@@ -166,6 +167,7 @@ TEST_F(VersusMatch, APlayerAloneGetsThePracticeRival) {
     std::ostringstream s;
     s << "20 tap " << FIGHT_ITEM << "\n"
       << "200 tap " << START_FIGHT << "\n"
+      << "300 tap " << START_FIGHT << "\n"
       << "1100 screenshot result.png\n";
     cy.script = s.str();
     play(&cy, 1110, server.versusPort());
