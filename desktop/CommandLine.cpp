@@ -197,6 +197,7 @@ points (640x1136, origin bottom-left).
   <frame> background             the app goes to the background
   <frame> foreground             it comes back
   <frame> screenshot <path>      save this frame as a PNG once it is drawn
+  <frame> summary                print a summary line (as the last one) once this frame is done
   <frame> quit                   end the game (this frame is not drawn)
 
 Exit status: 0 done, 1 the game could not run (no display, start-up or a screenshot

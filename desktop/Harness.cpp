@@ -68,12 +68,7 @@ int Harness::run() {
     }
     loop();
     if (!m_options.screenshot.empty() && !saveScreenshot(m_options.screenshot)) m_screenshotFailed = true;
-    if (m_options.headless) {
-        std::string line = Summary::toCompactJson(Summary::collect(m_stats));
-        std::fflush(stderr);
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-    }
+    if (m_options.headless) printSummary();
     shutDown();
     return m_screenshotFailed ? 1 : 0;
 }
@@ -169,7 +164,8 @@ void Harness::loop() {
     while (!director->hasEnded()) {
         if (m_options.frames >= 0 && frame >= m_options.frames) break;
         if (m_options.frames < 0 && m_options.headless && frame > m_script.lastFrame()) break;
-        std::vector<std::string> shots = queueScriptEvents(frame, &nextEvent);
+        int summaries = 0;
+        std::vector<std::string> shots = queueScriptEvents(frame, &nextEvent, &summaries);
 
         double dt = frameTime();
         if (measureDt) {
@@ -191,6 +187,7 @@ void Harness::loop() {
 
         for (const auto& path : shots)
             if (!saveScreenshot(path)) m_screenshotFailed = true;
+        for (int i = 0; i < summaries; ++i) printSummary();
         if (realTime) {
             // Only the pace comes from the clock; game time still comes from dt alone.
             const double pace = m_options.headless ? frameTime() : director->getAnimationInterval();
@@ -204,7 +201,14 @@ void Harness::loop() {
     }
 }
 
-std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* next) {
+void Harness::printSummary() {
+    std::string line = Summary::toCompactJson(Summary::collect(m_stats));
+    std::fflush(stderr);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* next, int* summaries) {
     bamboo::Director* director = bamboo::Director::getInstance();
     std::vector<std::string> shots;
     const auto& events = m_script.events();
@@ -239,6 +243,10 @@ std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* nex
             case ScriptEvent::Screenshot:
                 // Taken once the frame is drawn.
                 shots.push_back(e.text);
+                continue;
+            case ScriptEvent::Summary:
+                // Printed once the frame is done, like the last one.
+                ++*summaries;
                 continue;
         }
         director->queueEvent(in);

@@ -35,8 +35,9 @@ private:
     bool startGame(int* status);
     void loop();
     // Hands the script's input for `frame` to the director; returns the screenshot paths to
-    // save once that frame is drawn.
-    std::vector<std::string> queueScriptEvents(long long frame, size_t* next);
+    // save once that frame is drawn, and in *summaries how many summary lines to print then.
+    std::vector<std::string> queueScriptEvents(long long frame, size_t* next, int* summaries);
+    void printSummary();
     bool saveScreenshot(const std::string& path);
     double frameTime() const;
     void shutDown();

@@ -92,6 +92,10 @@ bool parseLine(const std::string& line, ScriptEvent* e, std::string* why) {
                                          : ScriptEvent::Quit;
         return expectWords(2, kind.c_str());
     }
+    if (kind == "summary") {
+        e->kind = ScriptEvent::Summary;
+        return expectWords(2, "summary");
+    }
     if (kind == "key") {
         e->kind = ScriptEvent::Key;
         if (!expectWords(3, "key return|backspace")) return false;
@@ -112,7 +116,7 @@ bool parseLine(const std::string& line, ScriptEvent* e, std::string* why) {
         return true;
     }
     *why = "unknown event '" + kind +
-           "' (down, move, up, back, text, key, background, foreground, screenshot, quit)";
+           "' (down, move, up, back, text, key, background, foreground, screenshot, summary, quit)";
     return false;
 }
 }  // namespace

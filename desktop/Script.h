@@ -8,7 +8,7 @@
 #include <vector>
 
 struct ScriptEvent {
-    enum Kind { Down, Move, Up, Back, Text, Key, Background, Foreground, Screenshot, Quit };
+    enum Kind { Down, Move, Up, Back, Text, Key, Background, Foreground, Screenshot, Quit, Summary };
     long long frame = 0;
     Kind kind = Quit;
     int id = 0;              // touch id (down, move, up)

@@ -22,6 +22,11 @@ public:
     // The move back down by the slide distance, for the way out.
     static bamboo::FiniteTimeAction* slideOutAction();
 
+    // While the overlay is up, the game's prop buttons beside it do not answer (the board
+    // itself is paused by the game layer).
+    void onEnter() override;
+    void onExit() override;
+
     // The colour covers the lift below the layer's origin too.
     void draw(bamboo::Renderer& renderer, const bamboo::AffineTransform& world, uint8_t opacity,
               const bamboo::Color3B& color) override;

@@ -34,7 +34,8 @@ bamboo::MenuItemImage* roundButton(const char* normal, const char* selected, bam
 }  // namespace
 
 CPauseLayer* CPauseLayer::create(const bamboo::Color4B& colour) {
-    CGameLayer* game = CGameLayer::sharedGameLayer();
+    // Only over a running game: looking up the layer must not build one.
+    CGameLayer* game = CGameLayer::currentGameLayer();
     bamboo::Node* scene = game ? game->getParent() : nullptr;
     if (!scene) return nullptr;
     CPauseLayer* p = new CPauseLayer();

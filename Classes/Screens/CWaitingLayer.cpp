@@ -3,6 +3,7 @@
 #include "App/CConstants.h"
 #include "bamboo/core/Actions.h"
 #include "bamboo/core/Director.h"
+#include "bamboo/core/Renderer.h"
 #include "bamboo/core/Sprite.h"
 
 const float CWaitingLayer::WAITING_INTERVAL = 0.1f;
@@ -42,6 +43,13 @@ bool CWaitingLayer::initWithColor(const bamboo::Color4B& colour) {
 
     schedule(schedule_selector(CWaitingLayer::cfWaiting), WAITING_INTERVAL);
     return true;
+}
+
+void CWaitingLayer::draw(bamboo::Renderer& renderer, const bamboo::AffineTransform& world, uint8_t opacity,
+                         const bamboo::Color3B& color) {
+    const bamboo::Size win = bamboo::Director::getInstance()->getWinSize();
+    bamboo::Vec2 corners[4] = {{0, 0}, {win.width, 0}, {0, win.height}, {win.width, win.height}};
+    renderer.drawSolidQuad(corners, bamboo::Color4B(color, opacity));
 }
 
 void CWaitingLayer::cfWaiting(float dt) { waitingProc(dt); }

@@ -32,6 +32,10 @@ public:
     // unless someone else holds it). A second call does nothing.
     void finish();
 
+    // The colour covers the whole window wherever the parent sits (screens are lifted by 88).
+    void draw(bamboo::Renderer& renderer, const bamboo::AffineTransform& world, uint8_t opacity,
+              const bamboo::Color3B& color) override;
+
     const char* overlayName() const override { return "waiting"; }
 
     bamboo::Sprite* getSpinner() const { return m_pSpinner; }

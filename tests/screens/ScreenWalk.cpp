@@ -1,5 +1,7 @@
 #include "ScreenWalk.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -21,27 +23,39 @@ std::string xy(float x, float y) {
 }  // namespace
 
 Taps::Taps(int w, int h) {
-    const float sx = w / 640.f, sy = h / 1136.f, k = sy / sx, s = std::min(sx, sy);
+    // Images are sized by their frames' pixels over the content scale (SCALE_X), then scaled to
+    // their slot: in script coordinates a w x h frame spans w x h * k, k = SCALE_Y / SCALE_X;
+    // the round buttons, scaled by SCALE, span SCALE / SCALE_X of their frame.
+    const float sx = w / 640.f, sy = h / 1136.f, k = sy / sx, u = std::min(sx, sy) / sx;
     // A lifted design y in script coordinates.
     auto y = [k](float design) { return (design + kLift) * k; };
     classic = xy(470, y(460));
     option = xy(480, y(175));
     const float propX[4] = {115, 255, 395, 535};
-    for (int i = 0; i < 4; ++i) prop[i] = xy(propX[i], y(545) + 54 * sy);
-    start = xy(320, y(142) + 45 * sy);
-    back = xy(10 + 50 * sx, y(10) + 42 * sy);
-    getCoin = xy(375 + 76 * sx, y(295) + 36 * sy);
+    for (int i = 0; i < 4; ++i) prop[i] = xy(propX[i], y(545) + 54 * k);
+    start = xy(320, y(142) + 45 * k);
+    back = xy(10 + 50, y(10) + 42 * k);
+    getCoin = xy(375 + 76, y(295) + 36 * k);
     pause = xy(60, y(832));
     // Quit, restart and continue stacked from the bottom, 5 design units apart, 80 high each.
-    const float gap = 5 * k, bx = 220 + 120 * sx, base = kLift * k;
-    quit = xy(bx, base + gap + 40 * sy);
-    restart = xy(bx, base + 2 * gap + 80 * sy + 40 * sy);
-    resume = xy(bx, base + 3 * gap + 160 * sy + 40 * sy);
-    sound = xy(116 + 42 * s, y(154) + 44 * s);
-    help = xy(116 + 38 * s, y(62) + 40 * s);
-    retry = xy(80 + 100 * sx, y(20) + 40 * sy);
-    home = xy(460 + 50 * sx, y(25) + 42 * sy);
-    share = xy(400 + 55 * sy, y(120) + 48 * sy);
+    const float gap = 5 * k, bx = 220 + 120, base = kLift * k;
+    quit = xy(bx, base + gap + 40 * k);
+    restart = xy(bx, base + 2 * gap + 80 * k + 40 * k);
+    resume = xy(bx, base + 3 * gap + 160 * k + 40 * k);
+    sound = xy(116 + 42 * u, y(154) + 44 * u);
+    help = xy(116 + 38 * u, y(62) + 40 * u);
+    retry = xy(80 + 100, y(20) + 40 * k);
+    home = xy(460 + 50, y(25) + 42 * k);
+    share = xy(400 + 55 * k, y(120) + 48 * k);
+}
+
+void ScreenWalk::SetUp() {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string out = MOSSBELL_SCREENS_OUT_DIR;
+    ::mkdir(out.c_str(), 0755);
+    const size_t slash = name.find('/');
+    if (slash != std::string::npos) ::mkdir((out + "/walk_" + name.substr(0, slash)).c_str(), 0755);
+    GameScreenTest::SetUp();
 }
 
 void ScreenWalk::prepare(const std::function<void(CGameData*)>& change) {
@@ -100,6 +114,7 @@ Json::Value ScreenWalk::walk(const std::string& scene, const std::string& script
     ProcessResult r = runProcess(MOSSBELL_EXE, args, {"SDL_AUDIODRIVER=dummy"});
     m_status = r.status;
     m_err = r.err;
+    m_out = r.out;
     EXPECT_EQ(r.status, 0) << r.err;
     Json::Value v;
     Json::CharReaderBuilder b;

@@ -28,6 +28,8 @@ struct Taps {
 class ScreenWalk : public GameScreenTest {
 protected:
     ScreenWalk() : GameScreenTest("walk_") {}
+    // Also makes the folders of parameterised tests ("Name/param").
+    void SetUp() override;
 
     // Changes the saved player data through CGameData and saves it.
     void prepare(const std::function<void(CGameData*)>& change);
@@ -49,4 +51,6 @@ protected:
 
     int m_status = 0;
     std::string m_err;
+    // The last run's standard output (its summary lines).
+    std::string m_out;
 };

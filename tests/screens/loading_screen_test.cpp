@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,6 +28,8 @@ protected:
         std::replace(name.begin(), name.end(), '/', '_');
         m_dir = kOut + "/loading_" + name;
         ::mkdir(m_dir.c_str(), 0755);
+        // Each test starts as a new device, whatever an earlier run left.
+        std::system(("rm -rf '" + m_dir + "/data'").c_str());
     }
 
     ProcessResult mossbell(std::vector<std::string> args) {
@@ -157,9 +160,11 @@ TEST_F(LoadingScreen, RunGoesPastLoadingWithEveryFrameFound) {
     auto has = [&](const char* n) { return std::find(known.begin(), known.end(), n) != known.end(); };
     // The menu when there is one, else the game; with neither the finished loading screen stays.
     const std::string next = has("main_menu") ? "main_menu" : has("game") ? "game" : "loading";
+    // The menu's first visit on a new device opens the help screen over it.
+    const std::string first = next == "main_menu" && has("help") ? "help" : next;
     for (const char* lang : {"en", "zh"}) {
         Json::Value s = run(60, "640x1136", lang);
-        EXPECT_EQ(s["scene"].asString(), next) << lang;
+        EXPECT_EQ(s["scene"].asString(), std::string(lang) == "en" ? first : next) << lang;
         EXPECT_EQ(s["missing_frames"].asInt(), 0) << lang;
     }
 }

@@ -88,6 +88,8 @@ TEST_F(GameOverlays, ContinueSlidesOutThenResumesTheGame) {
     CGameLayer* game = openGame();
     CPauseLayer* pause = CPauseLayer::create(bamboo::Color4B(0, 0, 0, 128));
     stepFor(0.6f);
+    // The prop buttons beside the panel do not answer meanwhile.
+    EXPECT_FALSE(game->m_pPropsMenu->isEnabled());
     pause->continueCallback(nullptr);
     // No second way out while it slides.
     EXPECT_FALSE(pause->getMenu()->isEnabled());
@@ -96,6 +98,22 @@ TEST_F(GameOverlays, ContinueSlidesOutThenResumesTheGame) {
     stepFor(0.3f);
     EXPECT_EQ(game->m_iSuspend, 0);
     EXPECT_EQ(game->getParent()->getChildByTag(CPauseLayer::TAG_PAUSE), nullptr);
+    EXPECT_TRUE(game->m_pPropsMenu->isEnabled());
+}
+
+TEST_F(GameOverlays, TheGameStaysPausedAfterAScreenPushedOverItIsPopped) {
+    CGameLayer* game = openGame();
+    CPauseLayer::create(bamboo::Color4B(0, 0, 0, 128));
+    stepFor(0.6f);
+    bamboo::Director* d = bamboo::Director::getInstance();
+    // As the help screen is pushed over the paused game and left again.
+    d->pushScene(bamboo::Scene::create());
+    step();
+    d->popScene();
+    step();
+    EXPECT_TRUE(d->getScheduler()->isTargetPaused(game));
+    EXPECT_TRUE(d->getActionManager()->isTargetPaused(game->m_pBoardNode));
+    EXPECT_EQ(game->m_iSuspend, 1);
 }
 
 struct Match {

@@ -8,6 +8,7 @@
 #include "art/Effects.h"
 #include "art/Icons.h"
 #include "art/Scenery.h"
+#include "art/ShopArt.h"
 #include "art/Ui.h"
 #include "art/Words.h"
 
@@ -250,7 +251,7 @@ std::vector<FrameSpec> common3Frames() {
 std::vector<FrameSpec> newshopFrames() {
     std::vector<FrameSpec> f;
     // The shop's list is as wide as this panel and its rows are a sixth of its height.
-    f.push_back(frame("newshop_background.png", 440, 700, panelBamboo));
+    f.push_back(frame("newshop_background.png", 440, 700, shop::shopPanel));
     f.push_back(frame("shopitem_bg.png", 440, 112, scenery::shopItem));
     const std::pair<const char*, int> packs[] = {{"10", 2},   {"110", 3},   {"230", 4},   {"500", 5},  {"880", 6},
                                                  {"1330", 7}, {"1880", 8}, {"4100", 10}, {"6666", 12}};

@@ -276,8 +276,9 @@ void helpPage(cairo_t* cr, double w, double h, int page, const std::string& lang
         y = Text::paragraph(cr, pick({"Three or more of a kind side by side shake, then pop!",
                                       "三只或更多相同的动物挨在一起，会抖一抖然后消除！"}, lang),
                             lang, 36, y + 16, w - 72, body, true);
-        Text::paragraph(cr, pick({"New rows rise from below and a row waits at the top. Keep the board from filling up!",
-                                  "新的一行会从下面升起，上方还有一行在等待。别让棋盘被填满！"}, lang),
+        Text::paragraph(cr, pick({"New rows rise from below and a row waits at the top. When the board stays full, "
+                                  "the game is over!",
+                                  "新的一行会从下面升起，上方还有一行在等待。棋盘一直被填满，游戏就结束了！"}, lang),
                         lang, 36, y + 16, w - 72, body, true);
     } else if (page == 2) {
         Text::centered(cr, pick({"Big groups, big powers", "大组合，大威力"}, lang), lang, w / 2, 44, head, w - 40);

@@ -1,10 +1,12 @@
-// --today: the date the coin shop takes as today, given as a real calendar date.
+// Two things the harness offers tests: --today, the date the coin shop takes as today (a real
+// calendar date), and the script's summary checkpoints.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
+#include "Script.h"
 
 namespace {
 
@@ -34,6 +36,20 @@ TEST(TodayFlag, RefusesWhatIsNotADay) {
         EXPECT_NE(error.find("--today"), std::string::npos) << error;
         EXPECT_EQ(c.todayYear, 0) << bad;
     }
+}
+
+TEST(SummaryEvent, IsACheckpointOfItsOwnWithNothingAfterIt) {
+    Script script;
+    std::string error;
+    ASSERT_TRUE(script.parse("3 summary\n5 down 0 1 2\n5 summary\n", "s", &error)) << error;
+    ASSERT_EQ(script.events().size(), 3u);
+    EXPECT_EQ(script.events()[0].kind, ScriptEvent::Summary);
+    EXPECT_EQ(script.events()[0].frame, 3);
+    EXPECT_EQ(script.events()[2].kind, ScriptEvent::Summary);
+    EXPECT_FALSE(script.hasScreenshots());
+    Script bad;
+    EXPECT_FALSE(bad.parse("3 summary now\n", "s", &error));
+    EXPECT_NE(error.find("s:1"), std::string::npos) << error;
 }
 
 }  // namespace
