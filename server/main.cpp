@@ -51,23 +51,22 @@ int main(int argc, char** argv) {
     if (options.versusPort != 0) services.push_back(std::make_unique<VersusService>(*io, options, metrics));
 
     if (services.empty()) {
-        logf("no service to run: both ports are 0");
+        logf("mossbell-server: no service to run: both ports are 0");
         return 2;
     }
     for (auto& s : services)
         if (!s->start()) return 1;
 
-    auto deadlineTimer = std::make_unique<boost::asio::steady_timer>(*io);
-    boost::asio::steady_timer& deadline = *deadlineTimer;
+    auto deadline = std::make_unique<boost::asio::steady_timer>(*io);
     std::atomic<size_t> draining{services.size()};
     auto stopNow = [&io] { io->stop(); };
     auto signals = std::make_unique<ShutdownSignals>(
         *io,
         [&](int signo) {
             logf("signal %d: draining (at most %.3gs)", signo, options.drainSeconds);
-            deadline.expires_after(std::chrono::duration_cast<boost::asio::steady_timer::duration>(
+            deadline->expires_after(std::chrono::duration_cast<boost::asio::steady_timer::duration>(
                 std::chrono::duration<double>(options.drainSeconds)));
-            deadline.async_wait([&](const boost::system::error_code& ec) {
+            deadline->async_wait([&](const boost::system::error_code& ec) {
                 if (!ec) {
                     logf("drain took too long; stopping");
                     stopNow();
@@ -89,12 +88,12 @@ int main(int argc, char** argv) {
     io->run();
     for (auto& t : pool) t.join();
 
-    // Services first (their sockets belong to the io_context), then the io_context with any
-    // connection still parked in it; the stores close with the last owner.
-    services.clear();
-    // The signal set and the timer live in the io_context and must go before it.
+    // Everything bound to the io_context goes before it: the signals, the timer, the services'
+    // sockets; then the io_context with any connection still parked in it. The stores close
+    // with their last owner.
     signals.reset();
-    deadlineTimer.reset();
+    deadline.reset();
+    services.clear();
     io.reset();
     logf("mossbell-server stopped");
     return 0;

@@ -1,28 +1,16 @@
 #include "Rank/CRankItemListGlobalLayer.h"
 
 #include <algorithm>
-#include <limits>
-#include <memory>
 
 #include "Rank/CRankItemLayer.h"
 #include "Rank/CRankItemListLayer.h"
+#include "Rank/CRankResponse.h"
 #include "Screens/CLayout.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemImage.h"
 
 namespace {
 constexpr float MORE_X = 226;
-
-// The score of an entry as an int; anything that is not a number in range shows 0.
-int scoreOf(const Json::Value& v) {
-    if (v.isInt()) return v.asInt();
-    if (v.isNumeric()) {
-        const double d = v.asDouble();
-        if (d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max())
-            return static_cast<int>(d);
-    }
-    return 0;
-}
 }  // namespace
 
 CRankItemListGlobalLayer* CRankItemListGlobalLayer::create() {
@@ -64,28 +52,13 @@ bool CRankItemListGlobalLayer::addRow(int i) {
 }
 
 bool CRankItemListGlobalLayer::parseRankList(const std::string& response, Json::Value* entries) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    try {
-        if (!reader->parse(response.data(), response.data() + response.size(), &root, &errors)) return false;
-    } catch (const Json::Exception&) {
-        return false;  // nested past the reader's limit
-    }
-    if (!root.isObject()) return false;
-    const Json::Value& code = root["responseCode"];
-    if (!code.isString() || code.asString() != "00") return false;
-    const Json::Value& list = root["socreRank"];
-    *entries = list.isArray() ? list : Json::Value(Json::arrayValue);
-    return true;
+    return CRankResponse::rankList(response, entries);
 }
 
 void CRankItemListGlobalLayer::fillRow(CRankItemLayer* row, const Json::Value& entries, int i) {
-    if (!row || i < 0 || static_cast<Json::ArrayIndex>(i) >= entries.size()) return;
-    const Json::Value& e = entries[static_cast<Json::ArrayIndex>(i)];
-    if (!e.isObject() || !e["username"].isString()) return;
-    row->updateItem(e["username"].asString(), scoreOf(e["socre"]), i + 1);
+    std::string name;
+    int score = 0;
+    if (row && CRankResponse::entryAt(entries, i, &name, &score)) row->updateItem(name, score, i + 1);
 }
 
 void CRankItemListGlobalLayer::updateItemList(const std::string& response) {

@@ -12,6 +12,7 @@
 #include "Rank/CRankItemLayer.h"
 #include "Rank/CRankItemListGlobalLayer.h"
 #include "Rank/CRankItemListLayer.h"
+#include "Rank/CRankResponse.h"
 #include "Screens/CDialogLayer.h"
 #include "Screens/CLayout.h"
 #include "Screens/CWaitingLayer.h"
@@ -43,18 +44,6 @@ constexpr float GRASS_PAUSE = 0.5f;
 const bamboo::Vec2 BOTTOM_LEFT(0, 0), BOTTOM_MIDDLE(0.5f, 0), BOTTOM_RIGHT(1, 0);
 
 float scaleY() { return CConstants::SCALE_Y / CConstants::POSITION_SCALE; }
-
-// The post answer's rank; false when the body is not JSON at all.
-bool parsePostAnswer(const std::string& body, Json::Value* root) {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        return reader->parse(body.data(), body.data() + body.size(), root, &errors);
-    } catch (const Json::Exception&) {
-        return false;
-    }
-}
 
 // A transfer that brought an answer the service meant as success. An error status counts as
 // a failure even with a JSON body: otherwise a refused post would be recorded as done.
@@ -295,16 +284,14 @@ void CRankLayer::onPostScoreComplete(bamboo::HttpClient*, bamboo::HttpResponse* 
     BBLOG("- - - post score end- - - -");
     CGameData* data = CGameData::sharedGameData();
     Json::Value root;
-    if (!answered(response) || !parsePostAnswer(response->getResponseDataString(), &root)) {
+    if (!answered(response) || !CRankResponse::parse(response->getResponseDataString(), &root)) {
         hideWaitingLayer();
         data->setIsPostScore(false);
         showTipsDialog(CJSONParser::sharedJSONParser()->getStrRes("postscorefail").c_str());
         return;
     }
-    if (root.isObject() && root.isMember("rank")) {
-        const Json::Value& rank = root["rank"];
-        if (rank.isInt()) m_pMyRankLabel->setString(std::to_string(rank.asInt()));
-    }
+    int rank = 0;
+    if (CRankResponse::rankOf(root, &rank)) m_pMyRankLabel->setString(std::to_string(rank));
     hideWaitingLayer();
     data->setIsPostScore(true);
     data->setHighestPostScore(data->getTopHighScore());
@@ -313,7 +300,7 @@ void CRankLayer::onPostScoreComplete(bamboo::HttpClient*, bamboo::HttpResponse* 
 void CRankLayer::onGetRankListComplete(bamboo::HttpClient*, bamboo::HttpResponse* response) {
     BBLOG("- - - get rank list end- - - -");
     Json::Value root;
-    if (!answered(response) || !parsePostAnswer(response->getResponseDataString(), &root)) {
+    if (!answered(response) || !CRankResponse::parse(response->getResponseDataString(), &root)) {
         hideWaitingLayer();
         showTipsDialog(CJSONParser::sharedJSONParser()->getStrRes("getrankfail").c_str());
         return;

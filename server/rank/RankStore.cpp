@@ -34,7 +34,7 @@ bool makeDirs(const std::string& dir, std::string& error) {
 std::unique_ptr<RankStore> openRankStore(const Options& options, int connections, std::string& error) {
     if (!options.databaseUrl.empty()) return PgRankStore::open(options.databaseUrl, connections, error);
     if (!makeDirs(options.dataDir, error)) return nullptr;
-    return SqliteRankStore::open(options.dataDir + "/" + SqliteRankStore::FILE_NAME, error);
+    return SqliteRankStore::open(options.dataDir + "/" + SqliteRankStore::FILE_NAME, error, connections);
 }
 
 }  // namespace mossbell::server

@@ -1,5 +1,7 @@
 #include "server/rank/SqliteRankStore.h"
 
+#include <algorithm>
+
 #include "server/common/Log.h"
 
 namespace mossbell::server {
@@ -36,12 +38,38 @@ struct Reset {
     }
 };
 
+struct StatementSpec {
+    sqlite3_stmt** stmt;
+    const char* sql;
+};
+
+bool prepareAll(sqlite3* db, std::initializer_list<StatementSpec> all, std::string& error) {
+    for (const auto& s : all) {
+        if (sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr) != SQLITE_OK) {
+            error = std::string("cannot prepare a statement: ") + sqlite3_errmsg(db);
+            return false;
+        }
+    }
+    return true;
+}
+
+void bindText(sqlite3_stmt* s, int i, const std::string& v) {
+    sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+// One statement run to its end: SQLITE_DONE, or the first row for a query.
+bool stepDone(sqlite3_stmt* s) {
+    Reset r{s};
+    return sqlite3_step(s) == SQLITE_DONE;
+}
+
 }  // namespace
 
-std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, std::string& error) {
+std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, std::string& error,
+                                                       int readers) {
     std::unique_ptr<SqliteRankStore> store(new SqliteRankStore());
     int rc = sqlite3_open_v2(path.c_str(), &store->m_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         error =
             "cannot open " + path + ": " + (store->m_db ? sqlite3_errmsg(store->m_db) : sqlite3_errstr(rc));
@@ -54,13 +82,29 @@ std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, 
         error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(store->m_db);
         return nullptr;
     }
-    if (!store->migrate(error) || !store->prepare(error)) return nullptr;
+    if (!store->migrate(error) || !store->prepareWriter(error)) return nullptr;
+    store->m_readers.reserve(static_cast<size_t>(std::max(1, readers)));
+    for (int i = 0; i < std::max(1, readers); ++i)
+        if (!store->openReader(path, error)) return nullptr;
+    for (Reader& r : store->m_readers) store->m_free.push_back(&r);
+    if (sqlite3_open_v2(path.c_str(), &store->m_markDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        !prepareAll(store->m_markDb, {{&store->m_mark, "PRAGMA data_version"}}, error)) {
+        if (error.empty()) error = "cannot open " + path + " for change marks";
+        return nullptr;
+    }
     return store;
 }
 
 SqliteRankStore::~SqliteRankStore() {
-    for (sqlite3_stmt* s : {m_upsert, m_bumpSeq, m_mine, m_above, m_tiedBefore, m_top}) sqlite3_finalize(s);
-    if (m_db) sqlite3_close(m_db);  // checkpoints the log into the database file
+    for (Reader& r : m_readers) {
+        for (sqlite3_stmt* s : {r.above, r.tiedBefore, r.top}) sqlite3_finalize(s);
+        sqlite3_close(r.db);
+    }
+    sqlite3_finalize(m_mark);
+    sqlite3_close(m_markDb);
+    for (sqlite3_stmt* s : {m_begin, m_commit, m_rollback, m_upsert, m_bumpSeq, m_mine}) sqlite3_finalize(s);
+    if (m_db) sqlite3_close(m_db);  // the last connection checkpoints the log into the database
 }
 
 bool SqliteRankStore::exec(const char* sql) {
@@ -70,8 +114,8 @@ bool SqliteRankStore::exec(const char* sql) {
     return rc == SQLITE_OK;
 }
 
-void SqliteRankStore::logError(const char* what) {
-    logf("rank store (sqlite): %s: %s", what, sqlite3_errmsg(m_db));
+void SqliteRankStore::logError(sqlite3* db, const char* what) {
+    logf("rank store (sqlite): %s: %s", what, sqlite3_errmsg(db));
 }
 
 bool SqliteRankStore::migrate(std::string& error) {
@@ -109,121 +153,158 @@ bool SqliteRankStore::migrate(std::string& error) {
     return true;
 }
 
-bool SqliteRankStore::prepare(std::string& error) {
-    struct {
-        sqlite3_stmt** stmt;
-        const char* sql;
-    } all[] = {
-        {&m_upsert,
-         "INSERT INTO rank_scores (game, player, score, seq) "
-         "VALUES (?1, ?2, ?3, (SELECT seq + 1 FROM rank_counter WHERE id = 1)) "
-         "ON CONFLICT (game, player) DO UPDATE SET score = excluded.score, seq = excluded.seq, "
-         "updated_at = excluded.updated_at WHERE excluded.score > rank_scores.score"},
-        {&m_bumpSeq, "UPDATE rank_counter SET seq = seq + 1 WHERE id = 1"},
-        {&m_mine, "SELECT score, seq FROM rank_scores WHERE game = ?1 AND player = ?2"},
-        {&m_above, "SELECT COUNT(*) FROM rank_scores WHERE game = ?1 AND score > ?2"},
-        {&m_tiedBefore, "SELECT COUNT(*) FROM rank_scores WHERE game = ?1 AND score = ?2 AND seq < ?3"},
-        {&m_top,
-         "SELECT player, score FROM rank_scores WHERE game = ?1 ORDER BY score DESC, seq ASC LIMIT ?2"},
-    };
-    for (auto& s : all) {
-        if (sqlite3_prepare_v3(m_db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr) != SQLITE_OK) {
-            error = std::string("cannot prepare a statement: ") + sqlite3_errmsg(m_db);
-            return false;
-        }
+bool SqliteRankStore::prepareWriter(std::string& error) {
+    return prepareAll(
+        m_db,
+        {
+            {&m_begin, "BEGIN IMMEDIATE"},
+            {&m_commit, "COMMIT"},
+            {&m_rollback, "ROLLBACK"},
+            {&m_upsert,
+             "INSERT INTO rank_scores (game, player, score, seq) "
+             "VALUES (?1, ?2, ?3, (SELECT seq + 1 FROM rank_counter WHERE id = 1)) "
+             "ON CONFLICT (game, player) DO UPDATE SET score = excluded.score, seq = excluded.seq, "
+             "updated_at = excluded.updated_at WHERE excluded.score > rank_scores.score"},
+            {&m_bumpSeq, "UPDATE rank_counter SET seq = seq + 1 WHERE id = 1"},
+            {&m_mine, "SELECT score, seq FROM rank_scores WHERE game = ?1 AND player = ?2"},
+        },
+        error);
+}
+
+bool SqliteRankStore::openReader(const std::string& path, std::string& error) {
+    Reader r;
+    if (sqlite3_open_v2(path.c_str(), &r.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        error = "cannot open " + path + " for reading: " + (r.db ? sqlite3_errmsg(r.db) : "out of memory");
+        sqlite3_close(r.db);
+        return false;
     }
-    return true;
+    sqlite3_busy_timeout(r.db, 5000);
+    m_readers.push_back(r);
+    Reader& kept = m_readers.back();
+    return prepareAll(
+        kept.db,
+        {
+            {&kept.above, "SELECT COUNT(*) FROM rank_scores WHERE game = ?1 AND score > ?2"},
+            {&kept.tiedBefore,
+             "SELECT COUNT(*) FROM rank_scores WHERE game = ?1 AND score = ?2 AND seq < ?3"},
+            {&kept.top,
+             "SELECT player, score FROM rank_scores WHERE game = ?1 ORDER BY score DESC, seq ASC LIMIT ?2"},
+        },
+        error);
+}
+
+SqliteRankStore::Reader* SqliteRankStore::acquire() {
+    std::unique_lock<std::mutex> lock(m_readMutex);
+    m_readCv.wait(lock, [&] { return !m_free.empty(); });
+    Reader* r = m_free.back();
+    m_free.pop_back();
+    return r;
+}
+
+void SqliteRankStore::release(Reader* r) {
+    {
+        std::lock_guard<std::mutex> lock(m_readMutex);
+        m_free.push_back(r);
+    }
+    m_readCv.notify_one();
 }
 
 std::optional<PostResult> SqliteRankStore::postScore(const std::string& game, const std::string& player,
                                                      int64_t score) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!exec("BEGIN IMMEDIATE")) {
-        logError("begin");
-        return std::nullopt;
-    }
-    auto fail = [&](const char* what) -> std::optional<PostResult> {
-        logError(what);
-        exec("ROLLBACK");
-        return std::nullopt;
-    };
     PostResult result;
-    {
-        Reset r{m_upsert};
-        sqlite3_bind_text(m_upsert, 1, game.data(), static_cast<int>(game.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(m_upsert, 2, player.data(), static_cast<int>(player.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(m_upsert, 3, score);
-        if (sqlite3_step(m_upsert) != SQLITE_DONE) return fail("upsert");
-        result.improved = sqlite3_changes(m_db) > 0;
-    }
-    if (result.improved) {
-        Reset r{m_bumpSeq};
-        if (sqlite3_step(m_bumpSeq) != SQLITE_DONE) return fail("sequence");
-    }
     int64_t mySeq = 0;
     {
-        Reset r{m_mine};
-        sqlite3_bind_text(m_mine, 1, game.data(), static_cast<int>(game.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(m_mine, 2, player.data(), static_cast<int>(player.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(m_mine) != SQLITE_ROW) return fail("read entry");
-        result.best = sqlite3_column_int64(m_mine, 0);
-        mySeq = sqlite3_column_int64(m_mine, 1);
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        if (!stepDone(m_begin)) {
+            logError(m_db, "begin");
+            return std::nullopt;
+        }
+        auto fail = [&](const char* what) -> std::optional<PostResult> {
+            logError(m_db, what);
+            stepDone(m_rollback);
+            return std::nullopt;
+        };
+        {
+            Reset r{m_upsert};
+            bindText(m_upsert, 1, game);
+            bindText(m_upsert, 2, player);
+            sqlite3_bind_int64(m_upsert, 3, score);
+            if (sqlite3_step(m_upsert) != SQLITE_DONE) return fail("upsert");
+            result.improved = sqlite3_changes(m_db) > 0;
+        }
+        if (result.improved && !stepDone(m_bumpSeq)) return fail("sequence");
+        {
+            Reset r{m_mine};
+            bindText(m_mine, 1, game);
+            bindText(m_mine, 2, player);
+            if (sqlite3_step(m_mine) != SQLITE_ROW) return fail("read entry");
+            result.best = sqlite3_column_int64(m_mine, 0);
+            mySeq = sqlite3_column_int64(m_mine, 1);
+        }
+        if (!stepDone(m_commit)) return fail("commit");
     }
-    int64_t above = 0, tied = 0;
+    // Counted after the commit, on a reader: the rank as the rankings stand now.
+    Reader* rd = acquire();
+    int64_t above = -1, tied = -1;
     {
-        Reset r{m_above};
-        sqlite3_bind_text(m_above, 1, game.data(), static_cast<int>(game.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(m_above, 2, result.best);
-        if (sqlite3_step(m_above) != SQLITE_ROW) return fail("count");
-        above = sqlite3_column_int64(m_above, 0);
+        Reset r{rd->above};
+        bindText(rd->above, 1, game);
+        sqlite3_bind_int64(rd->above, 2, result.best);
+        if (sqlite3_step(rd->above) == SQLITE_ROW) above = sqlite3_column_int64(rd->above, 0);
     }
     {
-        Reset r{m_tiedBefore};
-        sqlite3_bind_text(m_tiedBefore, 1, game.data(), static_cast<int>(game.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(m_tiedBefore, 2, result.best);
-        sqlite3_bind_int64(m_tiedBefore, 3, mySeq);
-        if (sqlite3_step(m_tiedBefore) != SQLITE_ROW) return fail("count ties");
-        tied = sqlite3_column_int64(m_tiedBefore, 0);
+        Reset r{rd->tiedBefore};
+        bindText(rd->tiedBefore, 1, game);
+        sqlite3_bind_int64(rd->tiedBefore, 2, result.best);
+        sqlite3_bind_int64(rd->tiedBefore, 3, mySeq);
+        if (sqlite3_step(rd->tiedBefore) == SQLITE_ROW) tied = sqlite3_column_int64(rd->tiedBefore, 0);
     }
-    if (!exec("COMMIT")) return fail("commit");
+    if (above < 0 || tied < 0) {
+        logError(rd->db, "count");
+        release(rd);
+        return std::nullopt;
+    }
+    release(rd);
     result.rank = above + tied + 1;
     return result;
 }
 
 std::optional<std::vector<RankEntry>> SqliteRankStore::top(const std::string& game, int limit) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Reset r{m_top};
-    sqlite3_bind_text(m_top, 1, game.data(), static_cast<int>(game.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(m_top, 2, limit);
+    Reader* rd = acquire();
     std::vector<RankEntry> out;
     int rc;
-    while ((rc = sqlite3_step(m_top)) == SQLITE_ROW) {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(m_top, 0));
-        int n = sqlite3_column_bytes(m_top, 0);
-        out.push_back(
-            RankEntry{std::string(p ? p : "", static_cast<size_t>(n)), sqlite3_column_int64(m_top, 1)});
+    {
+        Reset r{rd->top};
+        bindText(rd->top, 1, game);
+        sqlite3_bind_int(rd->top, 2, limit);
+        while ((rc = sqlite3_step(rd->top)) == SQLITE_ROW) {
+            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(rd->top, 0));
+            int n = sqlite3_column_bytes(rd->top, 0);
+            out.push_back(
+                RankEntry{std::string(p ? p : "", static_cast<size_t>(n)), sqlite3_column_int64(rd->top, 1)});
+        }
     }
     if (rc != SQLITE_DONE) {
-        logError("top");
+        logError(rd->db, "top");
+        release(rd);
         return std::nullopt;
     }
+    release(rd);
     return out;
 }
 
 std::optional<uint64_t> SqliteRankStore::changeMark() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // data_version moves when another connection commits; our own commits invalidate the
-    // cache directly.
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &s, nullptr) != SQLITE_OK ||
-        sqlite3_step(s) != SQLITE_ROW) {
-        logError("data_version");
-        sqlite3_finalize(s);
-        return std::nullopt;
+    // data_version of one connection moves whenever any other connection commits (our writer
+    // included), so the marks come from a connection of their own.
+    std::lock_guard<std::mutex> lock(m_markMutex);
+    std::optional<uint64_t> out;
+    {
+        Reset r{m_mark};
+        if (sqlite3_step(m_mark) == SQLITE_ROW) out = static_cast<uint64_t>(sqlite3_column_int64(m_mark, 0));
     }
-    uint64_t v = static_cast<uint64_t>(sqlite3_column_int64(s, 0));
-    sqlite3_finalize(s);
-    return v;
+    if (!out) logError(m_markDb, "data_version");
+    return out;
 }
 
 }  // namespace mossbell::server

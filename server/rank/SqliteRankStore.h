@@ -1,10 +1,14 @@
 #pragma once
-// The embedded store: one SQLite database in write-ahead-log mode. This process's calls take
-// turns on one connection; other processes may share the file; an acknowledged post has been committed, so
+// The embedded store: one SQLite database in write-ahead-log mode. Posts take turns on one
+// writing connection, which holds the write lock only for the upsert; ranks and lists are
+// counted on a small pool of reading connections, which the log lets run alongside the
+// writer. Other processes may share the file. An acknowledged post has been committed, so
 // killing the process loses nothing that was answered.
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "server/rank/RankStore.h"
 
@@ -12,8 +16,10 @@ namespace mossbell::server {
 
 class SqliteRankStore : public RankStore {
 public:
-    // Opens (creating and migrating) the database at `path`; null with `error` on failure.
-    static std::unique_ptr<SqliteRankStore> open(const std::string& path, std::string& error);
+    // Opens (creating and migrating) the database at `path` with `readers` reading connections
+    // (at least one); null with `error` on failure.
+    static std::unique_ptr<SqliteRankStore> open(const std::string& path, std::string& error,
+                                                 int readers = 4);
     ~SqliteRankStore() override;
 
     const char* kind() const override { return "sqlite"; }
@@ -26,20 +32,39 @@ public:
     static constexpr const char* FILE_NAME = "rank.sqlite3";
 
 private:
+    struct Reader {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* above = nullptr;
+        sqlite3_stmt* tiedBefore = nullptr;
+        sqlite3_stmt* top = nullptr;
+    };
+
     SqliteRankStore() = default;
     bool migrate(std::string& error);
-    bool prepare(std::string& error);
+    bool prepareWriter(std::string& error);
+    bool openReader(const std::string& path, std::string& error);
     bool exec(const char* sql);
-    void logError(const char* what);
+    void logError(sqlite3* db, const char* what);
+    Reader* acquire();
+    void release(Reader* r);
 
-    std::mutex m_mutex;
+    std::mutex m_writeMutex;  // guards the writer and its statements
     sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_begin = nullptr;
+    sqlite3_stmt* m_commit = nullptr;
+    sqlite3_stmt* m_rollback = nullptr;
     sqlite3_stmt* m_upsert = nullptr;
     sqlite3_stmt* m_bumpSeq = nullptr;
     sqlite3_stmt* m_mine = nullptr;
-    sqlite3_stmt* m_above = nullptr;
-    sqlite3_stmt* m_tiedBefore = nullptr;
-    sqlite3_stmt* m_top = nullptr;
+
+    std::mutex m_readMutex;  // guards m_free
+    std::condition_variable m_readCv;
+    std::vector<Reader> m_readers;
+    std::vector<Reader*> m_free;
+
+    std::mutex m_markMutex;  // guards the change-mark connection
+    sqlite3* m_markDb = nullptr;
+    sqlite3_stmt* m_mark = nullptr;
 };
 
 }  // namespace mossbell::server

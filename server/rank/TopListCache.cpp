@@ -57,19 +57,23 @@ void TopListCache::noteImproved(int64_t score) {
 
 std::shared_ptr<const TopListCache::Snapshot> TopListCache::get(Clock::time_point now) {
     std::shared_ptr<const Snapshot> snap = current();
-    // Fast path: nothing asked for a rebuild and the last check is recent.
+    const Clock::rep nowTicks = now.time_since_epoch().count();
+    const auto fresh = [&] {
+        return nowTicks - m_checkedAt.load(std::memory_order_acquire) < m_recheck.count();
+    };
+    // Fast path, without any lock: nothing asked for a rebuild and the last check is recent.
     std::unique_lock<std::mutex> lock(m_rebuildMutex, std::defer_lock);
     if (snap && m_wanted.load(std::memory_order_acquire) == m_built.load(std::memory_order_acquire)) {
+        if (fresh()) return snap;
         if (!lock.try_lock()) return snap;  // someone else is checking or rebuilding
-        if (now - m_checkedAt < m_recheck) return snap;
     } else {
         lock.lock();
     }
     uint64_t wanted = m_wanted.load(std::memory_order_acquire);
     bool stale = !m_snapshot || wanted != m_built.load();
-    if (!stale && now - m_checkedAt >= m_recheck) {
+    if (!stale && !fresh()) {
         std::optional<uint64_t> mark = m_store.changeMark();
-        m_checkedAt = now;
+        m_checkedAt.store(nowTicks, std::memory_order_release);
         if (mark && mark != m_mark) stale = true;
         if (mark) m_mark = mark;
     }
@@ -78,21 +82,21 @@ std::shared_ptr<const TopListCache::Snapshot> TopListCache::get(Clock::time_poin
     std::optional<uint64_t> mark = m_store.changeMark();
     std::optional<std::vector<RankEntry>> entries = m_store.top(m_game, SIZE);
     if (!entries) return nullptr;
-    auto fresh = std::make_shared<Snapshot>();
-    fresh->entries = std::move(*entries);
-    fresh->body = renderBody(fresh->entries, fresh->entries.size());
-    m_cutoff.store(fresh->entries.size() < static_cast<size_t>(SIZE) ? -1 : fresh->entries.back().score,
+    auto built = std::make_shared<Snapshot>();
+    built->entries = std::move(*entries);
+    built->body = renderBody(built->entries, built->entries.size());
+    m_cutoff.store(built->entries.size() < static_cast<size_t>(SIZE) ? -1 : built->entries.back().score,
                    std::memory_order_release);
     // A post that slipped in between the read and this point has bumped m_wanted past
     // `wanted`, so the next get() rebuilds again.
     m_mark = mark;
-    m_checkedAt = now;
+    m_checkedAt.store(nowTicks, std::memory_order_release);
     {
         std::lock_guard<std::mutex> snapLock(m_snapMutex);
-        m_snapshot = fresh;
+        m_snapshot = built;
     }
     m_built.store(wanted, std::memory_order_release);
-    return fresh;
+    return built;
 }
 
 }  // namespace mossbell::server

@@ -46,7 +46,9 @@ private:
     mutable std::mutex m_snapMutex;     // guards m_snapshot only
     std::shared_ptr<const Snapshot> m_snapshot;
     std::mutex m_rebuildMutex;  // one rebuild at a time; guards the fields below
-    Clock::time_point m_checkedAt{};
+    // When the change mark was last read, as steady-clock ticks; read without the lock by the
+    // fast path.
+    std::atomic<Clock::rep> m_checkedAt{0};
     std::optional<uint64_t> m_mark;
     // Entries at or below this score cannot enter a full list.
     std::atomic<int64_t> m_cutoff{-1};

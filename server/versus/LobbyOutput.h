@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class SM_MESSAGE;
+class Client;
 
 namespace versus {
 
@@ -17,6 +18,11 @@ public:
     virtual void close(SessionId session) = 0;
     // A player has waited alone long enough: seat a practice rival at this table.
     virtual void wantPracticeRival(int roomId, int tableId) = 0;
+    // Whether a table has one person waiting alone (so a stranger may be seated there).
+    virtual void tableWaiting(int roomId, int tableId, bool alone) {}
+    // No table here has anyone waiting: may another server seat this player? True when it
+    // took the player (the lobby then forgets them without a word; the session is routed).
+    virtual bool seatElsewhere(SessionId session, int roomId, const Client& player) { return false; }
 };
 
 }  // namespace versus

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "FrameCodec.h"
+
 namespace versus {
 
 namespace {
@@ -74,11 +76,21 @@ void VersusLobby::handle(Player& player, const CM_MESSAGE& request, Clock::time_
         case GET_ONLINE_COUNT: {
             SM_MESSAGE answer = reply(GET_ONLINE_COUNT, SUCCESS, player);
             uint64_t people = 0;
+            size_t bytes = answer.ByteSizeLong() + 16;
+            bool full = false;
             for (const auto& [id, other] : m_players) {
                 if (other.practice || other.id.empty()) continue;
                 ++people;
-                if (answer.clients_size() < static_cast<int>(MAX_ONLINE_LIST))
-                    fillClient(other, answer.add_clients());
+                if (full || answer.clients_size() >= static_cast<int>(MAX_ONLINE_LIST)) continue;
+                Client entry;
+                fillClient(other, &entry);
+                // Long ids and names could push a thousand entries past what a frame may hold.
+                bytes += entry.ByteSizeLong() + 4;
+                if (bytes > FrameCodec::MAX_FRAME) {
+                    full = true;
+                    continue;
+                }
+                *answer.add_clients() = std::move(entry);
             }
             answer.set_peoplecount(static_cast<int32_t>(std::min<uint64_t>(people, INT32_MAX)));
             m_output.send(player.session, answer);
@@ -100,8 +112,15 @@ void VersusLobby::handle(Player& player, const CM_MESSAGE& request, Clock::time_
             }
             SM_MESSAGE answer = reply(GET_TABLELIST, SUCCESS, player);
             fillRoom(room, answer.mutable_room());
-            for (const auto& [id, table] : m_tables)
-                if (table.room == room) fillTable(table, answer.add_tables());
+            size_t bytes = answer.ByteSizeLong() + 16;
+            for (const auto& [id, table] : m_tables) {
+                if (table.room != room) continue;
+                ::Table entry;
+                fillTable(table, &entry);
+                bytes += entry.ByteSizeLong() + 4;
+                if (bytes > FrameCodec::MAX_FRAME) break;
+                *answer.add_tables() = std::move(entry);
+            }
             m_output.send(player.session, answer);
             break;
         }
@@ -196,6 +215,16 @@ void VersusLobby::enterTable(Player& player, const CM_MESSAGE& request, Clock::t
         return;
     }
     MatchTable* table = chooseTable(player, std::string());
+    if (!table && !player.remote) {
+        Client record;
+        fillClient(player, &record);
+        if (m_output.seatElsewhere(player.session, player.room, record)) {
+            // Another server seats them; from now on it answers this player.
+            m_byId.erase(player.id);
+            m_players.erase(player.session);
+            return;
+        }
+    }
     seat(player, table ? *table : openTable(player.room), ENTER_TABLE, now);
 }
 
@@ -303,6 +332,7 @@ void VersusLobby::seat(Player& player, MatchTable& table, OpCode op, Clock::time
         m_output.send(player.session, changed);
     }
     sendToTable(table, notice);
+    updateWaiting(table);
 }
 
 VersusLobby::MatchTable* VersusLobby::chooseTable(const Player& player, const std::string& avoid) {
@@ -353,7 +383,25 @@ void VersusLobby::unseat(Player& player, OpCode notice, Clock::time_point now) {
         remove(s, now);
         m_output.close(s);
     }
+    updateWaiting(table);
     if (table.seats.empty()) m_tables.erase(found);
+}
+
+void VersusLobby::updateWaiting(MatchTable& table) {
+    bool alone = table.seats.size() == 1 && !table.running && !m_players.at(table.seats.front()).practice;
+    if (alone == table.advertised) return;
+    table.advertised = alone;
+    m_output.tableWaiting(table.room, table.id, alone);
+}
+
+bool VersusLobby::seated(SessionId session) const {
+    auto it = m_players.find(session);
+    return it != m_players.end() && it->second.table != 0;
+}
+
+void VersusLobby::markRemote(SessionId session) {
+    auto it = m_players.find(session);
+    if (it != m_players.end()) it->second.remote = true;
 }
 
 void VersusLobby::startMatch(MatchTable& table, Clock::time_point now) {

@@ -57,6 +57,10 @@ public:
     void shutdown(Clock::time_point now);
 
     LobbyFigures figures() const;
+    // Whether the session's player sits at a table.
+    bool seated(SessionId session) const;
+    // Sessions that arrive from another server: never handed on again.
+    void markRemote(SessionId session);
     const LobbySettings& settings() const { return m_settings; }
 
 private:
@@ -73,6 +77,7 @@ private:
         std::string lastRival;
         Clock::time_point lastHeard;
         bool practice = false;
+        bool remote = false;
     };
     struct MatchTable {
         int id = 0;
@@ -83,6 +88,7 @@ private:
         Clock::time_point startedAt;
         Clock::time_point aloneSince;
         bool practiceAsked = false;
+        bool advertised = false;  // last told to the output as waiting alone
     };
 
     void handle(Player& player, const CM_MESSAGE& request, Clock::time_point now);
@@ -112,6 +118,8 @@ private:
     // Drops a player with a KICK_CLIENT to them and closes the session.
     void kick(Player& player, OpResult reason, Clock::time_point now);
     void remove(SessionId session, Clock::time_point now);
+    // Tells the output when a table starts or stops having one person waiting alone.
+    void updateWaiting(MatchTable& table);
 
     void fillClient(const Player& player, Client* client) const;
     void fillRoom(int room, Room* out) const;

@@ -2,6 +2,7 @@
 
 #include "FrameCodec.h"
 #include "PracticeRivals.h"
+#include "RedisLink.h"
 #include "VersusSession.h"
 
 namespace versus {
@@ -10,7 +11,13 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 VersusServer::VersusServer(asio::io_context& io, VersusServerOptions options)
-    : m_io(io), m_options(std::move(options)), m_acceptor(io), m_timer(io), m_lobby(m_options.lobby, *this) {}
+    : m_io(io),
+      m_options(std::move(options)),
+      m_acceptor(io),
+      m_timer(io),
+      m_lobby(m_options.lobby, *this),
+      m_linkStrand(asio::make_strand(io)),
+      m_heartbeatTimer(io) {}
 
 VersusServer::~VersusServer() = default;
 
@@ -31,6 +38,16 @@ bool VersusServer::start(std::string* error) {
         return false;
     }
     m_port = m_acceptor.local_endpoint().port();
+    if (m_pLink) {
+        bool linked = m_pLink->start(
+            [this](RedisLink::Envelope e) {
+                asio::post(m_linkStrand,
+                           [this, e = std::move(e)] { fromLink(e.kind, e.fromNode, e.session, e.payload); });
+            },
+            error);
+        if (!linked) return false;
+        scheduleHeartbeat();
+    }
     accept();
     scheduleTick();
     return true;
@@ -51,13 +68,26 @@ void VersusServer::accept() {
             VersusSession::Handlers handlers;
             handlers.request = [this](SessionId s, const CM_MESSAGE& request) {
                 ++m_counters.framesIn;
+                if (m_pLink) {
+                    // A player another server seats: their requests go there.
+                    std::string node;
+                    {
+                        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                        auto routed = m_routed.find(s);
+                        if (routed != m_routed.end()) node = routed->second;
+                    }
+                    if (!node.empty()) {
+                        m_pLink->send(node, RedisLink::REQUEST, s, request.SerializeAsString());
+                        return;
+                    }
+                }
                 std::lock_guard<std::mutex> lock(m_lobbyMutex);
                 m_lobby.received(s, request, Clock::now());
             };
             // Posted: a session may close from inside a lobby call that holds the lobby's lock.
             handlers.closed = [this](SessionId s) { asio::post(m_io, [this, s] { sessionClosed(s); }); };
             handlers.bytesIn = [this](size_t n) { m_counters.bytesIn += n; };
-            handlers.frameOut = [this] { ++m_counters.framesOut; };
+            handlers.frameOut = [this](size_t n) { m_counters.framesOut += n; };
             auto session = std::make_shared<VersusSession>(std::move(socket), id, std::move(handlers));
             {
                 std::lock_guard<std::mutex> lobby(m_lobbyMutex);
@@ -89,6 +119,16 @@ void VersusServer::scheduleTick() {
 void VersusServer::sessionClosed(SessionId session) {
     {
         std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+        std::string node;
+        {
+            std::lock_guard<std::mutex> lock(m_sessionsMutex);
+            auto routed = m_routed.find(session);
+            if (routed != m_routed.end()) {
+                node = routed->second;
+                m_routed.erase(routed);
+            }
+        }
+        if (!node.empty() && m_pLink) m_pLink->send(node, RedisLink::GONE, session, std::string());
         m_lobby.disconnected(session, Clock::now());
         std::lock_guard<std::mutex> lock(m_sessionsMutex);
         if (m_sessions.erase(session)) --m_counters.connections;
@@ -102,6 +142,13 @@ void VersusServer::send(SessionId session, const SM_MESSAGE& message) {
     auto local = m_local.find(session);
     if (local != m_local.end()) {
         local->second(message);
+        return;
+    }
+    auto remote = m_remote.find(session);
+    if (remote != m_remote.end()) {
+        if (session != m_muted && m_pLink)
+            m_pLink->send(remote->second.node, RedisLink::MESSAGE, remote->second.theirs,
+                          message.SerializeAsString());
         return;
     }
     auto found = m_sessions.find(session);
@@ -119,8 +166,128 @@ void VersusServer::close(SessionId session) {
         m_local.erase(local);
         return;
     }
+    auto remote = m_remote.find(session);
+    if (remote != m_remote.end()) {
+        if (m_pLink)
+            m_pLink->send(remote->second.node, RedisLink::CLOSE, remote->second.theirs, std::string());
+        m_remoteByKey.erase({remote->second.node, remote->second.theirs});
+        m_remote.erase(remote);
+        return;
+    }
     auto found = m_sessions.find(session);
     if (found != m_sessions.end()) found->second->closeAfterWrites();
+}
+
+void VersusServer::tableWaiting(int roomId, int tableId, bool alone) {
+    if (m_pLink) m_pLink->advertise(roomId, tableId, alone);
+}
+
+bool VersusServer::seatElsewhere(SessionId session, int roomId, const Client& player) {
+    if (!m_pLink || m_bDraining) return false;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        // Only players on our own connections are handed on.
+        if (!m_sessions.count(session)) return false;
+    }
+    auto waiting = m_pLink->takeWaiting(roomId);
+    if (!waiting) return false;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        m_routed[session] = waiting->node;
+    }
+    CM_MESSAGE join;
+    join.set_apiverison(VersusLobby::API_VERSION);
+    join.set_opcode(ENTER_TABLE);
+    *join.mutable_client() = player;
+    join.mutable_client()->clear_playstate();
+    join.mutable_room()->set_id(roomId);
+    join.mutable_table()->set_id(waiting->table);
+    m_pLink->send(waiting->node, RedisLink::JOIN, session, join.SerializeAsString());
+    return true;
+}
+
+void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs,
+                            const std::string& payload) {
+    auto now = Clock::now();
+    switch (kind) {
+        case RedisLink::JOIN: {
+            CM_MESSAGE enter;
+            if (!enter.ParseFromString(payload) || m_bDraining) return;
+            SessionId id = m_nextSession++;
+            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            {
+                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                m_remote[id] = Remote{node, theirs};
+                m_remoteByKey[{node, theirs}] = id;
+            }
+            m_lobby.connected(id, now);
+            m_lobby.markRemote(id);
+            // The player entered the room on their own server already; only the table is news.
+            CM_MESSAGE room = enter;
+            room.set_opcode(ENTER_ROOM);
+            room.clear_table();
+            m_muted = id;
+            m_lobby.received(id, room, now);
+            m_muted = 0;
+            m_lobby.received(id, enter, now);
+            if (!m_lobby.seated(id)) {
+                // The seat went to someone else meanwhile: ordinary matchmaking here.
+                enter.clear_table();
+                m_lobby.received(id, enter, now);
+            }
+            break;
+        }
+        case RedisLink::REQUEST:
+        case RedisLink::GONE: {
+            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            SessionId id = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                auto found = m_remoteByKey.find({node, theirs});
+                if (found == m_remoteByKey.end()) return;
+                id = found->second;
+                if (kind == RedisLink::GONE) {
+                    m_remoteByKey.erase(found);
+                    m_remote.erase(id);
+                }
+            }
+            if (kind == RedisLink::GONE) {
+                m_lobby.disconnected(id, now);
+            } else {
+                CM_MESSAGE request;
+                if (request.ParseFromString(payload)) m_lobby.received(id, request, now);
+            }
+            break;
+        }
+        case RedisLink::MESSAGE:
+        case RedisLink::CLOSE: {
+            std::lock_guard<std::mutex> lock(m_sessionsMutex);
+            auto routed = m_routed.find(theirs);
+            auto session = m_sessions.find(theirs);
+            // Only the server that seats a player speaks for them.
+            if (routed == m_routed.end() || routed->second != node || session == m_sessions.end()) return;
+            if (kind == RedisLink::CLOSE) {
+                m_routed.erase(routed);
+                session->second->closeAfterWrites();
+                return;
+            }
+            SM_MESSAGE message;
+            std::string frame;
+            if (message.ParseFromString(payload) && FrameCodec::encode(message, &frame))
+                session->second->deliver(std::move(frame));
+            break;
+        }
+        default: break;
+    }
+}
+
+void VersusServer::scheduleHeartbeat() {
+    m_heartbeatTimer.expires_after(std::chrono::seconds(3));
+    m_heartbeatTimer.async_wait([this](boost::system::error_code ec) {
+        if (ec || m_bDraining) return;
+        m_pLink->heartbeat();
+        scheduleHeartbeat();
+    });
 }
 
 void VersusServer::wantPracticeRival(int roomId, int tableId) {
@@ -160,6 +327,17 @@ void VersusServer::drain(std::function<void()> done) {
         boost::system::error_code ignored;
         m_acceptor.close(ignored);
         m_timer.cancel();
+        m_heartbeatTimer.cancel();
+        {
+            // Players seated by another server: tell it they are gone, and close.
+            std::lock_guard<std::mutex> lock(m_sessionsMutex);
+            for (auto& [session, node] : m_routed) {
+                if (m_pLink) m_pLink->send(node, RedisLink::GONE, session, std::string());
+                auto found = m_sessions.find(session);
+                if (found != m_sessions.end()) found->second->closeAfterWrites();
+            }
+            m_routed.clear();
+        }
         {
             std::lock_guard<std::mutex> lobby(m_lobbyMutex);
             m_onDrained = std::move(done);

@@ -3,6 +3,7 @@
 // lobby's messages to the sessions. Safe to run on an io_context with many threads.
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +18,7 @@ namespace versus {
 
 class VersusSession;
 class PracticeRivals;
+class RedisLink;
 
 struct VersusServerOptions {
     std::string bindAddress = "0.0.0.0";
@@ -51,6 +53,8 @@ public:
 
     // Where practice rivals come from; without one, lone players just wait.
     void setPracticeRivals(PracticeRivals* rivals) { m_pRivals = rivals; }
+    // Shares matchmaking with other servers; call before start(). Not owned.
+    void setLink(RedisLink* link) { m_pLink = link; }
     // Lets an in-process session (a practice rival) speak to the lobby as a client would.
     SessionId openLocalSession(std::function<void(const SM_MESSAGE&)> receive);
     void localRequest(SessionId session, const CM_MESSAGE& request);
@@ -63,6 +67,11 @@ private:
     void send(SessionId session, const SM_MESSAGE& message) override;
     void close(SessionId session) override;
     void wantPracticeRival(int roomId, int tableId) override;
+    void tableWaiting(int roomId, int tableId, bool alone) override;
+    bool seatElsewhere(SessionId session, int roomId, const Client& player) override;
+    // A message from another server, in arrival order.
+    void fromLink(char kind, const std::string& node, SessionId session, const std::string& payload);
+    void scheduleHeartbeat();
 
     void accept();
     void scheduleTick();
@@ -83,6 +92,20 @@ private:
     std::unordered_map<SessionId, std::function<void(const SM_MESSAGE&)>> m_local;
     std::atomic<SessionId> m_nextSession{1};
     PracticeRivals* m_pRivals = nullptr;
+
+    // With a link: our connections whose player another server seats (session to node), and
+    // the players of other servers seated here (our id to theirs).
+    struct Remote {
+        std::string node;
+        SessionId theirs;
+    };
+    RedisLink* m_pLink = nullptr;
+    boost::asio::strand<boost::asio::io_context::executor_type> m_linkStrand;
+    boost::asio::steady_timer m_heartbeatTimer;
+    std::unordered_map<SessionId, std::string> m_routed;
+    std::unordered_map<SessionId, Remote> m_remote;
+    std::map<std::pair<std::string, SessionId>, SessionId> m_remoteByKey;
+    SessionId m_muted = 0;  // answers to this session are dropped (its room was entered elsewhere)
 
     std::atomic<bool> m_bDraining{false};
     std::function<void()> m_onDrained;

@@ -1,6 +1,9 @@
 #include "VersusService.h"
 
+#include <sys/resource.h>
+
 #include "PracticeRivalPool.h"
+#include "RedisLink.h"
 #include "VersusServer.h"
 #include "server/common/Log.h"
 
@@ -34,6 +37,10 @@ VersusService::VersusService(boost::asio::io_context& io, const Options& options
     o.lobby.matchLength = std::chrono::seconds(options.matchSeconds);
     o.lobby.practiceAfter = std::chrono::seconds(options.practiceAfter);
     m_server = std::make_unique<versus::VersusServer>(io, o);
+    if (!options.redisUrl.empty()) {
+        m_link = std::make_unique<versus::RedisLink>(options.redisUrl);
+        m_server->setLink(m_link.get());
+    }
     versus::PracticeRivalSettings rival;
     rival.boardProgram = versus::PracticeRivalPool::findBoardProgram();
     rival.pace = options.practicePace;
@@ -48,15 +55,25 @@ VersusService::VersusService(boost::asio::io_context& io, const Options& options
     }
 }
 
-VersusService::~VersusService() = default;
+VersusService::~VersusService() {
+    // Its receiver hands messages to the server: it stops first.
+    if (m_link) m_link->stop();
+}
 
 bool VersusService::start() {
+    // Every player holds a connection; the default soft limit of 1024 descriptors is far too few.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     std::string error;
     if (!m_server->start(&error)) {
         logf("versus: %s", error.c_str());
         return false;
     }
-    logf("versus: listening on %s:%u", m_options.bindAddress.c_str(), m_server->port());
+    logf("versus: listening on %s:%u%s", m_options.bindAddress.c_str(), m_server->port(),
+         m_link ? (", matchmaking shared through Redis as node " + m_link->node()).c_str() : "");
     schedulePublish();
     return true;
 }

@@ -13,6 +13,7 @@
 namespace versus {
 class VersusServer;
 class PracticeRivalPool;
+class RedisLink;
 }  // namespace versus
 
 namespace mossbell::server {
@@ -32,6 +33,7 @@ private:
 
     boost::asio::io_context& m_io;
     const Options& m_options;
+    std::unique_ptr<versus::RedisLink> m_link;
     std::unique_ptr<versus::VersusServer> m_server;
     std::unique_ptr<versus::PracticeRivalPool> m_rivals;
     boost::asio::steady_timer m_publishTimer;

@@ -68,18 +68,27 @@ void VersusSession::writeNext() {
         return;
     }
     m_bWriting = true;
+    // Everything queued so far goes out in one write: under load that is one system call for
+    // many frames.
+    m_writing.clear();
+    while (!m_queue.empty() && m_writing.size() < MAX_FRAMES_PER_WRITE) {
+        m_writing.push_back(std::move(m_queue.front()));
+        m_queue.pop_front();
+    }
+    m_buffers.clear();
+    for (const std::string& frame : m_writing) m_buffers.push_back(asio::buffer(frame));
     asio::async_write(
-        m_socket, asio::buffer(m_queue.front()),
-        asio::bind_executor(m_strand, [self = shared_from_this()](boost::system::error_code ec, size_t) {
+        m_socket, m_buffers,
+        asio::bind_executor(m_strand, [self = shared_from_this()](boost::system::error_code ec, size_t n) {
             if (ec || self->m_bFinished) {
                 self->m_bWriting = false;
                 self->m_queue.clear();
+                self->m_writing.clear();
                 self->finish();
                 return;
             }
-            self->m_queuedBytes -= self->m_queue.front().size();
-            self->m_queue.pop_front();
-            if (self->m_handlers.frameOut) self->m_handlers.frameOut();
+            self->m_queuedBytes -= n;
+            if (self->m_handlers.frameOut) self->m_handlers.frameOut(self->m_writing.size());
             self->writeNext();
         }));
 }
@@ -110,7 +119,10 @@ void VersusSession::finish() {
     boost::system::error_code ignored;
     m_socket.close(ignored);
     // A write in flight still reads its buffer; its handler clears the queue.
-    if (!m_bWriting) m_queue.clear();
+    if (!m_bWriting) {
+        m_queue.clear();
+        m_writing.clear();
+    }
     m_queuedBytes = 0;
     if (m_handlers.closed) m_handlers.closed(m_id);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <boost/asio.hpp>
 
@@ -19,13 +20,14 @@ class VersusSession : public std::enable_shared_from_this<VersusSession> {
 public:
     // Far more than a running match ever queues; a client that lets this pile up is not reading.
     static constexpr size_t MAX_QUEUED_BYTES = 256 * 1024;
+    static constexpr size_t MAX_FRAMES_PER_WRITE = 64;
 
     struct Handlers {
         std::function<void(SessionId, const CM_MESSAGE&)> request;
         // Called once, when the connection is gone for whatever reason.
         std::function<void(SessionId)> closed;
         std::function<void(size_t)> bytesIn;
-        std::function<void()> frameOut;
+        std::function<void(size_t)> frameOut;  // frames written
     };
 
     VersusSession(boost::asio::ip::tcp::socket socket, SessionId id, Handlers handlers);
@@ -52,6 +54,9 @@ private:
     FrameCodec m_codec;
     std::array<uint8_t, 4096> m_readBuffer{};
     std::deque<std::string> m_queue;
+    // The frames of the write in flight and their buffers.
+    std::vector<std::string> m_writing;
+    std::vector<boost::asio::const_buffer> m_buffers;
     size_t m_queuedBytes = 0;
     bool m_bWriting = false;
     bool m_bClosing = false;

@@ -40,7 +40,10 @@ std::string newestPgBin() {
 PostgresServer::~PostgresServer() { stop(); }
 
 int PostgresServer::run(const std::string& command) {
-    int st = std::system((m_asUser + command + " >>" + m_dir + "/setup.log 2>&1").c_str());
+    // From inside the cluster's directory: the unprivileged user may not be able to read the
+    // directory the tests run in, and initdb refuses to start there.
+    int st = std::system(
+        ("cd " + m_dir + " && " + m_asUser + command + " >>" + m_dir + "/setup.log 2>&1").c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 

@@ -374,6 +374,32 @@ TEST_F(RankClientTest, TwoHundredAndFiftyEntriesStopAtTwoHundredRows) {
     EXPECT_EQ(v["rank_global"][199], parse("[\"n199\",801,200]"));
 }
 
+TEST_F(RankClientTest, TheSliderMovesOnlyWithinItsColumnAndTrack) {
+    savePlayer("ivy", 0);
+    CannedService done(200, "{\"rank\":1}");
+    struct Case {
+        const char* drag;  // touch down and up here (design points of the window)
+        double thumb;      // where the thumb ends, in design units of the screen
+    };
+    const Case cases[] = {
+        {"560 588", 500},  // in the column: the thumb follows, less the 88 of the lift
+        {"560 800", 624},  // above the track: stays at the top
+        {"560 200", 624},  // below it
+        {"520 588", 624},  // x 520 and 590 are outside the column
+        {"590 588", 624}, {"521 588", 500},
+    };
+    for (const Case& c : cases) {
+        Json::Value v = visit(Walk().wait(30).tap(c.drag).finish(), done.port());
+        EXPECT_DOUBLE_EQ(v["rank_slider_y"].asDouble(), c.thumb) << c.drag << v;
+    }
+    // A thumb moved off the top and then dragged past the track stays where it was.
+    Json::Value v = visit(Walk().wait(30).tap("560 588").tap("560 900").tap("560 100").finish(), done.port());
+    EXPECT_DOUBLE_EQ(v["rank_slider_y"].asDouble(), 500) << v;
+    // A new player's list: their name, score 0 and ranks 1 to 10.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(v["rank_local"][i], parse("[\"ivy\",0," + std::to_string(i + 1) + "]"));
+}
+
 TEST_F(RankClientTest, MenusOpenTheRankScreenOnceThePlayerHasAName) {
     ASSERT_TRUE(startService()) << m_server.log();
     const char* const MENU_RANK = "480 352";

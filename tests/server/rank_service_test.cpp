@@ -3,10 +3,14 @@
 // drain on SIGTERM and two processes sharing one database.
 #include <json/json.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "ServerProcess.h"
@@ -250,3 +254,33 @@ TEST_P(RankServiceTest, TwoProcessesOnOneStoreAgreeOnEveryRank) {
 }
 
 INSTANTIATE_FOR_EVERY_STORE(RankServiceTest);
+
+TEST(ServerCommandLine, HelpIsQuotedInTheReadmeAndBadFlagsExitWithTwo) {
+    char tmpl[] = "/tmp/mossbell-server-help-XXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string exe = MOSSBELL_SERVER_EXE;
+    auto status = [&](const std::string& args) {
+        int st = std::system((exe + " " + args + " >" + tmpl + " 2>&1").c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    };
+    auto output = [&] {
+        std::ifstream in(tmpl);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    EXPECT_EQ(status("--help"), 0);
+    const std::string help = output();
+    std::ifstream readme(MOSSBELL_SOURCE_DIR "/README.md");
+    std::stringstream text;
+    text << readme.rdbuf();
+    EXPECT_NE(text.str().find(help), std::string::npos) << "README.md does not quote mossbell-server --help";
+    for (const char* bad : {"--rank-port 70000", "--rank-port x", "--post-rate -1", "--nope", "--data-dir",
+                            "--threads 9999", "--rank-port 0 --versus-port 0"}) {
+        EXPECT_EQ(status(bad), 2) << bad << ": " << output();
+        EXPECT_NE(output().find("mossbell-server"), std::string::npos) << bad;
+    }
+    ::unlink(tmpl);
+}

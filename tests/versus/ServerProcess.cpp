@@ -52,45 +52,48 @@ ServerProcess::ServerProcess(const std::vector<std::string>& flags) {
     char dir[] = "/tmp/mossbell-versus-XXXXXX";
     if (!::mkdtemp(dir)) return;
     m_dir = dir;
-    m_versusPort = freePort();
-    m_rankPort = freePort();
-    std::vector<std::string> args = {MOSSBELL_SERVER_PATH,
-                                     "--bind",
-                                     "127.0.0.1",
-                                     "--versus-port",
-                                     std::to_string(m_versusPort),
-                                     "--rank-port",
-                                     std::to_string(m_rankPort),
-                                     "--data-dir",
-                                     m_dir,
-                                     "--threads",
-                                     "2"};
-    args.insert(args.end(), flags.begin(), flags.end());
-    std::string logPath = m_dir + "/server.log";
-    m_pid = ::fork();
-    if (m_pid == 0) {
-        FILE* log = std::fopen(logPath.c_str(), "w");
-        if (log) ::dup2(fileno(log), 2);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return;
+    // A port found free may be taken before the server binds it (by another test's server or
+    // client): then the server exits and we try other ports.
+    for (int attempt = 0; attempt < 5 && !m_started; ++attempt) {
+        m_versusPort = freePort();
+        m_rankPort = freePort();
+        std::vector<std::string> args = {MOSSBELL_SERVER_PATH,
+                                         "--bind",
+                                         "127.0.0.1",
+                                         "--versus-port",
+                                         std::to_string(m_versusPort),
+                                         "--rank-port",
+                                         std::to_string(m_rankPort),
+                                         "--data-dir",
+                                         m_dir,
+                                         "--threads",
+                                         "2"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        std::string logPath = m_dir + "/server.log";
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            FILE* log = std::fopen(logPath.c_str(), "w");
+            if (log) ::dup2(fileno(log), 2);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
         }
-        int fd = connectLoopback(m_versusPort);
-        if (fd >= 0) {
-            ::close(fd);
-            m_started = true;
-            return;
+        // Our own server says so once every service listens; a probe could reach someone else's.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                break;
+            }
+            if (log().find("mossbell-server running") != std::string::npos) {
+                m_started = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

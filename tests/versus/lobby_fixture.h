@@ -18,10 +18,19 @@ public:
     void send(SessionId session, const SM_MESSAGE& message) override { inbox[session].push_back(message); }
     void close(SessionId session) override { closed.insert(session); }
     void wantPracticeRival(int roomId, int tableId) override { practiceAsked.push_back({roomId, tableId}); }
+    void tableWaiting(int roomId, int tableId, bool alone) override { waiting[tableId] = alone; }
+    bool seatElsewhere(SessionId session, int roomId, const Client& player) override {
+        if (!elsewhere) return false;
+        handedOn.push_back(player.id());
+        return true;
+    }
 
     std::map<SessionId, std::deque<SM_MESSAGE>> inbox;
     std::set<SessionId> closed;
     std::vector<std::pair<int, int>> practiceAsked;
+    std::map<int, bool> waiting;  // by table: someone waits there alone
+    bool elsewhere = false;       // another server has someone waiting
+    std::vector<std::string> handedOn;
 };
 
 class LobbyTest : public ::testing::Test {

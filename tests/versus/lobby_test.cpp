@@ -1,5 +1,6 @@
 // The match logic on its own: the game's automatic chain, the match clock, relays, refusals,
 // kicks and the practice rival's cue.
+#include "FrameCodec.h"
 #include "lobby_fixture.h"
 
 namespace versus {
@@ -352,6 +353,31 @@ TEST_F(LobbyTest, TheOnlineListStopsAtAThousand) {
     EXPECT_EQ(got.peoplecount(), 1005);
 }
 
+TEST_F(LobbyTest, ListsOfLongRecordsStillFitInOneFrame) {
+    for (SessionId s = 1; s <= 1000; ++s) {
+        lobby.connected(s, now);
+        CM_MESSAGE m = request(s, ENTER_ROOM);
+        std::string id = std::to_string(s);
+        m.mutable_client()->set_id(id + std::string(64 - id.size(), 'x'));
+        m.mutable_client()->set_name(std::string(20, 'n'));
+        send(s, m);
+        m.set_opcode(ENTER_TABLE);
+        send(s, m);
+    }
+    for (OpCode op : {GET_ONLINE_COUNT, GET_TABLELIST}) {
+        CM_MESSAGE m = request(1, op);
+        m.mutable_client()->set_id("1" + std::string(63, 'x'));
+        m.mutable_room()->set_id(1);
+        send(1, m);
+        SM_MESSAGE got = last(1, op);
+        std::string frame;
+        EXPECT_TRUE(FrameCodec::encode(got, &frame)) << OpCode_Name(op) << " " << got.ByteSizeLong();
+        // As many as fit, not none.
+        EXPECT_GT(got.clients_size() + got.tables_size(), 200) << OpCode_Name(op);
+    }
+    EXPECT_EQ(last(1, GET_ONLINE_COUNT).peoplecount(), 1000);
+}
+
 TEST_F(LobbyTest, ALonePlayerIsOfferedAPracticeRivalAfterTheWait) {
     join(1);
     int table = last(1, ENTER_TABLE).table().id();
@@ -403,6 +429,34 @@ TEST_F(LobbyTest, ShutdownEndsRunningMatchesAndTellsEveryone) {
     }
     EXPECT_EQ(ops(drain(3)).front(), KICK_CLIENT);
     EXPECT_EQ(output.closed, (std::set<SessionId>{1, 2, 3}));
+}
+
+TEST_F(LobbyTest, ALoneWaitingPlayerIsAdvertisedUntilSomeoneSitsDown) {
+    join(1);
+    int table = last(1, ENTER_TABLE).table().id();
+    EXPECT_TRUE(output.waiting.at(table));
+    join(2);
+    EXPECT_FALSE(output.waiting.at(table));
+    lobby.disconnected(2, now);
+    EXPECT_TRUE(output.waiting.at(table));
+    lobby.disconnected(1, now);
+    EXPECT_FALSE(output.waiting.at(table));
+}
+
+TEST_F(LobbyTest, WithNobodyWaitingHereAPlayerMayBeSeatedByAnotherServer) {
+    output.elsewhere = true;
+    join(1);
+    EXPECT_EQ(output.handedOn, std::vector<std::string>{idOf(1)});
+    // The lobby forgets them without a word; whoever seats them answers from now on.
+    EXPECT_EQ(ops(drain(1)), (std::vector<OpCode>{GET_ONLINE_COUNT, ENTER_ROOM}));
+    EXPECT_EQ(lobby.figures().players, 0u);
+    // A player who came from another server is never handed on again.
+    lobby.connected(2, now);
+    lobby.markRemote(2);
+    send(2, ENTER_ROOM);
+    send(2, ENTER_TABLE);
+    EXPECT_EQ(last(2, ENTER_TABLE).opresult(), SUCCESS);
+    EXPECT_EQ(output.handedOn.size(), 1u);
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ TEST(VersusProcess, TenThousandIdleConnectionsDoNotDisturbAMatch) {
     const rlim_t wanted = 10000 + 200;
     rlimit files{};
     ::getrlimit(RLIMIT_NOFILE, &files);
-    if (files.rlim_max < wanted) GTEST_SKIP() << "the descriptor limit (" << files.rlim_max << ") is below " << wanted;
+    if (files.rlim_max < wanted)
+        GTEST_SKIP() << "the descriptor limit (" << files.rlim_max << ") is below " << wanted;
     files.rlim_cur = std::max(files.rlim_cur, wanted);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
 

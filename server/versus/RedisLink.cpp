@@ -1,0 +1,185 @@
+#include "RedisLink.h"
+
+#include <sys/socket.h>
+
+#include <cstdarg>
+#include <random>
+
+namespace versus {
+
+namespace {
+
+constexpr int NODE_TTL_SECONDS = 10;
+
+std::string waitingKey(int room) { return "mossbell:versus:waiting:" + std::to_string(room); }
+std::string nodeKey(const std::string& node) { return "mossbell:versus:node:" + node; }
+std::string inbox(const std::string& node) { return "mossbell:versus:inbox:" + node; }
+
+std::string randomNode() {
+    std::random_device device;
+    std::mt19937_64 rng((static_cast<uint64_t>(device()) << 32) ^ device());
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(rng()));
+    return text;
+}
+
+}  // namespace
+
+RedisLink::RedisLink(std::string url) : m_url(std::move(url)), m_node(randomNode()) {}
+
+RedisLink::~RedisLink() { stop(); }
+
+bool RedisLink::parseUrl(const std::string& url, std::string* host, int* port) {
+    const std::string scheme = "redis://";
+    if (url.compare(0, scheme.size(), scheme) != 0) return false;
+    std::string rest = url.substr(scheme.size());
+    rest = rest.substr(0, rest.find('/'));
+    size_t colon = rest.rfind(':');
+    *port = 6379;
+    if (colon != std::string::npos) {
+        std::string digits = rest.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        *port = std::stoi(digits);
+        if (*port < 1 || *port > 65535) return false;
+        rest = rest.substr(0, colon);
+    }
+    if (rest.empty()) return false;
+    *host = rest;
+    return true;
+}
+
+bool RedisLink::start(std::function<void(Envelope)> onEnvelope, std::string* error) {
+    if (!parseUrl(m_url, &m_host, &m_port)) {
+        *error = "--redis-url wants redis://host[:port]";
+        return false;
+    }
+    timeval timeout{5, 0};
+    m_command = redisConnectWithTimeout(m_host.c_str(), m_port, timeout);
+    m_subscriber = redisConnectWithTimeout(m_host.c_str(), m_port, timeout);
+    for (redisContext* c : {m_command, m_subscriber})
+        if (!c || c->err) {
+            *error =
+                "redis " + m_host + ":" + std::to_string(m_port) + ": " + (c ? c->errstr : "out of memory");
+            return false;
+        }
+    redisSetTimeout(m_command, timeout);
+    redisReply* reply =
+        static_cast<redisReply*>(redisCommand(m_subscriber, "SUBSCRIBE %s", inbox(m_node).c_str()));
+    bool subscribed = reply && reply->type == REDIS_REPLY_ARRAY;
+    if (reply) freeReplyObject(reply);
+    if (!subscribed) {
+        *error = "redis: SUBSCRIBE failed";
+        return false;
+    }
+    m_onEnvelope = std::move(onEnvelope);
+    heartbeat();
+    m_receiver = std::thread([this] { receiveLoop(); });
+    return true;
+}
+
+void RedisLink::stop() {
+    if (m_bStopping.exchange(true)) return;
+    // Wakes the receiver out of its blocking read.
+    if (m_subscriber && m_subscriber->fd >= 0) ::shutdown(m_subscriber->fd, SHUT_RDWR);
+    if (m_receiver.joinable()) m_receiver.join();
+    if (m_command) {
+        std::lock_guard<std::mutex> lock(m_commandMutex);
+        redisReply* r = static_cast<redisReply*>(redisCommand(m_command, "DEL %s", nodeKey(m_node).c_str()));
+        if (r) freeReplyObject(r);
+        redisFree(m_command);
+        m_command = nullptr;
+    }
+    if (m_subscriber) {
+        redisFree(m_subscriber);
+        m_subscriber = nullptr;
+    }
+}
+
+redisReply* RedisLink::command(const char* format, ...) {
+    if (!m_command) return nullptr;
+    va_list args;
+    va_start(args, format);
+    void* reply = redisvCommand(m_command, format, args);
+    va_end(args);
+    return static_cast<redisReply*>(reply);
+}
+
+void RedisLink::heartbeat() {
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    if (redisReply* r = command("SET %s 1 EX %d", nodeKey(m_node).c_str(), NODE_TTL_SECONDS))
+        freeReplyObject(r);
+}
+
+void RedisLink::advertise(int room, int table, bool waiting) {
+    std::string entry = m_node + ":" + std::to_string(table);
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    redisReply* r = waiting ? command("RPUSH %s %s", waitingKey(room).c_str(), entry.c_str())
+                            : command("LREM %s 0 %s", waitingKey(room).c_str(), entry.c_str());
+    if (r) freeReplyObject(r);
+}
+
+std::optional<RedisLink::WaitingTable> RedisLink::takeWaiting(int room) {
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    redisReply* list = command("LRANGE %s 0 63", waitingKey(room).c_str());
+    if (!list) return std::nullopt;
+    std::optional<WaitingTable> taken;
+    if (list->type == REDIS_REPLY_ARRAY) {
+        for (size_t i = 0; i < list->elements && !taken; ++i) {
+            const redisReply* e = list->element[i];
+            if (e->type != REDIS_REPLY_STRING) continue;
+            std::string entry(e->str, e->len);
+            size_t colon = entry.find(':');
+            if (colon == std::string::npos) continue;
+            std::string node = entry.substr(0, colon);
+            if (node == m_node) continue;
+            redisReply* alive = command("EXISTS %s", nodeKey(node).c_str());
+            bool live = alive && alive->type == REDIS_REPLY_INTEGER && alive->integer == 1;
+            if (alive) freeReplyObject(alive);
+            // Whoever removes the entry owns it; a dead server's entries are cleared on the way.
+            redisReply* removed = command("LREM %s 1 %s", waitingKey(room).c_str(), entry.c_str());
+            bool mine = removed && removed->type == REDIS_REPLY_INTEGER && removed->integer == 1;
+            if (removed) freeReplyObject(removed);
+            if (live && mine) taken = WaitingTable{node, std::atoi(entry.c_str() + colon + 1)};
+        }
+    }
+    freeReplyObject(list);
+    return taken;
+}
+
+void RedisLink::send(const std::string& node, Kind kind, uint64_t session, const std::string& payload) {
+    std::string packet;
+    packet.push_back(kind);
+    packet += m_node + " " + std::to_string(session) + " ";
+    packet += payload;
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    if (redisReply* r = command("PUBLISH %s %b", inbox(node).c_str(), packet.data(), packet.size()))
+        freeReplyObject(r);
+}
+
+void RedisLink::receiveLoop() {
+    while (!m_bStopping) {
+        void* raw = nullptr;
+        if (redisGetReply(m_subscriber, &raw) != REDIS_OK || !raw) break;
+        redisReply* reply = static_cast<redisReply*>(raw);
+        // ["message", channel, packet]
+        if (reply->type == REDIS_REPLY_ARRAY && reply->elements == 3 &&
+            reply->element[2]->type == REDIS_REPLY_STRING) {
+            std::string packet(reply->element[2]->str, reply->element[2]->len);
+            size_t first = packet.find(' ', 1);
+            size_t second = first == std::string::npos ? first : packet.find(' ', first + 1);
+            if (second != std::string::npos && packet.size() >= 1) {
+                Envelope e;
+                e.kind = static_cast<Kind>(packet[0]);
+                e.fromNode = packet.substr(1, first - 1);
+                e.session = std::strtoull(packet.c_str() + first + 1, nullptr, 10);
+                e.payload = packet.substr(second + 1);
+                m_onEnvelope(std::move(e));
+            }
+        }
+        freeReplyObject(reply);
+    }
+}
+
+}  // namespace versus

@@ -1,0 +1,70 @@
+#pragma once
+// Matchmaking and relaying between several versus servers through one Redis: each server
+// lists its lone waiting players per room, takes a waiting player from another live server
+// when it has none of its own, and exchanges the routed players' messages over pub/sub.
+#include <hiredis/hiredis.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace versus {
+
+class RedisLink {
+public:
+    // What travels between servers, one byte each.
+    enum Kind : char {
+        JOIN = 'J',     // seat my player at your table (payload: its ENTER_TABLE request)
+        REQUEST = 'R',  // my player's next request
+        GONE = 'G',     // my player's connection ended
+        MESSAGE = 'M',  // a message for your player
+        CLOSE = 'C',    // close your player's connection
+    };
+    struct Envelope {
+        Kind kind;
+        std::string fromNode;
+        uint64_t session;  // the session id on the server where the player is connected
+        std::string payload;
+    };
+    struct WaitingTable {
+        std::string node;
+        int table;
+    };
+
+    // `url`: redis://host[:port]. Nothing connects until start().
+    explicit RedisLink(std::string url);
+    ~RedisLink();
+
+    // Connects both links and starts receiving; false with `error` filled when Redis is not there.
+    bool start(std::function<void(Envelope)> onEnvelope, std::string* error);
+    void stop();
+    const std::string& node() const { return m_node; }
+
+    // Says this server is alive; the mark expires unless renewed (every few seconds).
+    void heartbeat();
+    void advertise(int room, int table, bool waiting);
+    // Takes a table of another live server where someone waits in this room.
+    std::optional<WaitingTable> takeWaiting(int room);
+    void send(const std::string& node, Kind kind, uint64_t session, const std::string& payload);
+
+    static bool parseUrl(const std::string& url, std::string* host, int* port);
+
+private:
+    redisReply* command(const char* format, ...);
+    void receiveLoop();
+
+    std::string m_url, m_host;
+    int m_port = 6379;
+    std::string m_node;
+    std::mutex m_commandMutex;
+    redisContext* m_command = nullptr;
+    redisContext* m_subscriber = nullptr;
+    std::thread m_receiver;
+    std::atomic<bool> m_bStopping{false};
+    std::function<void(Envelope)> m_onEnvelope;
+};
+
+}  // namespace versus

@@ -1,0 +1,157 @@
+// Two mossbell-server processes sharing matchmaking through a real redis-server (Debian's),
+// started on a private port for the test; skipped with a message when it cannot start.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "ServerProcess.h"
+#include "TestClient.h"
+
+namespace versus {
+namespace {
+
+class RedisServer {
+public:
+    RedisServer() {
+        char dir[] = "/tmp/mossbell-redis-XXXXXX";
+        if (!::mkdtemp(dir)) return;
+        m_dir = dir;
+        port = freePort();
+        std::string program = "/usr/bin/redis-server";
+        if (::access(program.c_str(), X_OK) != 0) {
+            problem = "redis-server is not installed";
+            return;
+        }
+        std::vector<std::string> args = {program,  "--port",       std::to_string(port),
+                                         "--bind", "127.0.0.1",    "--save",
+                                         "",       "--appendonly", "no",
+                                         "--dir",  m_dir,          "--daemonize",
+                                         "no"};
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            FILE* log = std::fopen((m_dir + "/redis.log").c_str(), "w");
+            if (log) {
+                ::dup2(fileno(log), 1);
+                ::dup2(fileno(log), 2);
+            }
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        for (int i = 0; i < 500; ++i) {
+            TestClient probe("probe", port);
+            if (probe.connected()) {
+                ready = true;
+                return;
+            }
+            int status;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        problem = "redis-server did not start on port " + std::to_string(port);
+    }
+    ~RedisServer() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status;
+            ::waitpid(m_pid, &status, 0);
+        }
+        if (!m_dir.empty() && std::system(("rm -rf '" + m_dir + "'").c_str()) != 0) {
+        }
+    }
+    std::string url() const { return "redis://127.0.0.1:" + std::to_string(port); }
+
+    bool ready = false;
+    std::string problem;
+    uint16_t port = 0;
+
+private:
+    pid_t m_pid = -1;
+    std::string m_dir;
+};
+
+void ready(TestClient& c) {
+    CM_MESSAGE m = c.request(CHANGE_STATE);
+    m.set_playstate(READY);
+    m.mutable_room()->set_id(1);
+    c.send(m);
+}
+
+TEST(VersusRedis, PlayersOnTwoServersMeetAndPlayAMatch) {
+    RedisServer redis;
+    if (!redis.ready) GTEST_SKIP() << redis.problem;
+    ServerProcess one({"--redis-url", redis.url(), "--practice-after", "0", "--match-seconds", "3"});
+    ServerProcess two({"--redis-url", redis.url(), "--practice-after", "0", "--match-seconds", "3"});
+    ASSERT_TRUE(one.started()) << one.log();
+    ASSERT_TRUE(two.started()) << two.log();
+
+    TestClient a("mossbell_1", one.versusPort());
+    auto first = a.joinTable();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->table().clients_size(), 1);
+    TestClient b("mossbell_2", two.versusPort());
+    auto second = b.joinTable();
+    ASSERT_TRUE(second) << two.log();
+    ASSERT_EQ(second->table().clients_size(), 2) << one.log() << two.log();
+    EXPECT_EQ(second->table().clients(0).id(), "mossbell_1");
+    auto met = a.await(ENTER_TABLE);
+    ASSERT_TRUE(met);
+    EXPECT_EQ(met->client().id(), "mossbell_2");
+
+    ready(a);
+    ready(b);
+    ASSERT_TRUE(a.await(GAME_START)) << one.log() << two.log();
+    ASSERT_TRUE(b.await(GAME_START));
+    CM_MESSAGE points = b.request(SEND_POINT);
+    points.set_point(70);
+    b.send(points);
+    auto got = a.await(SEND_POINT);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->point(), 70);
+    CM_MESSAGE attack = a.request(USE_PROP);
+    attack.set_data(4);
+    a.send(attack);
+    auto prop = b.await(USE_PROP);
+    ASSERT_TRUE(prop);
+    EXPECT_EQ(prop->data(), 4);
+    for (TestClient* c : {&a, &b}) {
+        auto finish = c->await(GAME_FINISH);
+        ASSERT_TRUE(finish);
+        EXPECT_EQ(finish->table().clients_size(), 2);
+    }
+    // The pings of a player on the other server reach the one that seats them.
+    b.send(b.request(PING));
+    EXPECT_TRUE(b.await(PING));
+}
+
+TEST(VersusRedis, APlayerWhoLeavesOnTheOtherServerIsReportedGone) {
+    RedisServer redis;
+    if (!redis.ready) GTEST_SKIP() << redis.problem;
+    ServerProcess one({"--redis-url", redis.url(), "--practice-after", "0"});
+    ServerProcess two({"--redis-url", redis.url(), "--practice-after", "0"});
+    ASSERT_TRUE(one.started() && two.started());
+    TestClient a("mossbell_1", one.versusPort());
+    ASSERT_TRUE(a.joinTable());
+    {
+        TestClient b("mossbell_2", two.versusPort());
+        auto seated = b.joinTable();
+        ASSERT_TRUE(seated);
+        ASSERT_EQ(seated->table().clients_size(), 2);
+        ASSERT_TRUE(a.await(ENTER_TABLE));
+    }
+    auto left = a.await(LEAVE_TABLE);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->client().id(), "mossbell_2");
+}
+
+}  // namespace
+}  // namespace versus
