@@ -162,7 +162,7 @@ TEST_F(ChallengeScene, PropsArePaidOnlyWhenTheServerStartsTheMatchAndGiveExactly
     stepFor(2.0f);
     EXPECT_EQ(data()->getCoin(), 500);
     // Ready or not, a start from the server opens the game at the next poll.
-    sendAndWait(reply(GAME_START), [&] { return model->m_iState == CFightModel::FIGHT_PLAYING; });
+    sendAndWait(reply(GAME_START), [&] { return model->getState() == CFightModel::FIGHT_PLAYING; });
     stepFor(0.6f);
     EXPECT_EQ(sceneName(), "game");
     EXPECT_EQ(CConstants::MODE, 1);
