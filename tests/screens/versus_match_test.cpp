@@ -165,7 +165,9 @@ TEST_F(VersusMatch, APlayerAloneGetsThePracticeRival) {
     ASSERT_TRUE(server.started()) << server.log();
     Player cy = player("Cy", "en");
     std::ostringstream s;
+    // The practice rival comes a second after the table is found: the overlay is up first.
     s << "20 tap " << FIGHT_ITEM << "\n"
+      << "45 screenshot lobby_waiting.png\n"
       << "200 tap " << START_FIGHT << "\n"
       << "300 tap " << START_FIGHT << "\n"
       << "1100 screenshot result.png\n";
