@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Board/CBoardSummary.h"
+#include "Fight/CFightSummary.h"
 #include "Screens/CScreenSummary.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Node.h"
@@ -26,6 +27,7 @@ Json::Value Summary::collect(const RunStats& stats) {
 void Summary::addGameMembers(Json::Value& summary) {
     CScreenSummary::addMembers(summary);
     CBoardSummary::addMembers(summary);
+    CFightSummary::addMembers(summary);
 }
 
 long long Summary::missingFrameCount() {

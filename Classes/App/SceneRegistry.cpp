@@ -6,6 +6,7 @@
 #include "App/CLoading.h"
 #include "App/CUITextureFactory.h"
 #include "Board/CGameScene.h"
+#include "Fight/CChallengeScene.h"
 #include "Rank/CRankLayer.h"
 #include "Screens/CAboutLayer.h"
 #include "Screens/CClassicScene.h"
@@ -35,6 +36,13 @@ const Entry kScenes[] = {
     {"about", []() -> bamboo::Scene* { loadSheetsIfMissing(); return CAboutLayer::scene(); }},
     {"main_menu", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CMainMenu::scene(); }},
     {"rank", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CRankLayer::scene(); }},
+    {"versus_lobby",
+     []() -> bamboo::Scene* {
+         CGameScene::loadResourcesForDirectStart();
+         bamboo::Scene* lobby = CChallengeScene::create();
+         CLayout::lift(lobby);
+         return lobby;
+     }},
     {"classic_lobby",
      []() -> bamboo::Scene* {
          CGameScene::loadResourcesForDirectStart();

@@ -4,6 +4,7 @@
 // above the board and the two generators (rows rising from below, a row dropping in from the
 // top). Its frame step is the only place where the board changes; touch handlers and prop
 // buttons only record what the next frame step applies.
+#include <deque>
 #include <vector>
 
 #include "bamboo/core/Geometry.h"
@@ -196,9 +197,24 @@ public:
     void doRivalPropsLock();
     void doRivalPropsBanTouch();
     void doRivalPropsUpRow();
+    void cfRivalFinishPropsLock();
+    void cfRivalFinishPropsBanTouch();
+    void cfRivalFinishUpRow();
+    // An attack of the rival (prop 4 lock, 5 ban-touch, 6 up-row); nothing outside versus mode.
+    void rivalUseProps(int type);
+    // Received attacks: their animations, then the effect.
+    void doPropsLock();
+    void doPropsBanTouch();
+    void doPropsUpRow();
     // A received lock / up-row attack finished its animation: its effect waits for rest.
     void cfFinishPropsLock();
     void cfFinishUpRow();
+    // A received attack's effect waits for the frame step, behind any effect already waiting.
+    void queueReceivedEffect(int type);
+    // A received ban-touch: the picture and the countdown, one tick of it, and its end.
+    void showBanTouch();
+    void countDown(float dt);
+    void cfFinishPropsBanTouch();
     // The prop buttons take touches again / stop taking them.
     void setPropsMenuOn(bool on);
     // A new game on this layer: no effect waits, no launch or flying rocket is left, the bar is on.
@@ -223,6 +239,8 @@ public:
     void restart();
     // The versus part of the frame step.
     void fightProc(float dt);
+    // Ends a versus match: pause and the game-over overlay with the match's result.
+    void endMatch();
 
     // ---- screen ----
     // Empties the board and resets the game state.
@@ -291,6 +309,8 @@ public:
     CWoodBrickLayer* m_pLevelBanner;  // retained while referenced
     // Set by gameOver(), cleared by restart(): the harness reports it.
     bool m_bGameOver;
+    // Received attacks' effects waiting behind the one in m_iPropType, oldest first.
+    std::deque<int> m_receivedEffects;
 
 protected:
     CGameLayer();

@@ -8,6 +8,8 @@
 #include "Board/CPanda.h"
 #include "Board/CWoodBrickLayer.h"
 #include "Data/CGameData.h"
+#include "Fight/CFightClient.h"
+#include "Fight/CFightModel.h"
 #include "Screens/CGameOverLayer.h"
 #include "Screens/CPauseLayer.h"
 #include "bamboo/core/Actions.h"
@@ -40,6 +42,8 @@ void CGameLayer::update(float dt) {
         updateClassicHud();
     } else {
         fightProc(dt);
+        // The match ended in this frame: the board stands as it is.
+        if (m_iSuspend != 0) return;
     }
 
     // A prop's effect takes a whole frame step of its own, once the board is at rest.
@@ -184,7 +188,8 @@ void CGameLayer::addScore(int points) {
             m_bLevelShown = false;
         }
     } else {
-        bamboo::logOnce("versus-points", "versus points are not sent: versus play is not available yet");
+        // The running total goes to the server with every award.
+        CFightClient::sharedFightClient()->sendPoint(CFightModel::sharedFightModel()->addSelfPoint(points));
     }
     m_iScoreSinceRow += points;
 }
@@ -274,10 +279,6 @@ void CGameLayer::restart() {
     loadCache();
     updateGenInteval();
     scheduleUpdate();
-}
-
-void CGameLayer::fightProc(float dt) {
-    bamboo::logOnce("versus-frame", "versus play is not available yet; the board runs without a rival");
 }
 
 void CGameLayer::onEnter() {

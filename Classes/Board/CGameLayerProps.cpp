@@ -9,6 +9,7 @@
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
 #include "Board/CGameLayer.h"
+#include "Fight/CFightClient.h"
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "bamboo/core/Actions.h"
@@ -125,15 +126,20 @@ void CGameLayer::usePropsCallback(bamboo::Ref* sender) {
             break;
     }
     if (label) label->setString(text);
-    if (index >= PROP_LOCK && CConstants::MODE == 1)
-        bamboo::logOnce("versus-useprop", "usePropsCallback: attacks reach the rival once versus play is in");
+    // The attack goes to the rival; the local board is not touched.
+    if (index >= PROP_LOCK && CConstants::MODE == 1) CFightClient::sharedFightClient()->useProp(index);
 }
 
 void CGameLayer::setPropsMenuOn(bool on) {
+    // A ban from the rival keeps the buttons off until it ends, whatever launch ends meanwhile.
+    if (on && m_bBanTouch) return;
     if (m_pPropsMenu) m_pPropsMenu->setTouchEnabled(on);
 }
 
 void CGameLayer::resetProps() {
+    // A ban still running belongs to the game that ended.
+    unschedule(schedule_selector(CGameLayer::countDown));
+    if (m_bBanTouch) cfFinishPropsBanTouch();
     unschedule(schedule_selector(CGameLayer::moveRocket));
     unschedule(schedule_selector(CGameLayer::showWandEffect));
     // The storm's block count went with the board's; its sprite and the launches go now.
@@ -144,6 +150,7 @@ void CGameLayer::resetProps() {
     m_pWandEffect = nullptr;
     m_bPropPending = false;
     m_iPropType = -1;
+    m_receivedEffects.clear();
     setPropsMenuOn(true);
 }
 
@@ -266,28 +273,24 @@ void CGameLayer::cfFinishPropsWand() {
 
 // ---- versus attacks ----
 
-void CGameLayer::doRivalPropsLock() {
-    bamboo::logOnce("versus-attack", "attacks are sent to the rival once versus play is in");
-}
-
-void CGameLayer::doRivalPropsBanTouch() {
-    bamboo::logOnce("versus-attack", "attacks are sent to the rival once versus play is in");
-}
-
-void CGameLayer::doRivalPropsUpRow() {
-    bamboo::logOnce("versus-attack", "attacks are sent to the rival once versus play is in");
-}
-
 void CGameLayer::cfFinishPropsLock() {
-    m_bPropPending = true;
-    m_iPropType = EFFECT_LOCK;
+    queueReceivedEffect(EFFECT_LOCK);
     removeChildByTag(TAG_LOCK_RECEIVED);
 }
 
 void CGameLayer::cfFinishUpRow() {
-    m_bPropPending = true;
-    m_iPropType = EFFECT_UPROW;
+    queueReceivedEffect(EFFECT_UPROW);
     removeChildByTag(TAG_UPROW_RECEIVED);
+}
+
+void CGameLayer::queueReceivedEffect(int type) {
+    // Two attacks landing together must both take effect, one frame step each.
+    if (m_bPropPending) {
+        m_receivedEffects.push_back(type);
+        return;
+    }
+    m_bPropPending = true;
+    m_iPropType = type;
 }
 
 // ---- effects ----

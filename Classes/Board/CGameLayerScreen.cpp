@@ -10,6 +10,9 @@
 #include "Board/CPanda.h"
 #include "Board/CWoodBrickLayer.h"
 #include "Data/CGameData.h"
+#include "Fight/CFightModel.h"
+#include "Screens/CMainMenu.h"
+#include "Screens/CScreenLinks.h"
 #include "Screens/CDialogLayer.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/LabelBMFont.h"
@@ -302,6 +305,8 @@ void CGameLayer::buildVersusHud() {
     buildProgressBar();
     m_pTimeLabel = addLabel(this, std::to_string(static_cast<int>(m_fTimeLeft)), "level_number.fnt", 0.5f, 0.5f,
                             dx(560), dy(730), Z_HUD);
+    // The bar is the clock here: full at the start of the match.
+    m_pProgress->setPercentage(100);
 }
 
 void CGameLayer::buildPropsBar() {
@@ -455,5 +460,7 @@ void CGameLayer::cfRemoveDialog(float dt) {
         m_pToast->removeFromParent();
         m_pToast = nullptr;
     }
-    // Leaving a versus game after a network error joins here with versus play.
+    // A versus match whose connection is gone cannot go on: back to the main menu.
+    if (CConstants::MODE == 1 && CFightModel::sharedFightModel()->getState() == CFightModel::FIGHT_DISCONNECTED)
+        CScreenLinks::startOver(CMainMenu::scene());
 }

@@ -7,6 +7,8 @@
 #include "App/CJSONParser.h"
 #include "Board/CGameLayer.h"
 #include "Data/CGameData.h"
+#include "Fight/CFightClient.h"
+#include "Fight/CFightModel.h"
 #include "Screens/CLayout.h"
 #include "Screens/CMainMenu.h"
 #include "Screens/CScreenLinks.h"
@@ -138,6 +140,8 @@ void CGameOverLayer::retryCallback(bamboo::Ref* sender) {
         if (CGameLayer* game = CGameLayer::currentGameLayer()) game->restart();
         removeFromParentAndCleanup(true);
     } else if (CConstants::MODE == 1) {
+        CFightModel::sharedFightModel()->setSelfPoint(0);
+        CFightClient::sharedFightClient()->sendPoint(0);
         // The versus lobby keeps its own placing; it is not lifted like the main menu.
         if (bamboo::Scene* lobby = CScreenLinks::newScene("versus_lobby")) {
             m_pMenu->setEnabled(false);

@@ -6,6 +6,7 @@
 #include "App/CJSONParser.h"
 #include "App/CMusicManage.h"
 #include "Data/CGameData.h"
+#include "Fight/CFightModel.h"
 #include "Screens/CClassicScene.h"
 #include "Screens/CDialogLayer.h"
 #include "Screens/CLayout.h"
@@ -81,8 +82,7 @@ bool CMainMenu::init() {
     m_pRankItem->retain();
     bamboo::MenuItem* option = CLayout::button("mainmenu_option.png", "mainmenu_option_s.png", this,
                                                menu_selector(CMainMenu::optionCallback), CENTRE, 480, 175);
-    // The rank item is placed (at its built position); the fight item is not, yet.
-    m_pMenu = bamboo::Menu::createWithArray({classic, m_pRankItem, option});
+    m_pMenu = bamboo::Menu::createWithArray({classic, m_pFightItem, m_pRankItem, option});
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu, Z_CONTENT);
 
@@ -129,6 +129,8 @@ void CMainMenu::fightModeCallback(bamboo::Ref* sender) {
         showInputNameDialog();
         return;
     }
+    // A fresh lobby looks for a rival of its own.
+    CFightModel::sharedFightModel()->reset();
     bamboo::Scene* lobby = CScreenLinks::newScene("versus_lobby");
     if (!lobby) return;
     CLayout::lift(lobby);

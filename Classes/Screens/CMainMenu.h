@@ -1,8 +1,8 @@
 #pragma once
-// The title screen: the sun, the logo, the classic and option buttons over the bamboo, the
-// animal and the waving grass. The first visit gives 300 coins and opens the help screen; Back
-// saves the player data and ends the game. The rank button is placed and opens the rank
-// screen once the player has a name; the fight button is built with its handler but not placed.
+// The title screen: the sun, the logo, the classic, fight, rank and option buttons over the
+// bamboo, the animal and the waving grass. The first visit gives 300 coins and opens the help
+// screen; Back saves the player data and ends the game. The fight and rank buttons open the
+// versus lobby and the rank screen once the player has a name.
 #include "bamboo/core/Geometry.h"
 #include "bamboo/core/Layer.h"
 
@@ -41,7 +41,7 @@ public:
     void keyBackClicked() override;
 
     bamboo::Menu* getMenu() const { return m_pMenu; }
-    // The fight item (built, not placed) and the rank item (placed in the menu).
+    // The fight and rank items, placed in the menu.
     bamboo::MenuItem* getFightItem() const { return m_pFightItem; }
     bamboo::MenuItem* getRankItem() const { return m_pRankItem; }
     CDialogLayer* getNameDialog() const { return m_pNameDialog; }

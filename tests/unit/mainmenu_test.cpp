@@ -24,18 +24,17 @@ protected:
     }
 };
 
-TEST_F(MainMenu, ClassicRankAndOptionArePlacedAndFightIsNot) {
+TEST_F(MainMenu, ClassicFightRankAndOptionArePlaced) {
     CMainMenu* menu = open();
     EXPECT_NEAR(menu->getPositionY(), 88, 1e-3);
     const auto& items = menu->getMenu()->getChildren();
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0]->getPosition(), bamboo::Vec2(470, 460));
-    EXPECT_EQ(items[1], menu->getRankItem());
-    EXPECT_EQ(items[1]->getPosition(), bamboo::Vec2(480, 264));
-    EXPECT_EQ(items[2]->getPosition(), bamboo::Vec2(480, 175));
-    // Built with its place and handler, not shown.
-    EXPECT_EQ(menu->getFightItem()->getParent(), nullptr);
-    EXPECT_EQ(menu->getFightItem()->getPosition(), bamboo::Vec2(465, 360));
+    EXPECT_EQ(items[1], menu->getFightItem());
+    EXPECT_EQ(items[1]->getPosition(), bamboo::Vec2(465, 360));
+    EXPECT_EQ(items[2], menu->getRankItem());
+    EXPECT_EQ(items[2]->getPosition(), bamboo::Vec2(480, 264));
+    EXPECT_EQ(items[3]->getPosition(), bamboo::Vec2(480, 175));
 }
 
 TEST_F(MainMenu, TheFirstVisitGivesThreeHundredCoinsOnceAndSavesAtOnce) {

@@ -418,9 +418,12 @@ TEST_F(PropsTest, AReceivedLockWaitsForRestAfterItsAnimation) {
     EXPECT_TRUE(m_layer->m_bPropPending);
     EXPECT_EQ(m_layer->m_iPropType, 4);
     EXPECT_EQ(m_layer->getChildByTag(204), nullptr);
+    // An up-row landing before the lock has taken effect waits behind it rather than
+    // replacing it.
     m_layer->addChild(bamboo::Sprite::create(), 301, 206);
     m_layer->cfFinishUpRow();
-    EXPECT_EQ(m_layer->m_iPropType, 6);
+    EXPECT_EQ(m_layer->m_iPropType, 4);
+    EXPECT_EQ(m_layer->m_receivedEffects, std::deque<int>{6});
     EXPECT_EQ(m_layer->getChildByTag(206), nullptr);
 }
 

@@ -1,0 +1,203 @@
+// Versus play on the board: the versus step (points, the 120-second clock, the end of the
+// match, a lost connection), the attacks sent to the rival and those received from it.
+#include <cstdio>
+#include <string>
+
+#include "App/CConstants.h"
+#include "App/CJSONParser.h"
+#include "Board/CGameLayer.h"
+#include "Fight/CFightModel.h"
+#include "Screens/CGameOverLayer.h"
+#include "Screens/CMainMenu.h"
+#include "Screens/CScreenLinks.h"
+#include "bamboo/core/Actions.h"
+#include "bamboo/core/LabelBMFont.h"
+#include "bamboo/core/Log.h"
+#include "bamboo/core/ProgressTimer.h"
+#include "bamboo/core/Sprite.h"
+
+namespace {
+constexpr int PROP_LOCK = 4, PROP_BANTOUCH = 5, PROP_UPROW = 6;
+// Received attacks' sprites, sent ones', the ban picture and its countdown.
+constexpr int TAG_LOCK_IN = 204, TAG_BANTOUCH_IN = 205, TAG_UPROW_IN = 206;
+constexpr int TAG_LOCK_OUT = 254, TAG_BANTOUCH_OUT = 255, TAG_UPROW_OUT = 256;
+constexpr int TAG_BAN_PICTURE = 300, TAG_BAN_COUNT = 301;
+constexpr int Z_IN = 301, Z_OUT = 302;
+constexpr float MATCH_SECONDS = 120;
+// A ban counts down from this; the picture stays one tick longer than the digits show.
+constexpr int BAN_COUNT_START = 8;
+constexpr float IN_MOVE = 0.5f, IN_WAIT = 0.5f, OUT_MOVE = 1.0f, OUT_WAIT = 1.0f;
+
+float dx(float x) { return x * CConstants::SCALE_X / CConstants::POSITION_SCALE; }
+float dy(float y) { return y * CConstants::SCALE_Y / CConstants::POSITION_SCALE; }
+
+void setNumber(bamboo::LabelBMFont* label, int value) {
+    if (!label) return;
+    const std::string text = std::to_string(value);
+    if (label->getString() != text) label->setString(text);
+}
+}  // namespace
+
+void CGameLayer::fightProc(float dt) {
+    CFightModel* model = CFightModel::sharedFightModel();
+    if (!m_bPropPending && !m_receivedEffects.empty()) {
+        m_bPropPending = true;
+        m_iPropType = m_receivedEffects.front();
+        m_receivedEffects.pop_front();
+    }
+    setNumber(m_pMyPointLabel, model->getSelfPoint());
+
+    const float t = m_fTimeLeft;
+    const int before = static_cast<int>(t), after = static_cast<int>(t - dt);
+    if (after < before) {
+        const int shown = after < 0 ? 0 : after;
+        setNumber(m_pTimeLabel, shown);
+        if (m_pProgress)
+            m_pProgress->setPercentage(static_cast<float>(shown * 100 / static_cast<int>(MATCH_SECONDS)));
+    }
+
+    const bool full = checkGameOver();
+    m_fTimeLeft = t - dt;
+    if (m_fTimeLeft < 1.0f || (full && m_bLastFull)) {
+        m_fTimeLeft = 0;
+        endMatch();
+        return;
+    }
+    m_bLastFull = full;
+    setNumber(m_pRivalPointLabel, model->getRivalPoint());
+
+    switch (model->getState()) {
+        case CFightModel::FIGHT_FINISHED: endMatch(); return;
+        case CFightModel::FIGHT_DISCONNECTED:
+            if (!m_pToast) toast(CJSONParser::sharedJSONParser()->getStrRes("networkerror").c_str());
+            break;
+        default: break;
+    }
+    // The rival's attacks, once each and in the order they came.
+    for (int prop : model->takeAttacks()) rivalUseProps(prop);
+}
+
+void CGameLayer::endMatch() {
+    pauseGame();
+    m_bGameOver = true;
+    CFightModel* model = CFightModel::sharedFightModel();
+    CGameOverLayer::create(bamboo::Color4B(0, 0, 0, 128), model->getSelfPoint(), model->getRivalPoint());
+}
+
+void CGameLayer::rivalUseProps(int type) {
+    if (CConstants::MODE != 1) return;
+    switch (type) {
+        case PROP_LOCK: doPropsLock(); break;
+        case PROP_BANTOUCH: doPropsBanTouch(); break;
+        case PROP_UPROW: doPropsUpRow(); break;
+        default: BBLOG("rivalUseProps: no attack %d", type); break;
+    }
+}
+
+namespace {
+// An attack's sprite at design (x, y), anchored at its bottom-left corner.
+bamboo::Sprite* attackSprite(const char* frame, float x, float y) {
+    bamboo::Sprite* s = bamboo::Sprite::createWithSpriteFrameName(frame);
+    s->setAnchorPoint(bamboo::Vec2(0, 0));
+    s->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
+    s->setPosition(dx(x), dy(y));
+    return s;
+}
+}  // namespace
+
+// ---- received ----
+
+namespace {
+// Flies a received attack's sprite from the rival's corner to the middle of the board.
+void flyIn(CGameLayer* layer, const char* frame, int tag, bamboo::SEL_CallFunc then) {
+    bamboo::Sprite* s = attackSprite(frame, 540, 840);
+    const float centre = layer->m_winSize.width / 2 - s->getContentSize().width / 2;
+    layer->addChild(s, Z_IN, tag);
+    s->runAction(bamboo::Sequence::create(bamboo::MoveTo::create(IN_MOVE, bamboo::Vec2(centre, dy(400))),
+                                          bamboo::DelayTime::create(IN_WAIT),
+                                          bamboo::CallFunc::create(layer, then)));
+}
+
+void flyOut(CGameLayer* layer, const char* frame, int tag, bamboo::SEL_CallFunc then) {
+    bamboo::Sprite* s = attackSprite(frame, 45, 770);
+    layer->addChild(s, Z_OUT, tag);
+    s->runAction(bamboo::Sequence::create(bamboo::MoveTo::create(OUT_MOVE, bamboo::Vec2(dx(540), dy(770))),
+                                          bamboo::DelayTime::create(OUT_WAIT),
+                                          bamboo::CallFunc::create(layer, then)));
+}
+}  // namespace
+
+void CGameLayer::doPropsLock() {
+    flyIn(this, "item_lock.png", TAG_LOCK_IN, callfunc_selector(CGameLayer::cfFinishPropsLock));
+}
+
+void CGameLayer::doPropsBanTouch() {
+    flyIn(this, "item_bantouch.png", TAG_BANTOUCH_IN, callfunc_selector(CGameLayer::showBanTouch));
+}
+
+void CGameLayer::doPropsUpRow() {
+    flyIn(this, "item_uprow.png", TAG_UPROW_IN, callfunc_selector(CGameLayer::cfFinishUpRow));
+}
+
+void CGameLayer::showBanTouch() {
+    m_iBanCountdown = BAN_COUNT_START;
+    removeChildByTag(TAG_BANTOUCH_IN);
+    // A second ban during a ban starts the count again with a fresh picture.
+    unschedule(schedule_selector(CGameLayer::countDown));
+    removeChildByTag(TAG_BAN_PICTURE);
+    removeChildByTag(TAG_BAN_COUNT);
+
+    const float half = m_winSize.width / 2;
+    bamboo::Sprite* picture = bamboo::Sprite::createWithSpriteFrameName("bantouch.png");
+    picture->setAnchorPoint(bamboo::Vec2(0.5f, 0));
+    picture->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
+    picture->setPosition(half, dy(300));
+    addChild(picture, Z_IN, TAG_BAN_PICTURE);
+
+    m_pBanCountLabel = bamboo::LabelBMFont::create("7", "coutdown_number.fnt");
+    m_pBanCountLabel->setAnchorPoint(bamboo::Vec2(0.5f, 0));
+    m_pBanCountLabel->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
+    m_pBanCountLabel->setPosition(half, dy(700));
+    addChild(m_pBanCountLabel, Z_IN, TAG_BAN_COUNT);
+
+    setPropsMenuOn(false);
+    m_bBanTouch = true;
+    schedule(schedule_selector(CGameLayer::countDown), 1.0f);
+}
+
+void CGameLayer::countDown(float dt) {
+    m_iBanCountdown -= 1;
+    if (m_iBanCountdown < 0) {
+        unschedule(schedule_selector(CGameLayer::countDown));
+        cfFinishPropsBanTouch();
+        return;
+    }
+    if (m_pBanCountLabel) m_pBanCountLabel->setString(std::to_string(m_iBanCountdown));
+}
+
+void CGameLayer::cfFinishPropsBanTouch() {
+    m_bBanTouch = false;
+    setPropsMenuOn(true);
+    removeChildByTag(TAG_BAN_PICTURE);
+    removeChildByTag(TAG_BAN_COUNT);
+    m_pBanCountLabel = nullptr;
+}
+
+// ---- sent ----
+
+void CGameLayer::doRivalPropsLock() {
+    flyOut(this, "item_lock.png", TAG_LOCK_OUT, callfunc_selector(CGameLayer::cfRivalFinishPropsLock));
+}
+
+void CGameLayer::doRivalPropsBanTouch() {
+    flyOut(this, "item_bantouch.png", TAG_BANTOUCH_OUT,
+           callfunc_selector(CGameLayer::cfRivalFinishPropsBanTouch));
+}
+
+void CGameLayer::doRivalPropsUpRow() {
+    flyOut(this, "item_uprow.png", TAG_UPROW_OUT, callfunc_selector(CGameLayer::cfRivalFinishUpRow));
+}
+
+void CGameLayer::cfRivalFinishPropsLock() { removeChildByTag(TAG_LOCK_OUT); }
+void CGameLayer::cfRivalFinishPropsBanTouch() { removeChildByTag(TAG_BANTOUCH_OUT); }
+void CGameLayer::cfRivalFinishUpRow() { removeChildByTag(TAG_UPROW_OUT); }

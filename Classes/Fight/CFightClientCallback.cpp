@@ -1,0 +1,192 @@
+#include "Fight/CFightClientCallback.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "Data/CGameData.h"
+#include "Fight/CClient.h"
+#include "Fight/CFightClient.h"
+#include "Fight/CFightModel.h"
+#include "Fight/CRoom.h"
+#include "Fight/CTable.h"
+#include "bamboo/core/Log.h"
+#include "fight.pb.h"
+
+namespace {
+typedef std::lock_guard<std::recursive_mutex> Guard;
+
+CFightClient* fc() { return CFightClient::sharedFightClient(); }
+CFightModel* model() { return CFightModel::sharedFightModel(); }
+
+// Records handed over are ours to release, except the fight client's own.
+void release(CClient* client) {
+    if (client && client != fc()->getClient() && client != model()->m_pRival) delete client;
+}
+void release(CRoom* room) {
+    if (room && room != fc()->getRoom()) delete room;
+}
+void release(CTable* table) {
+    if (table && table != fc()->getTable()) delete table;
+}
+}  // namespace
+
+bool CFightClientCallback::isSelf(const CClient* client) {
+    if (!client) return false;
+    return std::strncmp(client->id, CGameData::sharedGameData()->getUserID(), CClient::ID_LENGTH) == 0;
+}
+
+void CFightClientCallback::onConnectServer() {
+    fc()->startHeartBeat();
+    fc()->getOnLineCount();
+}
+
+void CFightClientCallback::getOnlineCount(int count) {
+    BBLOG("CFightClientCallback::getOnlineCount  %d", count);
+    model()->setOLCount(count);
+    fc()->enterRoom(nullptr);
+}
+
+void CFightClientCallback::enterRoom(CClient* client, CRoom* room) {
+    Guard g(fc()->getLock());
+    CRoom* chosen = fc()->getRoom();
+    fc()->enterTable(chosen ? chosen : room, nullptr);
+    release(client);
+    release(room);
+}
+
+void CFightClientCallback::enterTable(CClient* client, CTable* table) {
+    BBLOG("CFightClientCallback  enterTable");
+    Guard g(fc()->getLock());
+    if (client && !isSelf(client)) {
+        BBLOG("CFightClientCallback  enterTable rival");
+        model()->setRival(client);
+        client = nullptr;
+    } else if (table) {
+        // Seated: whoever else sits here is the rival, not yet ready whatever the table says.
+        for (CClient* entry : table->clients) {
+            if (!entry || isSelf(entry)) continue;
+            CClient* rival = new CClient(entry->id, entry->name, entry->winrate, entry->level);
+            rival->playState = NOT_READY;
+            model()->setRival(rival);
+        }
+    }
+    release(client);
+    release(table);
+}
+
+void CFightClientCallback::changeState(CClient* client, int state) {
+    BBLOG("CFightClientCallback  changeState");
+    Guard g(fc()->getLock());
+    if (client && !isSelf(client)) {
+        BBLOG("CFightClientCallback  changeState rival  %d", state);
+        // Only readiness is kept: a rival who was ready stays ready in the lobby.
+        if (state == READY) model()->setRivalState(READY);
+    }
+    release(client);
+}
+
+void CFightClientCallback::gameStart() {
+    BBLOG("CFightClientCallback  gameStart");
+    model()->setState(CFightModel::FIGHT_PLAYING);
+}
+
+void CFightClientCallback::sendPoint(CClient* client, int point) {
+    Guard g(fc()->getLock());
+    model()->setState(CFightModel::FIGHT_PLAYING);
+    if (client && !isSelf(client)) {
+        BBLOG("rival score: %d", point);
+        model()->setRivalPoint(point);
+    }
+    release(client);
+}
+
+void CFightClientCallback::syncData(CClient* client, CRoom* room, CTable* table) {
+    Guard g(fc()->getLock());
+    release(client);
+    release(room);
+    release(table);
+}
+
+void CFightClientCallback::leaveTable(CTable* table, CClient* client) {
+    Guard g(fc()->getLock());
+    if (client && !isSelf(client)) model()->setRival(nullptr);
+    release(client);
+    release(table);
+}
+
+void CFightClientCallback::changeTable(CTable* table) {
+    Guard g(fc()->getLock());
+    release(table);
+}
+
+void CFightClientCallback::leaveRoom(CClient* client, CRoom* room) {
+    Guard g(fc()->getLock());
+    release(client);
+    release(room);
+}
+
+void CFightClientCallback::fightComplete(CClient* client, int point) {
+    BBLOG("CFightClientCallback::fightComplete");
+    Guard g(fc()->getLock());
+    if (isSelf(client))
+        model()->setSelfPoint(point);
+    else
+        model()->setRivalPoint(point);
+    model()->setState(CFightModel::FIGHT_FINISHED);
+    release(client);
+}
+
+void CFightClientCallback::gameFinish(int reason) {
+    BBLOG("CFightClientCallback::gameFinish  %d", reason);
+    model()->setState(CFightModel::FIGHT_FINISHED);
+}
+
+void CFightClientCallback::useProp(CClient* client, int prop) {
+    Guard g(fc()->getLock());
+    // The board takes it on the main thread, in arrival order.
+    if (client && !isSelf(client)) model()->pushAttack(prop);
+    release(client);
+}
+
+void CFightClientCallback::error(int opCode, int result) {
+    BBLOG("CFightClientCallback::error %d, %d", opCode, result);
+    fc()->syncData();
+}
+
+void CFightClientCallback::unSupportMessageType(int opCode) {
+    BBLOG("CFightClientCallback::unSupportMessageType %d", opCode);
+}
+
+void CFightClientCallback::onDisconnectServer(int code, const char* text) {
+    fc()->disconnectServer();
+    model()->setState(CFightModel::FIGHT_DISCONNECTED);
+}
+
+void CFightClientCallback::onConnectTimeout() {
+    BBLOG("CFightClientCallback::onConnectTimeout");
+    fc()->disconnectServer();
+    model()->setState(CFightModel::FIGHT_DISCONNECTED);
+}
+
+void CFightClientCallback::kickByServer(CClient* client, int reason) {
+    Guard g(fc()->getLock());
+    if (isSelf(client))
+        model()->setState(CFightModel::FIGHT_KICKED);
+    else
+        model()->setRival(nullptr);
+    release(client);
+}
+
+void CFightClientCallback::getRoomList(CRoomList* rooms) {
+    BBLOG("CFightClientCallback::getRoomList  %d", rooms ? static_cast<int>(rooms->size()) : 0);
+    if (!rooms) return;
+    for (CRoom* room : *rooms) delete room;
+    delete rooms;
+}
+
+void CFightClientCallback::getTableList(CTableList* tables) {
+    BBLOG("CFightClientCallback::getTableList  %d", tables ? static_cast<int>(tables->size()) : 0);
+    if (!tables) return;
+    for (CTable* table : *tables) delete table;
+    delete tables;
+}

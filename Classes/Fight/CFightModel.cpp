@@ -1,0 +1,150 @@
+#include "Fight/CFightModel.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+#include "Fight/CClient.h"
+#include "Fight/CFightClient.h"
+#include "fight.pb.h"
+
+CFightModel* CFightModel::s_pSharedFightModel = nullptr;
+
+namespace {
+std::recursive_mutex& lock() { return CFightClient::sharedFightClient()->getLock(); }
+typedef std::lock_guard<std::recursive_mutex> Guard;
+}  // namespace
+
+CFightModel* CFightModel::sharedFightModel() {
+    // Built with the fight client first, whose lock guards the model.
+    static CFightModel* model = [] {
+        CFightClient::sharedFightClient();
+        s_pSharedFightModel = new CFightModel();
+        s_pSharedFightModel->reset();
+        return s_pSharedFightModel;
+    }();
+    return model;
+}
+
+void CFightModel::reset() {
+    Guard g(lock());
+    m_iSelfPoint = 0;
+    m_iRivalPoint = 0;
+    delete m_pRival;
+    m_pRival = nullptr;
+    m_iState = FIGHT_NO_RIVAL;
+    m_iOnlineCount = 0;
+    m_attacks.clear();
+}
+
+int CFightModel::getState() {
+    Guard g(lock());
+    switch (m_iState) {
+        case FIGHT_PLAYING:
+        case FIGHT_FINISHED:
+        case FIGHT_DISCONNECTED:
+        case FIGHT_KICKED: return m_iState;
+        default: break;
+    }
+    CClient* self = CFightClient::sharedFightClient()->getClient();
+    if (!self || !m_pRival) {
+        m_iState = FIGHT_NO_RIVAL;
+        return m_iState;
+    }
+    const int s = self->playState, r = m_pRival->playState;
+    if (s == NOT_READY || r == NOT_READY)
+        m_iState = FIGHT_RIVAL_IN;
+    else if (s == READY && r == READY)
+        m_iState = FIGHT_BOTH_READY;
+    else if (s == PLAY || r == PLAY)
+        m_iState = FIGHT_IN_PLAY;
+    // Otherwise someone is counting down and the state stays.
+    return m_iState;
+}
+
+int CFightModel::getState(Player player) {
+    Guard g(lock());
+    if (player == PLAYER_SELF) {
+        CClient* self = CFightClient::sharedFightClient()->getClient();
+        return self ? self->playState : 0;
+    }
+    if (player == PLAYER_RIVAL) return m_pRival ? m_pRival->playState : 0;
+    return 0;
+}
+
+void CFightModel::setOLCount(int count) {
+    const float r = static_cast<float>(lrand48()) * std::ldexp(1.0f, -31);
+    const int shown = count + static_cast<int>(800.0f + 100.0f * r);
+    Guard g(lock());
+    m_iOnlineCount = shown;
+}
+
+int CFightModel::getSelfPoint() {
+    Guard g(lock());
+    return m_iSelfPoint;
+}
+
+int CFightModel::getRivalPoint() {
+    Guard g(lock());
+    return m_iRivalPoint;
+}
+
+void CFightModel::setSelfPoint(int point) {
+    Guard g(lock());
+    m_iSelfPoint = point;
+}
+
+void CFightModel::setRivalPoint(int point) {
+    Guard g(lock());
+    m_iRivalPoint = point;
+}
+
+int CFightModel::addSelfPoint(int points) {
+    Guard g(lock());
+    m_iSelfPoint += points;
+    return m_iSelfPoint;
+}
+
+int CFightModel::getOnlineCount() {
+    Guard g(lock());
+    return m_iOnlineCount;
+}
+
+bool CFightModel::hasRival() {
+    Guard g(lock());
+    return m_pRival != nullptr;
+}
+
+std::string CFightModel::getRivalName() {
+    Guard g(lock());
+    return m_pRival ? m_pRival->name : "";
+}
+
+void CFightModel::setState(int state) {
+    Guard g(lock());
+    m_iState = state;
+}
+
+void CFightModel::setRival(CClient* client) {
+    Guard g(lock());
+    if (client == m_pRival) return;
+    delete m_pRival;
+    m_pRival = client;
+}
+
+void CFightModel::setRivalState(int state) {
+    Guard g(lock());
+    if (m_pRival) m_pRival->playState = state;
+}
+
+void CFightModel::pushAttack(int prop) {
+    Guard g(lock());
+    m_attacks.push_back(prop);
+}
+
+std::vector<int> CFightModel::takeAttacks() {
+    Guard g(lock());
+    std::vector<int> out(m_attacks.begin(), m_attacks.end());
+    m_attacks.clear();
+    return out;
+}

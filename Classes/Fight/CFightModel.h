@@ -1,0 +1,72 @@
+#pragma once
+// The versus state the screens poll: the rival at the table, the match figures, the online
+// count and the state derived from both players' ready states. The listener writes it on the
+// receive thread; the screens read it on the main thread. Every field is guarded by the fight
+// client's record lock (CFightClient::getLock), which the accessors below take themselves.
+#include <deque>
+#include <string>
+#include <vector>
+
+class CClient;
+
+class CFightModel {
+public:
+    enum FightState {
+        FIGHT_NO_RIVAL = 0,
+        FIGHT_RIVAL_IN = 1,
+        FIGHT_BOTH_READY = 2,
+        FIGHT_PLAYING = 3,
+        FIGHT_IN_PLAY = 4,
+        FIGHT_FINISHED = 5,
+        FIGHT_DISCONNECTED = 6,
+        FIGHT_KICKED = 7,
+    };
+    enum Player { PLAYER_SELF = 0, PLAYER_RIVAL = 1 };
+
+    static CFightModel* sharedFightModel();
+
+    // Scores to 0, no rival, FIGHT_NO_RIVAL, no online count, no attack waiting.
+    void reset();
+    // Derives the state from both players' ready states, unless it is one of the states the
+    // listener sets (playing, finished, disconnected, kicked), which hold until replaced.
+    int getState();
+    // The player's playState; 0 for a missing player.
+    int getState(Player player);
+    // The shown online count: n plus 800 to 899.
+    void setOLCount(int count);
+
+    // ---- locked accessors for the screens and the board ----
+    int getSelfPoint();
+    int getRivalPoint();
+    void setSelfPoint(int point);
+    void setRivalPoint(int point);
+    // Adds to the own points and returns the new total.
+    int addSelfPoint(int points);
+    int getOnlineCount();
+    bool hasRival();
+    // The rival's name; empty without a rival.
+    std::string getRivalName();
+    // Sets the state the listener decides (not derived).
+    void setState(int state);
+    // Keeps `client` (owned from now on) as the rival, releasing the one before; null clears.
+    void setRival(CClient* client);
+    // The rival's playState, when there is a rival.
+    void setRivalState(int state);
+
+    // ---- the rival's attacks, handed from the receive thread to the board ----
+    void pushAttack(int prop);
+    // Every attack waiting, oldest first; the queue is left empty.
+    std::vector<int> takeAttacks();
+
+    CClient* m_pRival = nullptr;
+    int m_iState = FIGHT_NO_RIVAL;
+    int m_iSelfPoint = 0;
+    int m_iRivalPoint = 0;
+    int m_iOnlineCount = 0;
+
+    static CFightModel* s_pSharedFightModel;
+
+private:
+    CFightModel() = default;
+    std::deque<int> m_attacks;
+};

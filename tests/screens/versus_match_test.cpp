@@ -1,0 +1,186 @@
+// Versus matches end to end: real `mossbell` processes, headless at wall-clock pace, driven
+// through the main menu and the versus lobby by scripts while the built-in player makes the
+// moves, against a real mossbell-server on free loopback ports. Two players meet and must agree
+// on the result; a third plays the practice rival alone. The pictures stay in the screens'
+// output directory.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "Data/CGameData.h"
+#include "GameScreenTest.h"
+#include "ProcessRunner.h"
+#include "ServerProcess.h"
+#include "bamboo/core/FileUtils.h"
+
+namespace {
+
+// Script points: design points of the lifted screens (88 up), at 640 x 1136.
+const char* const FIGHT_ITEM = "465 448";     // main menu
+const char* const START_FIGHT = "320 230";    // versus lobby
+const char* const BANTOUCH_PROP = "255 688";  // 160 coins: refused with 100
+const char* const LOCK_PROP = "395 688";      // 60 coins
+const char* const LOCK_BUTTON = "80 133";     // versus game's prop bar
+
+struct Player {
+    std::string name, lang, dir;
+    std::string script;
+    Json::Value summary;
+    int status = -1;
+    std::string err;
+};
+
+class VersusMatch : public GameScreenTest {
+protected:
+    VersusMatch() : GameScreenTest("versus_") {}
+
+    // A player with a name and 100 coins, past the first start, in its own folder.
+    Player player(const std::string& name, const std::string& lang) {
+        Player p;
+        p.name = name;
+        p.lang = lang;
+        p.dir = m_dir + "/" + name;
+        ::mkdir(p.dir.c_str(), 0755);
+        std::system(("rm -rf '" + p.dir + "' && mkdir -p '" + p.dir + "/data'").c_str());
+        bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
+        files->setWritablePath(p.dir + "/data/");
+        CGameData::purgeSharedGameData();
+        CGameData* data = CGameData::sharedGameData();
+        data->endFirstPlay();
+        data->setUserName(name.c_str());
+        data->addCoin(100 - data->getCoin());
+        data->save();
+        CGameData::purgeSharedGameData();
+        files->setWritablePath("");
+        return p;
+    }
+    // "F tap X Y" becomes a touch down and up two frames apart; screenshots land in the
+    // player's folder.
+    static std::string expand(const Player& p, const std::string& script) {
+        std::ostringstream out;
+        std::istringstream in(script);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            long long frame;
+            std::string verb, a, b;
+            if (!(words >> frame >> verb)) continue;
+            if (verb == "tap" && words >> a >> b)
+                out << frame << " down 0 " << a << " " << b << "\n"
+                    << frame + 2 << " up 0 " << a << " " << b << "\n";
+            else if (verb == "screenshot" && words >> a)
+                out << frame << " screenshot " << p.dir << "/" << a << "\n";
+            else
+                out << line << "\n";
+        }
+        return out.str();
+    }
+    static void play(Player* p, int frames, uint16_t port) {
+        const std::string path = p->dir + "/script.txt";
+        std::ofstream(path) << expand(*p, p->script);
+        ProcessResult r = runProcess(
+            MOSSBELL_EXE,
+            {"--headless", "--realtime", "--autoplay", "--scene", "main_menu", "--data-dir", p->dir + "/data",
+             "--lang", p->lang, "--script", path, "--frames", std::to_string(frames)},
+            {"SDL_AUDIODRIVER=dummy", "MOSSBELL_VERSUS_SERVER_IP=127.0.0.1",
+             "MOSSBELL_VERSUS_SERVER_PORT=" + std::to_string(port), "MOSSBELL_AUTOPLAY_INTERVAL=0.3"});
+        p->status = r.status;
+        p->err = r.err;
+        std::ofstream(p->dir + "/log.txt") << r.err;
+        Json::CharReaderBuilder builder;
+        std::string errs;
+        std::istringstream last(r.lastOutLine());
+        Json::parseFromStream(builder, last, &p->summary, &errs);
+    }
+    static void playTogether(std::vector<Player*> players, int frames, uint16_t port) {
+        std::vector<std::thread> threads;
+        for (Player* p : players) threads.emplace_back(play, p, frames, port);
+        for (std::thread& t : threads) t.join();
+    }
+    static bool overGame(const Json::Value& s) {
+        for (const Json::Value& o : s["overlays"])
+            if (o.asString() == "game_over") return true;
+        return false;
+    }
+};
+
+// Into the lobby, a refused prop, the lock bought, ready; the match and, for the one who
+// holds it, the lock sent while the other takes pictures of it arriving.
+std::string lobbyScript(bool sendsLock) {
+    std::ostringstream s;
+    s << "20 tap " << FIGHT_ITEM << "\n"
+      << "40 screenshot lobby_waiting.png\n"
+      << "120 tap " << BANTOUCH_PROP << "\n"
+      << "145 screenshot lobby_refused.png\n"
+      << "160 tap " << LOCK_PROP << "\n"
+      << "200 screenshot lobby_matched.png\n"
+      // Ready; once more in case the rival came late (a tap there in the game only lifts a
+      // piece where it lies).
+      << "240 tap " << START_FIGHT << "\n"
+      << "330 tap " << START_FIGHT << "\n"
+      << "420 tap " << START_FIGHT << "\n";
+    // Well into the match: the same spot is the lobby's return button.
+    if (sendsLock) s << "600 tap " << LOCK_BUTTON << "\n";
+    for (int f = 620; f <= 740; f += 30) s << f << " screenshot match_" << f << ".png\n";
+    s << "1290 screenshot result.png\n";
+    return s.str();
+}
+
+TEST_F(VersusMatch, TwoPlayersMeetPlayAndAgreeOnTheResult) {
+    versus::ServerProcess server({"--match-seconds", "12", "--practice-after", "0"});
+    ASSERT_TRUE(server.started()) << server.log();
+    Player ann = player("Ann", "en"), bo = player("Bo", "zh");
+    ann.script = lobbyScript(true);
+    bo.script = lobbyScript(false);
+    playTogether({&ann, &bo}, 1300, server.versusPort());
+    for (Player* p : {&ann, &bo}) {
+        ASSERT_EQ(p->status, 0) << p->name << "\n" << p->err;
+        const Json::Value& s = p->summary;
+        ASSERT_TRUE(s.isMember("versus")) << p->name << " " << s;
+        EXPECT_EQ(s["scene"].asString(), "game") << p->name;
+        EXPECT_TRUE(overGame(s)) << p->name << " " << s;
+        EXPECT_EQ(s["versus"]["state"].asInt(), 5) << p->name;
+    }
+    const Json::Value &a = ann.summary["versus"], &b = bo.summary["versus"];
+    // Whoever's run ends first leaves the table, so the other may see nobody by then.
+    EXPECT_TRUE(a["rival"].asString() == "Bo" || a["rival"].isNull()) << a;
+    EXPECT_TRUE(b["rival"].asString() == "Ann" || b["rival"].isNull()) << b;
+    EXPECT_FALSE(a["rival"].isNull() && b["rival"].isNull());
+    EXPECT_EQ(a["self_points"], b["rival_points"]);
+    EXPECT_EQ(a["rival_points"], b["self_points"]);
+    EXPECT_GT(a["self_points"].asInt() + b["self_points"].asInt(), 0) << "nobody scored";
+    // The lock was paid for at the start and sent; the refused ban-touch cost nothing.
+    EXPECT_EQ(a["props"][1].asInt(), 0);
+    const int annWon = a["self_points"].asInt() > a["rival_points"].asInt() ? 10 : 0;
+    const int boWon = b["self_points"].asInt() > b["rival_points"].asInt() ? 10 : 0;
+    EXPECT_EQ(ann.summary["coins"].asInt(), 100 - 60 - 60 + 60 + annWon);
+    EXPECT_EQ(bo.summary["coins"].asInt(), 100 - 60 + boWon);
+    EXPECT_LE(annWon + boWon, 10);
+}
+
+TEST_F(VersusMatch, APlayerAloneGetsThePracticeRival) {
+    versus::ServerProcess server({"--match-seconds", "10", "--practice-after", "1"});
+    ASSERT_TRUE(server.started()) << server.log();
+    Player cy = player("Cy", "en");
+    std::ostringstream s;
+    // The practice rival comes a second after the table is found: the overlay is up first.
+    s << "20 tap " << FIGHT_ITEM << "\n"
+      << "45 screenshot lobby_waiting.png\n"
+      << "200 tap " << START_FIGHT << "\n"
+      << "300 tap " << START_FIGHT << "\n"
+      << "1100 screenshot result.png\n";
+    cy.script = s.str();
+    play(&cy, 1110, server.versusPort());
+    ASSERT_EQ(cy.status, 0) << cy.err;
+    const Json::Value& v = cy.summary["versus"];
+    ASSERT_TRUE(v.isObject()) << cy.summary;
+    EXPECT_FALSE(v["rival"].isNull());
+    EXPECT_EQ(v["state"].asInt(), 5);
+    EXPECT_TRUE(overGame(cy.summary)) << cy.summary;
+    const int won = v["self_points"].asInt() > v["rival_points"].asInt() ? 10 : 0;
+    EXPECT_EQ(cy.summary["coins"].asInt(), 100 + won);
+}
+
+}  // namespace
