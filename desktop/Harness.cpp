@@ -14,6 +14,7 @@
 #include "App/SceneRegistry.h"
 #include "Board/CAutoPlayer.h"
 #include "DesktopHost.h"
+#include "ProcessClock.h"
 #include "bamboo/backend/BackendFactory.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
@@ -67,7 +68,8 @@ int Harness::run() {
     }
     loop();
     if (!m_options.screenshot.empty() && !saveScreenshot(m_options.screenshot)) m_screenshotFailed = true;
-    if (m_options.headless) {
+    // A window run with a frame count is a measurement too.
+    if (m_options.headless || m_options.frames >= 0) {
         std::string line = Summary::toCompactJson(Summary::collect(m_stats));
         std::fflush(stderr);
         std::printf("%s\n", line.c_str());
@@ -162,6 +164,7 @@ void Harness::loop() {
     auto nextTick = last;
     size_t nextEvent = 0;
     long long frame = 0;
+    const bamboo::Scene* drawnScene = nullptr;
 
     while (!director->hasEnded()) {
         if (m_options.frames >= 0 && frame >= m_options.frames) break;
@@ -185,6 +188,11 @@ void Harness::loop() {
         m_stats.elapsed += static_cast<float>(dt);
         bamboo::Scene* scene = director->getRunningScene();
         m_stats.scene = scene ? scene->getSceneName() : std::string();
+        if (scene != drawnScene) {
+            // This step drew the scene for the first time (and presented it in a window).
+            drawnScene = scene;
+            m_stats.sceneWallMs = ProcessClock::millisecondsSinceStart();
+        }
 
         for (const auto& path : shots)
             if (!saveScreenshot(path)) m_screenshotFailed = true;
