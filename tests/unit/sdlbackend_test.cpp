@@ -8,6 +8,7 @@
 
 #include "bamboo/backend/BackendFactory.h"
 #include "bamboo/backend/sdl/SdlBackend.h"
+#include "bamboo/backend/sdl/SdlRendererChoice.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/Scene.h"
@@ -218,6 +219,26 @@ TEST(BackendFactory, HeadlessAlwaysStartsAndWindowsNeedADisplay) {
     ASSERT_NE(w, nullptr) << error;
     EXPECT_FALSE(w->isHeadless());
     EXPECT_GT(w->getFrameSize().width, 0);
+}
+
+// GL_RENDERER strings as drivers report them: CPU rasterisers give the window to the software
+// renderer, GPUs keep the accelerated one.
+TEST(SdlRendererChoice, TellsEmulatedGlFromAGpu) {
+    const struct {
+        const char* glRenderer;
+        bool emulated;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"Google SwiftShader", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SdlRendererChoice::isEmulatedGl(c.glRenderer), c.emulated) << c.glRenderer;
 }
 
 }  // namespace
