@@ -22,6 +22,9 @@ public:
 
     // Fills the table (once) and builds every animation in it, in name order.
     static void load();
+    // Starts decoding the pictures of the table's sheets that are not held yet in the background,
+    // so that load() mostly finds them done.
+    static void prefetch();
     // A new autoreleased action for name, wrapped in a repeat-forever action when the table says
     // so (the table is filled first if load() has not run); null (logged) for a name the table
     // does not hold.
