@@ -8,7 +8,9 @@
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/Log.h"
+#include "bamboo/core/SpriteFrame.h"
 #include "bamboo/core/SpriteFrameCache.h"
+#include "bamboo/core/TextureCache.h"
 #include "bamboo/core/actions/Animate.h"
 #include "bamboo/core/actions/Animation.h"
 #include "bamboo/core/actions/Repeat.h"
@@ -24,6 +26,16 @@ std::string numberedFrame(const std::string& prefix, int index, bool zeroPadded)
 // The effect sheets hold soft glows and flames, drawn about board-cell size: kept at half their
 // pixels and drawn twice as large, they look the same on the board for a quarter of the memory.
 int shrinkOf(const std::string& plist) { return plist.rfind("propseffect", 0) == 0 ? 2 : 1; }
+
+// A sheet that only one prop's effect uses, a few times a game at most: its pixels are kept only
+// while shown, and warmed up when the prop is launched.
+bool onlyForAProp(const std::string& plist) { return plist == "propseffect3.plist"; }
+
+bamboo::Texture2D* textureOf(const CAniConfig* c) {
+    bamboo::SpriteFrame* f =
+        bamboo::SpriteFrameCache::getInstance()->findSpriteFrame(numberedFrame(c->framePrefix, c->startIndex, c->zeroPadded));
+    return f ? f->getTexture() : nullptr;
+}
 
 using SheetList = std::vector<std::pair<std::string, std::string>>;
 
@@ -109,6 +121,13 @@ void CAnimateFactory::load() {
     fillConfig();
     loadNeededSheets(m_aniConfig, m_animates);
     for (const auto& entry : m_aniConfig) getAnimateByName(entry.first);
+    for (const auto& [name, c] : m_aniConfig)
+        if (onlyForAProp(c->plist)) bamboo::TextureCache::getInstance()->setKeptWhileShown(textureOf(c), true);
+}
+
+void CAnimateFactory::warmUp(const std::string& name) {
+    auto it = m_aniConfig.find(name);
+    if (it != m_aniConfig.end()) bamboo::TextureCache::getInstance()->warmUp(textureOf(it->second));
 }
 
 bamboo::ActionInterval* CAnimateFactory::getAnimateByName(const std::string& name) {

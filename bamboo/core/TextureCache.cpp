@@ -65,9 +65,8 @@ std::string TextureCache::keyFor(const std::string& path, int shrink) {
     return shrink > 1 ? path + "@1/" + std::to_string(shrink) : path;
 }
 
-std::shared_ptr<TextureCache::Job> TextureCache::enqueueLocked(const std::string& path, int shrink,
-                                                               Backend* backend) {
-    const std::string key = keyFor(path, shrink);
+std::shared_ptr<TextureCache::Job> TextureCache::enqueueLocked(const std::string& key, const std::string& path,
+                                                               int shrink, Backend* backend) {
     auto it = m_pending.find(key);
     if (it != m_pending.end()) return it->second;
     auto job = std::make_shared<Job>();
@@ -157,7 +156,7 @@ void TextureCache::prefetchImages(const std::vector<std::string>& files, int shr
     for (const auto& file : files) {
         const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
         if (m_textures.count(keyFor(path, shrink))) continue;
-        enqueueLocked(path, shrink, backend);
+        enqueueLocked(keyFor(path, shrink), path, shrink, backend);
     }
 }
 
@@ -219,7 +218,7 @@ std::vector<Texture2D*> TextureCache::addImages(const std::vector<std::string>& 
         for (size_t i = 0; i < files.size(); ++i) {
             paths[i] = FileUtils::getInstance()->fullPathForFilename(files[i]);
             if (!m_textures.count(keyFor(paths[i], shrink)) && backend)
-                jobs[i] = enqueueLocked(paths[i], shrink, backend);
+                jobs[i] = enqueueLocked(keyFor(paths[i], shrink), paths[i], shrink, backend);
         }
         for (const auto& job : jobs)
             if (job) m_pending.erase(keyFor(job->path, job->shrink));
@@ -252,6 +251,7 @@ void TextureCache::removeTextureForKey(const std::string& key) {
     auto it = m_textures.find(key);
     if (it == m_textures.end()) return;
     m_keptWhileShown.erase(it->second);
+    m_warmUps.erase(it->second);
     it->second->release();
     m_textures.erase(it);
 }
@@ -259,6 +259,7 @@ void TextureCache::removeTextureForKey(const std::string& key) {
 void TextureCache::removeAllTextures() {
     joinWorkers();
     m_keptWhileShown.clear();
+    m_warmUps.clear();
     for (auto& [k, t] : m_textures) t->release();
     m_textures.clear();
 }
@@ -280,15 +281,36 @@ void TextureCache::endFirstFrame() {
         if (!t->wasDrawn()) t->releasePixels();
 }
 
+void TextureCache::warmUp(Texture2D* texture) {
+    Backend* backend = Director::getInstance()->getBackend();
+    if (!texture || texture->hasPixels() || texture->getSourcePath().empty() || !backend) return;
+    if (m_warmUps.count(texture)) return;
+    const std::string& path = texture->getSourcePath();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Queued under a key of its own: it belongs to this texture, not to a later addImage.
+    const std::string key = "warm:" + keyFor(path, texture->getShrink());
+    m_warmUps[texture] = enqueueLocked(key, path, texture->getShrink(), backend);
+    m_pending.erase(key);
+}
+
 bool TextureCache::reloadPixels(Texture2D* texture) {
     if (!texture || texture->getSourcePath().empty()) return false;
     Image image;
     const std::string& path = texture->getSourcePath();
     Status status = Status::Unreadable;
-    try {
-        status = readAndDecode(Director::getInstance()->getBackend(), path, texture->getShrink(), image);
-    } catch (...) {
-        status = Status::Undecodable;
+    auto warm = m_warmUps.find(texture);
+    if (warm != m_warmUps.end()) {
+        std::shared_ptr<Job> job = warm->second;
+        m_warmUps.erase(warm);
+        waitFor(job);
+        status = job->status;
+        image = std::move(job->image);
+    } else {
+        try {
+            status = readAndDecode(Director::getInstance()->getBackend(), path, texture->getShrink(), image);
+        } catch (...) {
+            status = Status::Undecodable;
+        }
     }
     if (status == Status::Ok && texture->restorePixels(image)) return true;
     logOnce(("texreload:" + path).c_str(), "texture: cannot read '%s' again", path.c_str());

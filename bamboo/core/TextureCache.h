@@ -51,14 +51,18 @@ public:
     // The director calls these around the first frame it draws of a new running scene.
     void beginFirstFrame();
     void endFirstFrame();
+    // Starts reading a texture's given-up pixels again in the background, for a draw coming soon:
+    // the draw then takes them without waiting (or waits only for what is left).
+    void warmUp(Texture2D* texture);
     // Reads a texture's pixels again from its file (Texture2D calls it when drawn without them).
     bool reloadPixels(Texture2D* texture);
 
 private:
     struct Job;
     static std::string keyFor(const std::string& path, int shrink);
-    // Under m_mutex: the pending job for path, queued (and a worker started) when new.
-    std::shared_ptr<Job> enqueueLocked(const std::string& path, int shrink, Backend* backend);
+    // Under m_mutex: the pending job under key, queued (and a worker started) when new.
+    std::shared_ptr<Job> enqueueLocked(const std::string& key, const std::string& path, int shrink,
+                                       Backend* backend);
     // Until the job is done; the caller decodes queued jobs meanwhile.
     void waitFor(const std::shared_ptr<Job>& job);
     void workerLoop(Backend* backend);
@@ -67,6 +71,7 @@ private:
 
     std::map<std::string, Texture2D*> m_textures;
     std::set<Texture2D*> m_keptWhileShown;
+    std::map<Texture2D*, std::shared_ptr<Job>> m_warmUps;
 
     std::mutex m_mutex;
     std::condition_variable m_ready;
