@@ -11,3 +11,6 @@ if(BAMBOO_X11_FOUND)
   target_link_libraries(bamboo PRIVATE PkgConfig::BAMBOO_X11)
   target_compile_definitions(bamboo PRIVATE BAMBOO_HAVE_X11)
 endif()
+# Sheets decode straight into their textures through libpng's simplified reader.
+pkg_check_modules(BAMBOO_PNG REQUIRED IMPORTED_TARGET libpng)
+target_link_libraries(bamboo PRIVATE PkgConfig::BAMBOO_PNG)

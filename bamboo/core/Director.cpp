@@ -353,6 +353,7 @@ void Director::step(float dt) {
     if (firstFrame) TextureCache::getInstance()->beginFirstFrame();
     draw();
     if (firstFrame) TextureCache::getInstance()->endFirstFrame();
+    TextureCache::getInstance()->startPrefetches();
     AutoreleasePool::instance().drain();
     ++m_frames;
 }

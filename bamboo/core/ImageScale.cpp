@@ -10,9 +10,22 @@ Image ImageScale::halve(const Image& in) {
     out.width = (in.width + 1) / 2;
     out.height = (in.height + 1) / 2;
     out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+    PixelTarget target;
+    target.pixels = out.rgba.data();
+    target.pitch = out.width * 4;
+    target.width = out.width;
+    target.height = out.height;
+    halveInto(in, target);
+    return out;
+}
+
+bool ImageScale::halveInto(const Image& in, const PixelTarget& out) {
+    if (in.empty() || in.rgba.size() < static_cast<size_t>(in.width) * in.height * 4 || !out.pixels ||
+        out.width != (in.width + 1) / 2 || out.height != (in.height + 1) / 2 || out.pitch < out.width * 4)
+        return false;
     for (int y = 0; y < out.height; ++y) {
         const int y0 = 2 * y, y1 = std::min(2 * y + 1, in.height - 1);
-        uint8_t* dst = out.pixel(0, y);
+        uint8_t* dst = out.pixels + static_cast<size_t>(y) * out.pitch;
         for (int x = 0; x < out.width; ++x, dst += 4) {
             const int x0 = 2 * x, x1 = std::min(2 * x + 1, in.width - 1);
             const uint8_t* src[4] = {in.pixel(x0, y0), in.pixel(x1, y0), in.pixel(x0, y1), in.pixel(x1, y1)};
@@ -34,7 +47,7 @@ Image ImageScale::halve(const Image& in) {
             dst[3] = static_cast<uint8_t>((alpha + 2) / 4);
         }
     }
-    return out;
+    return true;
 }
 
 }  // namespace bamboo

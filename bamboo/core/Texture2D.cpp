@@ -22,6 +22,22 @@ Texture2D* Texture2D::createWithImage(const Image& image, int shrink) {
     return t;
 }
 
+Texture2D* Texture2D::createWithHandle(TextureHandle handle, int width, int height, int shrink) {
+    Director* d = Director::getInstance();
+    Backend* b = d->getBackend();
+    RenderDevice* dev = b ? b->renderDevice() : nullptr;
+    if (!handle || !dev || width <= 0 || height <= 0) return nullptr;
+    auto* t = new Texture2D();
+    t->m_width = width;
+    t->m_height = height;
+    t->m_shrink = shrink > 1 ? shrink : 1;
+    t->m_contentScale = d->getContentScaleFactor() / static_cast<float>(t->m_shrink);
+    t->m_handle = handle;
+    t->m_device = dev;
+    t->autorelease();
+    return t;
+}
+
 Texture2D::~Texture2D() {
     if (m_handle && m_device) m_device->destroyTexture(m_handle);
 }

@@ -15,6 +15,8 @@ public:
     // Uploads image to the current backend's device (if it draws); keeps only its size otherwise.
     // shrink > 1: the image is its file's picture at 1/shrink of the size.
     static Texture2D* createWithImage(const Image& image, int shrink = 1);
+    // Wraps a texture the current backend's device already made (RenderDevice::finishTexture).
+    static Texture2D* createWithHandle(TextureHandle handle, int width, int height, int shrink = 1);
     ~Texture2D() override;
 
     TextureHandle getHandle() const { return m_handle; }

@@ -42,15 +42,58 @@ struct TextureCache::Job {
     bool done = false;
     Status status = Status::Unreadable;
     Image image;
+    // With a device: the file's bytes and the begun texture they decode straight into.
+    std::vector<uint8_t> bytes;
+    PixelTarget target;
+    RenderDevice* device = nullptr;
+
+    // On the main thread, before the job is queued: the texture to decode into, when the device
+    // can give one and the header reads. Otherwise the job decodes to an image as before, which
+    // also finds out why a file fails.
+    void begin() {
+        RenderDevice* dev = backend ? backend->renderDevice() : nullptr;
+        int w = 0, h = 0;
+        if (!dev || shrink > 2 || !FileUtils::getInstance()->getDataFromFile(path, bytes) ||
+            !backend->imageSize(bytes, &w, &h)) {
+            bytes = std::vector<uint8_t>();
+            return;
+        }
+        if (shrink == 2) {
+            w = (w + 1) / 2;
+            h = (h + 1) / 2;
+        }
+        if (dev->beginTexture(w, h, target))
+            device = dev;
+        else
+            bytes = std::vector<uint8_t>();
+    }
 
     void run() {
         try {
-            status = readAndDecode(backend, path, shrink, image);
+            if (device) {
+                bool ok;
+                if (shrink == 2) {
+                    Image full;
+                    ok = backend->decodeImage(bytes, full) && ImageScale::halveInto(full, target);
+                } else {
+                    ok = backend->decodeImageInto(bytes, target);
+                }
+                status = ok ? Status::Ok : Status::Undecodable;
+                bytes = std::vector<uint8_t>();
+            } else {
+                status = readAndDecode(backend, path, shrink, image);
+            }
         } catch (...) {
             // Out of memory for one picture: that file fails, the others go on.
             status = Status::Undecodable;
             image = Image();
         }
+    }
+
+    // A texture begun and never finished goes back to the device.
+    void abandon() {
+        if (device) device->abandonTexture(target);
+        device = nullptr;
     }
 };
 
@@ -65,14 +108,20 @@ std::string TextureCache::keyFor(const std::string& path, int shrink) {
     return shrink > 1 ? path + "@1/" + std::to_string(shrink) : path;
 }
 
-std::shared_ptr<TextureCache::Job> TextureCache::enqueueLocked(const std::string& key, const std::string& path,
-                                                               int shrink, Backend* backend) {
-    auto it = m_pending.find(key);
-    if (it != m_pending.end()) return it->second;
+std::shared_ptr<TextureCache::Job> TextureCache::enqueue(const std::string& key, const std::string& path,
+                                                         int shrink, Backend* backend, bool intoTexture) {
+    // Only the main thread queues, so the job cannot appear between the look and the insert.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_pending.find(key);
+        if (it != m_pending.end()) return it->second;
+    }
     auto job = std::make_shared<Job>();
     job->path = path;
     job->shrink = shrink;
     job->backend = backend;
+    if (intoTexture) job->begin();
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_pending[key] = job;
     m_queue.push_back(job);
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -145,25 +194,53 @@ void TextureCache::joinWorkers() {
     }
     for (auto& t : workers)
         if (t.joinable()) t.join();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending.clear();
+    std::map<std::string, std::shared_ptr<Job>> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pending.swap(m_pending);
+    }
+    for (auto& [key, job] : pending) job->abandon();
+    m_toStart.clear();
 }
 
 void TextureCache::prefetchImages(const std::vector<std::string>& files, int shrink) {
+    if (!Director::getInstance()->getBackend()) return;
+    // Started once the frame being made is shown: beginning a texture takes the main thread a
+    // moment, which the next frame can spare better.
+    for (const auto& file : files)
+        m_toStart.emplace_back(FileUtils::getInstance()->fullPathForFilename(file), std::max(1, shrink));
+}
+
+void TextureCache::startPrefetches() {
+    if (m_toStart.empty()) return;
     Backend* backend = Director::getInstance()->getBackend();
+    std::vector<std::pair<std::string, int>> files;
+    files.swap(m_toStart);
     if (!backend) return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& file : files) {
-        const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
-        if (m_textures.count(keyFor(path, shrink))) continue;
-        enqueueLocked(keyFor(path, shrink), path, shrink, backend);
-    }
+    for (const auto& [path, shrink] : files)
+        if (!m_textures.count(keyFor(path, shrink))) enqueue(keyFor(path, shrink), path, shrink, backend, true);
 }
 
 Texture2D* TextureCache::settle(const std::string& file, const std::string& path, int shrink, Job* job) {
     const std::string key = keyFor(path, shrink);
     auto it = m_textures.find(key);
     if (it != m_textures.end()) return it->second;
+    if (job && job->device) {
+        TextureHandle handle = 0;
+        const int w = job->target.width, h = job->target.height;
+        if (job->status == Status::Ok) handle = job->device->finishTexture(job->target);
+        job->abandon();
+        if (!handle) {
+            logOnce(("tex:" + path).c_str(), "texture: cannot decode '%s'", file.c_str());
+            return nullptr;
+        }
+        Texture2D* t = Texture2D::createWithHandle(handle, w, h, shrink);
+        if (!t) return nullptr;
+        t->setSourcePath(path);
+        t->retain();
+        m_textures[key] = t;
+        return t;
+    }
     Image image;
     Status status;
     if (job) {
@@ -202,6 +279,17 @@ Texture2D* TextureCache::addImage(const std::string& file, int shrink) {
             m_pending.erase(p);
         }
     }
+    if (!job) {
+        // Asked for before its prefetch started: decoded here, straight into its texture.
+        Backend* backend = Director::getInstance()->getBackend();
+        for (const auto& [p, s] : m_toStart)
+            if (backend && p == path && s == shrink) {
+                job = enqueue(keyFor(path, shrink), path, shrink, backend, true);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_pending.erase(keyFor(path, shrink));
+                break;
+            }
+    }
     if (job) waitFor(job);
     return settle(file, path, shrink, job.get());
 }
@@ -212,14 +300,14 @@ std::vector<Texture2D*> TextureCache::addImages(const std::vector<std::string>& 
     std::vector<std::string> paths(files.size());
     std::vector<std::shared_ptr<Job>> jobs(files.size());
     Backend* backend = Director::getInstance()->getBackend();
+    // One job per distinct picture not yet cached; names resolving to the same file share it.
+    for (size_t i = 0; i < files.size(); ++i) {
+        paths[i] = FileUtils::getInstance()->fullPathForFilename(files[i]);
+        if (!m_textures.count(keyFor(paths[i], shrink)) && backend)
+            jobs[i] = enqueue(keyFor(paths[i], shrink), paths[i], shrink, backend, true);
+    }
     {
-        // One job per distinct picture not yet cached; names resolving to the same file share it.
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (size_t i = 0; i < files.size(); ++i) {
-            paths[i] = FileUtils::getInstance()->fullPathForFilename(files[i]);
-            if (!m_textures.count(keyFor(paths[i], shrink)) && backend)
-                jobs[i] = enqueueLocked(keyFor(paths[i], shrink), paths[i], shrink, backend);
-        }
         for (const auto& job : jobs)
             if (job) m_pending.erase(keyFor(job->path, job->shrink));
     }
@@ -286,10 +374,11 @@ void TextureCache::warmUp(Texture2D* texture) {
     if (!texture || texture->hasPixels() || texture->getSourcePath().empty() || !backend) return;
     if (m_warmUps.count(texture)) return;
     const std::string& path = texture->getSourcePath();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // Queued under a key of its own: it belongs to this texture, not to a later addImage.
+    // Queued under a key of its own: it belongs to this texture, not to a later addImage. It
+    // decodes to an image, which restorePixels takes.
     const std::string key = "warm:" + keyFor(path, texture->getShrink());
-    m_warmUps[texture] = enqueueLocked(key, path, texture->getShrink(), backend);
+    m_warmUps[texture] = enqueue(key, path, texture->getShrink(), backend, false);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_pending.erase(key);
 }
 

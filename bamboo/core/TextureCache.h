@@ -48,6 +48,8 @@ public:
     // does not draw it, and reads them again from its file the next time it is drawn: for
     // pictures that only a screen or two shows.
     void setKeptWhileShown(Texture2D* texture, bool kept);
+    // The director calls this after each frame it draws: prefetches asked for since begin.
+    void startPrefetches();
     // The director calls these around the first frame it draws of a new running scene.
     void beginFirstFrame();
     void endFirstFrame();
@@ -60,9 +62,10 @@ public:
 private:
     struct Job;
     static std::string keyFor(const std::string& path, int shrink);
-    // Under m_mutex: the pending job under key, queued (and a worker started) when new.
-    std::shared_ptr<Job> enqueueLocked(const std::string& key, const std::string& path, int shrink,
-                                       Backend* backend);
+    // The pending job under key, queued (and a worker started) when new; intoTexture: decoded
+    // straight into a texture begun here, when the device can. Main thread only.
+    std::shared_ptr<Job> enqueue(const std::string& key, const std::string& path, int shrink, Backend* backend,
+                                 bool intoTexture);
     // Until the job is done; the caller decodes queued jobs meanwhile.
     void waitFor(const std::shared_ptr<Job>& job);
     void workerLoop(Backend* backend);
@@ -72,6 +75,7 @@ private:
     std::map<std::string, Texture2D*> m_textures;
     std::set<Texture2D*> m_keptWhileShown;
     std::map<Texture2D*, std::shared_ptr<Job>> m_warmUps;
+    std::vector<std::pair<std::string, int>> m_toStart;  // prefetches not begun: path, shrink
 
     std::mutex m_mutex;
     std::condition_variable m_ready;

@@ -84,6 +84,15 @@ void SdlBackend::endWorkerThread() { SDL_TLSCleanup(); }
 
 bool SdlBackend::decodeImage(const std::vector<uint8_t>& bytes, Image& out) { return SdlImageCodec::decode(bytes, out); }
 
+
+bool SdlBackend::imageSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
+    return SdlImageCodec::readSize(bytes, width, height);
+}
+
+bool SdlBackend::decodeImageInto(const std::vector<uint8_t>& bytes, const PixelTarget& target) {
+    return SdlImageCodec::decodeInto(bytes, target);
+}
+
 bool SdlBackend::savePng(const Image& image, const std::string& path) { return SdlImageCodec::savePng(image, path); }
 
 void SdlBackend::setTextInputActive(bool active) {

@@ -15,6 +15,11 @@ public:
     static void init();
     // False (out untouched) when the bytes are not a picture SDL_image understands.
     static bool decode(const std::vector<uint8_t>& bytes, Image& out);
+    // The size from the header (PNG; other formats are decoded to learn it).
+    static bool readSize(const std::vector<uint8_t>& bytes, int* width, int* height);
+    // Decodes straight into a target of exactly the picture's size, without a copy of its own
+    // (PNG through libpng; other formats through decode and one copy).
+    static bool decodeInto(const std::vector<uint8_t>& bytes, const PixelTarget& target);
     // False when the image is empty or the file cannot be written.
     static bool savePng(const Image& image, const std::string& path);
 };

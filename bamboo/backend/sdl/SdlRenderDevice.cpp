@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <cstdlib>
 
 #include "bamboo/core/Log.h"
 
@@ -51,6 +52,64 @@ TextureHandle SdlRenderDevice::createTexture(const Image& image) {
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     ++m_textures;
     return reinterpret_cast<TextureHandle>(t);
+}
+
+bool SdlRenderDevice::beginTexture(int width, int height, PixelTarget& target) {
+    target = PixelTarget();
+    if (!m_renderer || width <= 0 || height <= 0) return false;
+    target.width = width;
+    target.height = height;
+    if (m_software) {
+        // A software texture is a surface of exactly this format: written in place, it never
+        // needs a copy of its own.
+        SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width,
+                                           height);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+            BBLOG("render device: cannot create a %dx%d texture: %s", width, height, SDL_GetError());
+            if (t) SDL_DestroyTexture(t);
+            return false;
+        }
+        target.texture = reinterpret_cast<uintptr_t>(t);
+        target.pixels = static_cast<uint8_t*>(pixels);
+        target.pitch = pitch;
+        return true;
+    }
+    // Not zero-filled: every byte is about to be written.
+    target.buffer = std::malloc(static_cast<size_t>(width) * height * 4);
+    if (!target.buffer) return false;
+    target.pixels = static_cast<uint8_t*>(target.buffer);
+    target.pitch = width * 4;
+    return true;
+}
+
+TextureHandle SdlRenderDevice::finishTexture(PixelTarget& target) {
+    SDL_Texture* t = reinterpret_cast<SDL_Texture*>(target.texture);
+    if (t) {
+        SDL_UnlockTexture(t);
+    } else if (target.buffer) {
+        t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, target.width,
+                              target.height);
+        if (t) SDL_UpdateTexture(t, nullptr, target.buffer, target.pitch);
+        else BBLOG("render device: cannot create a %dx%d texture: %s", target.width, target.height, SDL_GetError());
+        std::free(target.buffer);
+    }
+    target = PixelTarget();
+    if (!t) return 0;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    ++m_textures;
+    return reinterpret_cast<TextureHandle>(t);
+}
+
+void SdlRenderDevice::abandonTexture(PixelTarget& target) {
+    if (SDL_Texture* t = reinterpret_cast<SDL_Texture*>(target.texture)) {
+        SDL_UnlockTexture(t);
+        SDL_DestroyTexture(t);
+    }
+    std::free(target.buffer);
+    target = PixelTarget();
 }
 
 void SdlRenderDevice::destroyTexture(TextureHandle texture) {

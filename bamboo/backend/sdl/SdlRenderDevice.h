@@ -17,6 +17,11 @@ public:
 
     TextureHandle createTexture(const Image& image) override;
     void destroyTexture(TextureHandle texture) override;
+    // In software the target is the texture's own memory (a locked streaming texture); with a
+    // GPU it is a buffer uploaded and freed when finished.
+    bool beginTexture(int width, int height, PixelTarget& target) override;
+    TextureHandle finishTexture(PixelTarget& target) override;
+    void abandonTexture(PixelTarget& target) override;
     void beginFrame(const Color4B& clear) override;
     void drawGeometry(TextureHandle texture, const Vertex* vertices, int vertexCount, const int* indices,
                       int indexCount) override;
