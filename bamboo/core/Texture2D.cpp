@@ -42,9 +42,7 @@ Texture2D::~Texture2D() {
     if (m_handle && m_device) m_device->destroyTexture(m_handle);
 }
 
-Size Texture2D::getContentSize() const {
-    return Size(m_width / m_contentScale, m_height / m_contentScale);
-}
+Size Texture2D::getContentSize() const { return Size(m_width / m_contentScale, m_height / m_contentScale); }
 
 void Texture2D::releasePixels() {
     if (!m_handle || !m_device || m_source.empty()) return;

@@ -22,7 +22,9 @@ public:
     TextureHandle getHandle() const { return m_handle; }
     int getPixelsWide() const { return m_width; }
     int getPixelsHigh() const { return m_height; }
-    Size getContentSizeInPixels() const { return Size(static_cast<float>(m_width), static_cast<float>(m_height)); }
+    Size getContentSizeInPixels() const {
+        return Size(static_cast<float>(m_width), static_cast<float>(m_height));
+    }
     // Size in points.
     Size getContentSize() const;
     float getContentScale() const { return m_contentScale; }

@@ -218,7 +218,8 @@ void TextureCache::startPrefetches() {
     files.swap(m_toStart);
     if (!backend) return;
     for (const auto& [path, shrink] : files)
-        if (!m_textures.count(keyFor(path, shrink))) enqueue(keyFor(path, shrink), path, shrink, backend, true);
+        if (!m_textures.count(keyFor(path, shrink)))
+            enqueue(keyFor(path, shrink), path, shrink, backend, true);
 }
 
 Texture2D* TextureCache::settle(const std::string& file, const std::string& path, int shrink, Job* job) {

@@ -64,8 +64,8 @@ private:
     static std::string keyFor(const std::string& path, int shrink);
     // The pending job under key, queued (and a worker started) when new; intoTexture: decoded
     // straight into a texture begun here, when the device can. Main thread only.
-    std::shared_ptr<Job> enqueue(const std::string& key, const std::string& path, int shrink, Backend* backend,
-                                 bool intoTexture);
+    std::shared_ptr<Job> enqueue(const std::string& key, const std::string& path, int shrink,
+                                 Backend* backend, bool intoTexture);
     // Until the job is done; the caller decodes queued jobs meanwhile.
     void waitFor(const std::shared_ptr<Job>& job);
     void workerLoop(Backend* backend);
@@ -79,7 +79,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::deque<std::shared_ptr<Job>> m_queue;              // not started yet
+    std::deque<std::shared_ptr<Job>> m_queue;               // not started yet
     std::map<std::string, std::shared_ptr<Job>> m_pending;  // by cache key, until added
     std::vector<std::thread> m_workers;
     size_t m_running = 0;  // workers not yet finished
