@@ -102,7 +102,9 @@ TextureCache* TextureCache::getInstance() {
     return &cache;
 }
 
-TextureCache::~TextureCache() { joinWorkers(); }
+// At exit the render device may be gone already: the workers are only joined, and what they
+// began is left to the process's end.
+TextureCache::~TextureCache() { joinWorkers(false); }
 
 std::string TextureCache::keyFor(const std::string& path, int shrink) {
     return shrink > 1 ? path + "@1/" + std::to_string(shrink) : path;
@@ -184,7 +186,7 @@ void TextureCache::waitFor(const std::shared_ptr<Job>& job) {
     }
 }
 
-void TextureCache::joinWorkers() {
+void TextureCache::joinWorkers(bool abandonTextures) {
     std::vector<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -199,7 +201,8 @@ void TextureCache::joinWorkers() {
         std::lock_guard<std::mutex> lock(m_mutex);
         pending.swap(m_pending);
     }
-    for (auto& [key, job] : pending) job->abandon();
+    if (abandonTextures)
+        for (auto& [key, job] : pending) job->abandon();
     m_toStart.clear();
 }
 
@@ -346,7 +349,7 @@ void TextureCache::removeTextureForKey(const std::string& key) {
 }
 
 void TextureCache::removeAllTextures() {
-    joinWorkers();
+    joinWorkers(true);
     m_keptWhileShown.clear();
     m_warmUps.clear();
     for (auto& [k, t] : m_textures) t->release();

@@ -69,7 +69,9 @@ private:
     // Until the job is done; the caller decodes queued jobs meanwhile.
     void waitFor(const std::shared_ptr<Job>& job);
     void workerLoop(Backend* backend);
-    void joinWorkers();
+    // Waits for the workers and drops every pending job; abandonTextures: hands the textures
+    // they began back to the device.
+    void joinWorkers(bool abandonTextures);
     Texture2D* settle(const std::string& file, const std::string& path, int shrink, Job* job);
 
     std::map<std::string, Texture2D*> m_textures;
