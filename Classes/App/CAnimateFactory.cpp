@@ -32,8 +32,8 @@ int shrinkOf(const std::string& plist) { return plist.rfind("propseffect", 0) ==
 bool onlyForAProp(const std::string& plist) { return plist == "propseffect3.plist"; }
 
 bamboo::Texture2D* textureOf(const CAniConfig* c) {
-    bamboo::SpriteFrame* f =
-        bamboo::SpriteFrameCache::getInstance()->findSpriteFrame(numberedFrame(c->framePrefix, c->startIndex, c->zeroPadded));
+    bamboo::SpriteFrame* f = bamboo::SpriteFrameCache::getInstance()->findSpriteFrame(
+        numberedFrame(c->framePrefix, c->startIndex, c->zeroPadded));
     return f ? f->getTexture() : nullptr;
 }
 
@@ -122,7 +122,8 @@ void CAnimateFactory::load() {
     loadNeededSheets(m_aniConfig, m_animates);
     for (const auto& entry : m_aniConfig) getAnimateByName(entry.first);
     for (const auto& [name, c] : m_aniConfig)
-        if (onlyForAProp(c->plist)) bamboo::TextureCache::getInstance()->setKeptWhileShown(textureOf(c), true);
+        if (onlyForAProp(c->plist))
+            bamboo::TextureCache::getInstance()->setKeptWhileShown(textureOf(c), true);
 }
 
 void CAnimateFactory::warmUp(const std::string& name) {
@@ -161,8 +162,8 @@ bamboo::Animate* CAnimateFactory::createAnimateByPlist(std::string name, std::st
         if (!frame) {
             // Sheets outside the preloaded set come in on first need.
             if (!sheetTried && !cache->isLoaded(plist))
-                cache->addSpriteFramesWithFile(files->fullPathForFilename(plist), files->fullPathForFilename(texture),
-                                               shrinkOf(plist));
+                cache->addSpriteFramesWithFile(files->fullPathForFilename(plist),
+                                               files->fullPathForFilename(texture), shrinkOf(plist));
             sheetTried = true;
             // A frame still missing is left out (the cache logs it once); the animation goes on.
             frame = cache->getSpriteFrameByName(frameName);

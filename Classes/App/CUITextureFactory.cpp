@@ -47,7 +47,8 @@ std::vector<std::pair<std::string, std::string>> sheetFiles(const std::vector<st
     bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
     std::vector<std::pair<std::string, std::string>> sheets;
     for (const std::string& name : names)
-        sheets.emplace_back(files->fullPathForFilename(name + ".plist"), files->fullPathForFilename(name + ".png"));
+        sheets.emplace_back(files->fullPathForFilename(name + ".plist"),
+                            files->fullPathForFilename(name + ".png"));
     return sheets;
 }
 
@@ -70,7 +71,9 @@ void CUITextureFactory::load() {
     loadSheets(loadNames());
 }
 
-void CUITextureFactory::prefetch() { bamboo::SpriteFrameCache::getInstance()->prefetchSheets(sheetFiles(loadNames())); }
+void CUITextureFactory::prefetch() {
+    bamboo::SpriteFrameCache::getInstance()->prefetchSheets(sheetFiles(loadNames()));
+}
 
 void CUITextureFactory::loadSheets(const std::vector<std::string>& names) {
     if (names.empty()) return;

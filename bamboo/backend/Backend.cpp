@@ -1,9 +1,9 @@
 #include "bamboo/backend/Backend.h"
 
+#include <cstring>
+
 #include "bamboo/backend/AudioDevice.h"
 #include "bamboo/backend/FontRasterizer.h"
-
-#include <cstring>
 
 namespace bamboo {
 

@@ -158,7 +158,8 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
     return addFrames(*root.find("frames"), formatOf(root), texture, path);
 }
 
-void SpriteFrameCache::prefetchSheets(const std::vector<std::pair<std::string, std::string>>& sheets, int shrink) {
+void SpriteFrameCache::prefetchSheets(const std::vector<std::pair<std::string, std::string>>& sheets,
+                                      int shrink) {
     std::vector<std::string> textures;
     for (const auto& [plist, texture] : sheets)
         if (!isLoaded(plist)) textures.push_back(texture);

@@ -87,7 +87,8 @@ TEST_F(HarnessRun, SceneWallTimeCountsFromTheProcessStart) {
     // Loading hands over to the next screen after its stages; the figure is that screen's.
     auto before = std::chrono::steady_clock::now();
     ProcessResult r = mossbell({"--headless", "--frames", "45"});
-    double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+    double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
     ASSERT_EQ(r.status, 0) << r.err;
     Json::Value s = parseJson(r.lastOutLine());
     ASSERT_NE(s["scene"].asString(), "loading") << r.lastOutLine();

@@ -1,13 +1,13 @@
 // The window backend under SDL's dummy video driver: window and frame size, drawing and read-back,
 // the mapping of SDL events to engine input, and the refusal without a display.
-#include <gtest/gtest.h>
+#include "bamboo/backend/sdl/SdlBackend.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "bamboo/backend/BackendFactory.h"
-#include "bamboo/backend/sdl/SdlBackend.h"
 #include "bamboo/backend/sdl/SdlRendererChoice.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
@@ -238,7 +238,8 @@ TEST(SdlRendererChoice, TellsEmulatedGlFromAGpu) {
         {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(SdlRendererChoice::isEmulatedGl(c.glRenderer), c.emulated) << c.glRenderer;
+    for (const auto& c : cases)
+        EXPECT_EQ(SdlRendererChoice::isEmulatedGl(c.glRenderer), c.emulated) << c.glRenderer;
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ bool HeadlessBackend::decodeImageInto(const std::vector<uint8_t>& bytes, const P
     return SdlImageCodec::decodeInto(bytes, target);
 }
 
-
 bool HeadlessBackend::savePng(const Image& image, const std::string& path) {
     return SdlImageCodec::savePng(image, path);
 }

@@ -84,7 +84,6 @@ void SdlBackend::endWorkerThread() { SDL_TLSCleanup(); }
 
 bool SdlBackend::decodeImage(const std::vector<uint8_t>& bytes, Image& out) { return SdlImageCodec::decode(bytes, out); }
 
-
 bool SdlBackend::imageSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
     return SdlImageCodec::readSize(bytes, width, height);
 }

@@ -61,7 +61,9 @@ bool SdlImageCodec::decode(const std::vector<uint8_t>& bytes, Image& out) {
 
 namespace {
 
-bool isPng(const std::vector<uint8_t>& bytes) { return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0; }
+bool isPng(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
 
 // The simplified libpng reader over bytes in memory; false (and nothing held) when the header
 // does not read.
@@ -88,17 +90,20 @@ bool SdlImageCodec::readSize(const std::vector<uint8_t>& bytes, int* width, int*
     png_image png;
     if (!beginPng(bytes, png)) return false;
     png_image_free(&png);
-    if (png.width == 0 || png.height == 0 || png.width > INT32_MAX / 4 || png.height > INT32_MAX) return false;
+    if (png.width == 0 || png.height == 0 || png.width > INT32_MAX / 4 || png.height > INT32_MAX)
+        return false;
     *width = static_cast<int>(png.width);
     *height = static_cast<int>(png.height);
     return true;
 }
 
 bool SdlImageCodec::decodeInto(const std::vector<uint8_t>& bytes, const PixelTarget& target) {
-    if (!target.pixels || target.width <= 0 || target.height <= 0 || target.pitch < target.width * 4) return false;
+    if (!target.pixels || target.width <= 0 || target.height <= 0 || target.pitch < target.width * 4)
+        return false;
     if (!isPng(bytes)) {
         Image image;
-        if (!decode(bytes, image) || image.width != target.width || image.height != target.height) return false;
+        if (!decode(bytes, image) || image.width != target.width || image.height != target.height)
+            return false;
         for (int y = 0; y < image.height; ++y)
             std::memcpy(target.pixels + static_cast<size_t>(y) * target.pitch, image.pixel(0, y),
                         static_cast<size_t>(image.width) * 4);

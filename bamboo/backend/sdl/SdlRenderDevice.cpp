@@ -62,8 +62,8 @@ bool SdlRenderDevice::beginTexture(int width, int height, PixelTarget& target) {
     if (m_software) {
         // A software texture is a surface of exactly this format: written in place, it never
         // needs a copy of its own.
-        SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width,
-                                           height);
+        SDL_Texture* t =
+            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
         void* pixels = nullptr;
         int pitch = 0;
         if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
@@ -91,8 +91,11 @@ TextureHandle SdlRenderDevice::finishTexture(PixelTarget& target) {
     } else if (target.buffer) {
         t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, target.width,
                               target.height);
-        if (t) SDL_UpdateTexture(t, nullptr, target.buffer, target.pitch);
-        else BBLOG("render device: cannot create a %dx%d texture: %s", target.width, target.height, SDL_GetError());
+        if (t)
+            SDL_UpdateTexture(t, nullptr, target.buffer, target.pitch);
+        else
+            BBLOG("render device: cannot create a %dx%d texture: %s", target.width, target.height,
+                  SDL_GetError());
         std::free(target.buffer);
     }
     target = PixelTarget();
