@@ -6,11 +6,13 @@
 #include <functional>
 #include <map>
 
+#include "NumberText.h"
+
 namespace {
 constexpr int kMaxFrameSide = 16384;
 
 bool parseCount(const std::string& text, long long* out) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    if (!number_text::isDigits(text)) return false;
     char* end = nullptr;
     errno = 0;
     long long v = std::strtoll(text.c_str(), &end, 10);
@@ -20,7 +22,7 @@ bool parseCount(const std::string& text, long long* out) {
 }
 
 bool parseSeconds(const std::string& text, double* out) {
-    if (text.empty()) return false;
+    if (!number_text::isDecimal(text)) return false;
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
     // Above a second per frame the game's timers would skip whole phases.

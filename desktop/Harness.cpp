@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "App/AppDelegate.h"
@@ -19,6 +21,8 @@
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
+#include "bamboo/core/FontRegistry.h"
+#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
 #ifndef MOSSBELL_RESOURCES_DIR
@@ -104,6 +108,9 @@ bool Harness::prepare(int* status) {
         printError("no Resources directory found; running without assets");
     } else {
         bamboo::FileUtils::getInstance()->addSearchPath(resources);
+        // A tree without its font list is said at the start, not at the first label.
+        bamboo::FontRegistry::getInstance()->loadListIfNeeded();
+        m_resources = resources;
     }
     if (!m_options.lang.empty()) bamboo::setDeviceLanguageOverride(m_options.lang);
     if (!m_options.dataDir.empty()) bamboo::FileUtils::getInstance()->setWritablePath(m_options.dataDir);
@@ -119,6 +126,9 @@ bool Harness::startGame(int* status) {
     backendOptions.width = m_options.width;
     backendOptions.height = m_options.height;
     backendOptions.offscreenDrawing = !m_options.screenshot.empty() || m_script.hasScreenshots();
+    // A window of any shape shows the game at its own aspect, with the grove round it.
+    backendOptions.frameAspectW = AppDelegate::kDesignWidth;
+    backendOptions.frameAspectH = AppDelegate::kDesignHeight;
     std::string error;
     m_backend = bamboo::createBackend(backendOptions, &error);
     if (!m_backend) {
@@ -126,6 +136,7 @@ bool Harness::startGame(int* status) {
         return false;
     }
     bamboo::Director::getInstance()->setBackend(m_backend.get());
+    loadSurround();
     // The phone's host app is played by the desktop host; --store says how purchases end.
     DesktopStore::Mode storeMode = DesktopStore::Mode::ASK;
     DesktopStore::parseMode(m_options.store, &storeMode);
@@ -225,7 +236,7 @@ std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* nex
                                                         : bamboo::InputEvent::TouchEnded;
                 in.id = e.id;
                 // Scripts speak design points; the platform delivers frame pixels.
-                bamboo::Vec2 pixel = director->convertToUI(bamboo::Vec2(e.x, e.y));
+                bamboo::Vec2 pixel = director->convertDesignToUI(bamboo::Vec2(e.x, e.y));
                 in.x = pixel.x;
                 in.y = pixel.y;
                 break;
@@ -263,6 +274,18 @@ bool Harness::saveScreenshot(const std::string& path) {
         return false;
     }
     return true;
+}
+
+void Harness::loadSurround() {
+    if (m_backend->isHeadless() || m_resources.empty()) return;
+    std::ifstream in(m_resources + "/window_scenery.png", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bamboo::Image image;
+    // Without it the surround is the plain clear colour; nothing else depends on it.
+    if (bytes.empty() || !m_backend->decodeImage(bytes, image))
+        BBLOG("no window scenery in %s; the window's surround stays plain", m_resources.c_str());
+    else
+        m_backend->setSurround(image);
 }
 
 void Harness::shutDown() {

@@ -39,6 +39,8 @@ private:
     std::vector<std::string> queueScriptEvents(long long frame, size_t* next);
     bool saveScreenshot(const std::string& path);
     double frameTime() const;
+    // Gives a window the grove picture to show round the game's frame.
+    void loadSurround();
     void shutDown();
 
     CommandLine m_options;
@@ -48,5 +50,6 @@ private:
     std::unique_ptr<CAutoPlayer> m_autoPlayer;  // with --autoplay
     std::unique_ptr<DesktopHost> m_host;
     RunStats m_stats;
+    std::string m_resources;
     bool m_screenshotFailed = false;
 };

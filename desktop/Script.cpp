@@ -2,21 +2,32 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "NumberText.h"
+
 namespace {
 constexpr long long kMaxFrame = 1000000000LL;  // ~190 days at 60 fps; keeps sums far from overflow
 constexpr int kMaxTouchId = 1000;
 
+// Words are separated by any white space (a stray \f, \v or \r included), the same for the
+// word split and for the text after the words.
+bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
 std::vector<std::string> splitWords(const std::string& s) {
     std::vector<std::string> words;
-    std::istringstream in(s);
-    std::string w;
-    while (in >> w) words.push_back(w);
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && isBlank(s[i])) ++i;
+        size_t start = i;
+        while (i < s.size() && !isBlank(s[i])) ++i;
+        if (i > start) words.push_back(s.substr(start, i - start));
+    }
     return words;
 }
 
@@ -24,17 +35,17 @@ std::vector<std::string> splitWords(const std::string& s) {
 std::string restAfterWords(const std::string& line, int skip) {
     size_t i = 0;
     for (int n = 0; n < skip; ++n) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        while (i < line.size() && isBlank(line[i])) ++i;
+        while (i < line.size() && !isBlank(line[i])) ++i;
     }
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    while (i < line.size() && isBlank(line[i])) ++i;
     size_t end = line.size();
-    while (end > i && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+    while (end > i && isBlank(line[end - 1])) --end;
     return line.substr(i, end - i);
 }
 
 bool parseInteger(const std::string& w, long long lo, long long hi, long long* out) {
-    if (w.empty()) return false;
+    if (!number_text::isDigits(w)) return false;
     char* end = nullptr;
     errno = 0;
     long long v = std::strtoll(w.c_str(), &end, 10);
@@ -44,7 +55,7 @@ bool parseInteger(const std::string& w, long long lo, long long hi, long long* o
 }
 
 bool parseCoordinate(const std::string& w, float* out) {
-    if (w.empty()) return false;
+    if (!number_text::isDecimal(w)) return false;
     char* end = nullptr;
     float v = std::strtof(w.c_str(), &end);
     if (*end != '\0' || !std::isfinite(v)) return false;
@@ -52,9 +63,8 @@ bool parseCoordinate(const std::string& w, float* out) {
     return true;
 }
 
-// Parses one non-empty, non-comment line into *e; false with the reason in *why.
-bool parseLine(const std::string& line, ScriptEvent* e, std::string* why) {
-    std::vector<std::string> w = splitWords(line);
+// Parses the words of one non-blank, non-comment line into *e; false with the reason in *why.
+bool parseLine(const std::string& line, const std::vector<std::string>& w, ScriptEvent* e, std::string* why) {
     if (!parseInteger(w[0], 0, kMaxFrame, &e->frame)) {
         *why = "'" + w[0] + "' is not a frame number (0 to 1000000000)";
         return false;
@@ -125,13 +135,12 @@ bool Script::parse(const std::string& text, const std::string& source, std::stri
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#') continue;
+        const std::vector<std::string> words = splitWords(line);
+        if (words.empty() || words[0][0] == '#') continue;
         ScriptEvent e;
         e.line = number;
         std::string why;
-        if (!parseLine(line, &e, &why)) {
+        if (!parseLine(line, words, &e, &why)) {
             *error = source + ":" + std::to_string(number) + ": " + why;
             return false;
         }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "Board/CBoardSummary.h"
+#include "Screens/CScreenSummary.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Node.h"
 #include "bamboo/core/SpriteFrameCache.h"
@@ -23,7 +24,10 @@ Json::Value Summary::collect(const RunStats& stats) {
     return out;
 }
 
-void Summary::addGameMembers(Json::Value& summary) { CBoardSummary::addMembers(summary); }
+void Summary::addGameMembers(Json::Value& summary) {
+    CScreenSummary::addMembers(summary);
+    CBoardSummary::addMembers(summary);
+}
 
 long long Summary::missingFrameCount() {
     return static_cast<long long>(bamboo::SpriteFrameCache::getInstance()->getMissingFrameCount());

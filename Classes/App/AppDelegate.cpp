@@ -4,15 +4,11 @@
 #include "App/CMusicManage.h"
 #include "App/CUITextureFactory.h"
 #include "App/SceneRegistry.h"
+#include "Board/CGameLayer.h"
 #include "Data/CGameData.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
-
-namespace {
-constexpr float kDesignWidth = 640;
-constexpr float kDesignHeight = 1136;
-}  // namespace
 
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() {
@@ -75,6 +71,12 @@ void AppDelegate::applicationDidEnterBackground() {
 void AppDelegate::applicationWillEnterForeground() {
     bamboo::Director::getInstance()->resume();
     CMusicManage::resumeMusic();
+}
+
+void AppDelegate::applicationWillQuit() {
+    CGameLayer* game = CGameLayer::currentGameLayer();
+    if (game && CConstants::MODE == 0 && !game->m_bGameOver) game->cache();
+    CGameData::sharedGameData()->save();
 }
 
 void AppDelegate::calcScreenScale(float width, float height) {

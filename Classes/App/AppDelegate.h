@@ -8,6 +8,10 @@
 
 class AppDelegate : public bamboo::Application {
 public:
+    // The design resolution the game lays out in (a desktop window keeps its aspect).
+    static constexpr float kDesignWidth = 640;
+    static constexpr float kDesignHeight = 1136;
+
     AppDelegate();
     ~AppDelegate() override;
 
@@ -19,6 +23,10 @@ public:
     void applicationDidEnterBackground() override;
     // Resumes the director, then the music. A game the player paused stays paused.
     void applicationWillEnterForeground() override;
+    // Closing the window ends the game as Back on the main menu does: a classic game in
+    // progress keeps its board for the next classic game, as the pause overlay's quit does,
+    // and the player data are saved.
+    void applicationWillQuit() override;
 
     // Sets CConstants::SCALE_X, SCALE_Y, SCALE and POSITION_SCALE from a frame of width x height
     // pixels and the director's content scale factor.

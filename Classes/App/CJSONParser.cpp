@@ -66,7 +66,8 @@ bool CJSONParser::loadFile(const std::string& file) {
         if (v.isString())
             m_strings[key] = v.asString();
         else
-            BBLOG("string table '%s': \"%s\" is not a text; it reads as empty", file.c_str(), key.c_str());
+            BBLOG("string table '%s': \"%s\" is not a text; it reads as empty", file.c_str(),
+                  bamboo::quoteForLog(key).c_str());
     }
     return true;
 }

@@ -5,6 +5,9 @@
 
 #include "App/CLoading.h"
 #include "Board/CGameScene.h"
+#include "Screens/CClassicScene.h"
+#include "Screens/CLayout.h"
+#include "Screens/CMainMenu.h"
 #include "bamboo/core/Scene.h"
 
 namespace {
@@ -17,6 +20,14 @@ struct Entry {
 const Entry kScenes[] = {
     {"loading", []() -> bamboo::Scene* { return CLoading::scene(); }},
     {"game", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CGameScene::create(); }},
+    {"main_menu", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CMainMenu::scene(); }},
+    {"classic_lobby",
+     []() -> bamboo::Scene* {
+         CGameScene::loadResourcesForDirectStart();
+         bamboo::Scene* lobby = CClassicScene::create();
+         CLayout::lift(lobby);
+         return lobby;
+     }},
 };
 
 const Entry* find(const std::string& name) {

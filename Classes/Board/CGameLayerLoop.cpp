@@ -8,6 +8,8 @@
 #include "Board/CPanda.h"
 #include "Board/CWoodBrickLayer.h"
 #include "Data/CGameData.h"
+#include "Screens/CGameOverLayer.h"
+#include "Screens/CPauseLayer.h"
 #include "bamboo/core/Actions.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/LabelBMFont.h"
@@ -86,6 +88,9 @@ bool CGameLayer::runClearCountdown(float dt) {
     m_fClearCountdown = m_fClearCountdown < 0 ? dt : m_fClearCountdown + dt;
     if (m_fClearCountdown >= 1.8f) {
         m_fClearCountdown = -1;
+        // This clear is done; the next countdown waits for a search that finds a group, so a
+        // group formed afterwards gets its whole shake.
+        m_bMatchPending = false;
         if (m_pClearGroups) {
             cfClearPandas2();
             return true;
@@ -166,7 +171,10 @@ void CGameLayer::addScore(int points) {
         CGameData* data = CGameData::sharedGameData();
         int old = data->getCacheScore();
         m_iShownScore = old;
-        data->cacheScore(old + points);
+        const long long sum = static_cast<long long>(old) + points;
+        data->cacheScore(sum > CGameData::MAX_SCORE ? CGameData::MAX_SCORE
+                         : sum < 0                  ? 0
+                                                    : static_cast<int>(sum));
         // The level follows the score before this addition, so it changes one addition late.
         int level = data->calcLevelFromScore(old);
         if (m_pLevelLabel) m_pLevelLabel->setString(std::to_string(level + 1));
@@ -194,7 +202,8 @@ bool CGameLayer::checkGameWaring() const {
 void CGameLayer::gameOver() {
     pauseGame();
     m_bGameOver = true;
-    // The game-over overlay joins here once the screens exist.
+    // Built before the figures below are cleared: it shows the game that has just ended.
+    CGameOverLayer::create(bamboo::Color4B(0, 0, 0, 128));
     CMusicManage::playSoundEffect(SOUND_LOSE);
     CGameData* data = CGameData::sharedGameData();
     data->setHighScore(data->getCacheScore());
@@ -248,7 +257,7 @@ void CGameLayer::resumeNode(bamboo::Node* node) {
 
 void CGameLayer::playCallback(bamboo::Ref* sender) {
     pauseGame();
-    // The pause overlay joins here once the screens exist.
+    CPauseLayer::create(bamboo::Color4B(0, 0, 0, 128));
     CMusicManage::playSoundEffect(SOUND_PAUSE);
 }
 

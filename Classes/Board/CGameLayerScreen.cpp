@@ -404,16 +404,7 @@ void CGameLayer::cache() {
 void CGameLayer::loadCache() {
     CGameData* data = CGameData::sharedGameData();
     const int count = data->getCacheItemCount();
-    if (count == 0) {
-        m_bNewBoard = true;
-        return;
-    }
-    int score = data->getCacheScore();
-    m_iShownScore = score;
-    if (m_pScoreLabel) m_pScoreLabel->setString(std::to_string(score));
-    m_iLevel = data->calcLevelFromScore(score);
-    if (m_pLevelLabel) m_pLevelLabel->setString(std::to_string(m_iLevel + 1));
-
+    int placed = 0;
     for (int i = 0; i < count; ++i) {
         CacheItem item = data->getCacheItem(i);
         if (!item.isValid()) continue;
@@ -427,7 +418,21 @@ void CGameLayer::loadCache() {
         setPanda(item.row, item.column, p);
         p->setPosition(cellCenter(item.row, item.column));
         m_pBoardNode->addChild(p, 100);
+        ++placed;
     }
+    if (placed == 0) {
+        // A fresh board starts a fresh game: an interrupted game saved without its board
+        // (ended in the background) must not lend its score, count or time to this one.
+        m_bNewBoard = true;
+        data->cacheScore(0);
+        data->setErasePandaNum(0);
+        data->setGameTime(0);
+    }
+    const int score = data->getCacheScore();
+    m_iShownScore = score;
+    if (m_pScoreLabel) m_pScoreLabel->setString(std::to_string(score));
+    m_iLevel = data->calcLevelFromScore(score);
+    if (m_pLevelLabel) m_pLevelLabel->setString(std::to_string(m_iLevel + 1));
 }
 
 void CGameLayer::toast(const char* text) {

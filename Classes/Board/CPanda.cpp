@@ -358,7 +358,9 @@ void CPanda::fireFall(float dt) {
     }
     setPositionY(getPositionY() - 3 * CConstants::SCALE_Y);
     CPanda* below = layer->getPandaViaPos(getPositionX(), getPositionY());
-    if (below && below != this) {
+    // The fall spares what every blast spares: an active hole set burning would pull the board
+    // and score a second time.
+    if (below && below != this && !CGameLayer::isBlastImmune(below)) {
         below->m_iScore = 200;
         below->burn();
     }

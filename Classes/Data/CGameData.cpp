@@ -98,26 +98,16 @@ int clampToInt(long long v) {
     return static_cast<int>(v);
 }
 
-// Reads a whole file; `missing` tells a file that is not there from one that failed.
+// Reads a whole file; `missing` tells a file that is not there from one that failed. Only a
+// regular file is read: a FIFO or a device in its place would block the start.
 bool readWholeFile(const std::string& path, std::string& out, bool* missing) {
-    *missing = false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *missing = true;
-        return false;
-    }
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(f) : -1;
-    if (size < 0 || size > CGameData::MAX_FILE_SIZE) {
-        BBLOG("save file '%s': bad size %ld", path.c_str(), size);
-        std::fclose(f);
-        return false;
-    }
-    std::rewind(f);
-    out.assign(static_cast<size_t>(size), '\0');
-    ok = size == 0 || std::fread(&out[0], 1, out.size(), f) == out.size();
-    std::fclose(f);
-    return ok;
+    using R = bamboo::FileUtils::ReadResult;
+    const R r = bamboo::FileUtils::readRegularFile(path, static_cast<size_t>(CGameData::MAX_FILE_SIZE), out);
+    // An unreadable file is left alone, as a missing one is: it may read again next time.
+    *missing = r == R::Missing || r == R::Failed;
+    if (r == R::TooLarge) BBLOG("save file '%s': larger than %ld bytes", path.c_str(), CGameData::MAX_FILE_SIZE);
+    if (r == R::NotRegular) BBLOG("save file '%s' is not a regular file", path.c_str());
+    return r == R::Ok;
 }
 
 }  // namespace
@@ -292,11 +282,12 @@ bool CGameData::applyText(const std::string& text) {
     const Json::Value& scores = root[KEY_HIGHSCORE];
     if (scores.isArray()) {
         int n = std::min(static_cast<int>(scores.size()), HIGHSCORE_NUM);
-        for (int k = 0; k < n; ++k) readCount(scores[k], m_iHighScores[k]);
+        for (int k = 0; k < n; ++k)
+            if (readCount(scores[k], i)) m_iHighScores[k] = std::min(i, MAX_SCORE);
         // Insertion relies on the list being sorted; an edited file may not be.
         std::stable_sort(m_iHighScores, m_iHighScores + HIGHSCORE_NUM, std::greater<int>());
     }
-    if (readCount(root[KEY_CACHESCORE], i)) storeCacheScore(i);
+    if (readCount(root[KEY_CACHESCORE], i)) storeCacheScore(std::min(i, MAX_SCORE));
 
     const Json::Value& items = root[KEY_ITEM];
     if (items.isArray()) {
@@ -344,6 +335,7 @@ int CGameData::getHighScore(int index) const {
 }
 
 void CGameData::setHighScore(int score) {
+    score = std::min(score, MAX_SCORE);
     if (score < m_iHighScores[HIGHSCORE_NUM - 1]) return;
     m_bDirty = true;
     for (int i = HIGHSCORE_NUM - 1; i >= 1; --i) {
@@ -393,7 +385,7 @@ void CGameData::setUserID(const char* id) {
 // ---- classic game in progress ----
 
 void CGameData::cacheScore(int score) {
-    storeCacheScore(score);
+    storeCacheScore(std::max(0, std::min(score, MAX_SCORE)));
     m_bDirty = true;
 }
 

@@ -19,8 +19,9 @@ public:
 
     // Writes the file when the record is dirty; on failure it stays dirty for the next try.
     void save();
-    // Reads the file into the record (a damaged file falls back to the backup copy, then
-    // to the defaults); never marks the record dirty.
+    // Reads the file into the record; never marks the record dirty. There is no backup copy:
+    // a damaged file (unreadable as ours, too large, not a regular file) is moved aside as
+    // "<file>.damaged", an empty file takes its place and the defaults stand.
     void load();
     // True while a change has not reached the disk.
     bool isDirty() const { return m_bDirty; }
@@ -46,7 +47,7 @@ public:
     // Score at which level index `level` is left for `level` + 1.
     int getLevelScore(int level);
 
-    // Running score of the classic game in progress.
+    // Running score of the classic game in progress, kept within 0..MAX_SCORE.
     void cacheScore(int score);
     int getCacheScore();
     // Empties the board snapshot; the running score is untouched.
@@ -107,6 +108,9 @@ public:
     static constexpr int USERID_SIZE = 64;
     // Upper bound of a prop count, so that a stock can always be raised by one.
     static constexpr int MAX_PROPS_NUM = 999999;
+    // Upper bound of a score: far beyond any real game, and low enough that adding the points
+    // of any clear to it cannot overflow.
+    static constexpr int MAX_SCORE = 999999999;
     // The byte every byte of the file is XORed with.
     static const unsigned char FILE_KEY;
     // Larger files are not save files of ours; they are treated as damaged.

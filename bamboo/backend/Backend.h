@@ -119,6 +119,10 @@ public:
     // ends, so the platform can free what it keeps per thread.
     virtual void endWorkerThread() {}
 
+    // The picture shown round the game's frame where a window is not of the frame's aspect
+    // (windows only; scaled to cover the window).
+    virtual void setSurround(const Image& scenery) {}
+
     // Text input (soft keyboard / IME) on or off.
     virtual void setTextInputActive(bool active) {}
     virtual void setClipboardText(const std::string& text) {}

@@ -15,6 +15,10 @@ struct BackendOptions {
     // Headless: rasterise frames into an off-screen surface so they can be read back. Window:
     // keep a copy of every finished frame so readPixels returns it (for screenshots).
     bool offscreenDrawing = false;
+    // Window: the game's frame keeps this aspect (width:height), centred in a window of any
+    // shape, with the surround scenery round it; 0 lets the frame fill the window. Headless
+    // frames are always exactly width x height.
+    float frameAspectW = 0, frameAspectH = 0;
     std::string title = "Mossbell";
 };
 

@@ -16,6 +16,9 @@ public:
     virtual bool applicationDidFinishLaunching() = 0;
     virtual void applicationDidEnterBackground() = 0;
     virtual void applicationWillEnterForeground() = 0;
+    // The platform is closing the app (a desktop window's close button); the director ends
+    // right after. The place to keep what the player would lose.
+    virtual void applicationWillQuit() {}
 };
 
 // The device language as a two-letter lower-case code ("zh", "en", ...). Read from the

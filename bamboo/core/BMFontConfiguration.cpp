@@ -222,7 +222,8 @@ std::shared_ptr<const BMFontConfiguration> BMFontConfiguration::getOrLoad(const 
         conf = std::make_shared<BMFontConfiguration>();
         std::string err;
         if (!conf->parse(std::string(data.begin(), data.end()), &err)) {
-            BBLOG("bitmap font '%s' refused: %s", fntFile.c_str(), err.c_str());
+            // The reason quotes the file's own bytes.
+            BBLOG("bitmap font '%s' refused: %s", quoteForLog(fntFile).c_str(), quoteForLog(err).c_str());
             conf.reset();
         } else {
             size_t slash = full.rfind('/');

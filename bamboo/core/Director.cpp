@@ -125,6 +125,13 @@ Vec2 Director::convertToUI(const Vec2& p) const {
     return Vec2(off.x + p.x * getViewScaleX(), fh - (off.y + p.y * getViewScaleY()));
 }
 
+Vec2 Director::convertDesignToUI(const Vec2& p) const {
+    Vec2 view = p;
+    if (m_policy == ResolutionPolicy::FIXED_WIDTH && m_designSize.height > 0)
+        view.y = p.y * getVisibleSize().height / m_designSize.height;
+    return convertToUI(view);
+}
+
 // ---- scenes ----
 
 void Director::runWithScene(Scene* scene) {
@@ -269,6 +276,7 @@ void Director::dispatch(const InputEvent& e) {
             if (m_app) m_app->applicationWillEnterForeground();
             break;
         case InputEvent::Quit:
+            if (m_app && !m_endRequested) m_app->applicationWillQuit();
             end();
             break;
     }

@@ -74,6 +74,11 @@ public:
     // Frame pixel (origin top-left) to design point and back.
     Vec2 convertToGL(const Vec2& pixel) const;
     Vec2 convertToUI(const Vec2& point) const;
+    // A point of the design layout (the whole design resolution, origin bottom-left) to a frame
+    // pixel, wherever the policy shows that layout: with FIXED_WIDTH the layout's height is
+    // stretched to the visible height (see ResolutionPolicy), otherwise layout points are view
+    // points. Scripted input speaks these.
+    Vec2 convertDesignToUI(const Vec2& designPoint) const;
 
     void setAnimationInterval(double seconds) { m_animationInterval = seconds; }
     double getAnimationInterval() const { return m_animationInterval; }

@@ -1,9 +1,11 @@
 #include "bamboo/core/FileUtils.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,17 +62,70 @@ std::string FileUtils::fullPathForFilename(const std::string& file) const {
 
 bool FileUtils::isFileExist(const std::string& file) const { return isRegularFile(fullPathForFilename(file)); }
 
+namespace {
+// Opens `path` for reading only when it is a regular file. O_NONBLOCK keeps the open itself
+// from waiting for a FIFO's writer; the type check then refuses it. -1 with errno set
+// otherwise (EINVAL for a file that is not regular).
+int openRegular(const std::string& path, struct stat* st) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+enum class ReadAll { Ok, Failed, TooLong };
+
+// Appends what is left of fd to out, refusing to go past maxBytes (the file may have grown
+// since it was measured).
+template <typename Buffer>
+ReadAll readAll(int fd, size_t maxBytes, Buffer& out) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ReadAll::Failed;
+        if (n == 0) return ReadAll::Ok;
+        if (out.size() + static_cast<size_t>(n) > maxBytes) return ReadAll::TooLong;
+        out.insert(out.end(), buf, buf + n);
+    }
+}
+}  // namespace
+
 bool FileUtils::getDataFromFile(const std::string& file, std::vector<uint8_t>& out) const {
     out.clear();
     std::string path = fullPathForFilename(file);
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
+    struct stat st;
+    int fd = openRegular(path, &st);
+    if (fd < 0) return false;
+    out.reserve(static_cast<size_t>(st.st_size));
+    bool ok = readAll(fd, SIZE_MAX, out) == ReadAll::Ok;
+    ::close(fd);
+    if (!ok) out.clear();
     return ok;
+}
+
+FileUtils::ReadResult FileUtils::readRegularFile(const std::string& path, size_t maxBytes, std::string& out) {
+    struct stat st;
+    int fd = openRegular(path, &st);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return ReadResult::Missing;
+        return errno == EINVAL || errno == EISDIR ? ReadResult::NotRegular : ReadResult::Failed;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return ReadResult::TooLarge;
+    }
+    std::string text;
+    text.reserve(static_cast<size_t>(st.st_size));
+    ReadAll r = readAll(fd, maxBytes, text);
+    ::close(fd);
+    if (r != ReadAll::Ok) return r == ReadAll::TooLong ? ReadResult::TooLarge : ReadResult::Failed;
+    out = std::move(text);
+    return ReadResult::Ok;
 }
 
 std::string FileUtils::getStringFromFile(const std::string& file) const {
@@ -100,8 +155,13 @@ void FileUtils::setWritablePath(const std::string& dir) { m_writablePath = dir; 
 
 bool FileUtils::writeFileAtomically(const std::string& path, const std::string& data) const {
     std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
+    // Whatever a crash or a stranger left under the temporary name goes first: a FIFO there
+    // would block the open, a symlink would redirect the write.
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!f) {
+        if (fd >= 0) ::close(fd);
         BBLOG("cannot write '%s': %s", tmp.c_str(), std::strerror(errno));
         return false;
     }

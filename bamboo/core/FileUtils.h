@@ -24,6 +24,12 @@ public:
     // Empty when the file cannot be read.
     std::string getStringFromFile(const std::string& file) const;
 
+    enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Failed };
+    // Reads the whole file at `path` (no search) when it is a regular file of at most
+    // `maxBytes`. A FIFO, a device or a directory is refused as NotRegular without waiting on
+    // it; `out` is filled only on Ok.
+    static ReadResult readRegularFile(const std::string& path, size_t maxBytes, std::string& out);
+
     // Directory (with a trailing '/') for the game's own files; created on first use.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);

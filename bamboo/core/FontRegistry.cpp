@@ -78,10 +78,18 @@ std::map<std::string, std::string> FontRegistry::parseFontList(const std::string
     return out;
 }
 
-void FontRegistry::loadListIfNeeded() {
-    if (m_listLoaded) return;
+bool FontRegistry::loadListIfNeeded() {
+    if (m_listLoaded) return true;
     std::string listPath = FileUtils::getInstance()->fullPathForFilename(kFontList);
-    if (!isFile(listPath)) return;  // search paths may not be set yet; try again next time
+    if (!isFile(listPath)) {
+        // Search paths may not be set yet; try again next time. Once they are, a resources
+        // tree without the list is worth one line: every label falls back to a system font.
+        const auto& dirs = FileUtils::getInstance()->getSearchPaths();
+        if (!dirs.empty())
+            logOnce("fonts-list-missing", "fonts: no %s under %s; labels use fallback fonts", kFontList,
+                    dirs.front().c_str());
+        return false;
+    }
     m_listLoaded = true;
     int bad = 0;
     auto entries = parseFontList(FileUtils::getInstance()->getStringFromFile(listPath), &bad);
@@ -94,6 +102,7 @@ void FontRegistry::loadListIfNeeded() {
         if (file[0] != '/' && isFile(resDir + file)) file = resDir + file;
         m_fonts[e.first] = file;
     }
+    return true;
 }
 
 void FontRegistry::registerFont(const std::string& name, const std::string& path) { m_fonts[name] = path; }

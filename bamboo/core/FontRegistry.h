@@ -23,9 +23,11 @@ public:
     static const std::vector<std::string>& systemFallbacks();
     // Forgets the mappings and the loaded list (tests, or after the search paths changed).
     void reset();
+    // Reads fonts/fonts.txt through the search paths unless it was read already; false (and
+    // logged once) when the resources hold no such list. Otherwise the first label reads it.
+    bool loadListIfNeeded();
 
 private:
-    void loadListIfNeeded();
     std::string lookup(const std::string& name) const;
 
     std::map<std::string, std::string> m_fonts;  // name -> file as given

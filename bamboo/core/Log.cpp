@@ -44,4 +44,43 @@ void logOnce(const char* key, const char* format, ...) {
     va_end(ap);
 }
 
+std::string quoteForLog(const std::string& text, size_t maxBytes) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    size_t i = 0;
+    for (; i < text.size() && i < maxBytes;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // Length of a well-formed UTF-8 sequence starting here, 0 when there is none.
+        size_t seq = 0;
+        if (c >= 0x20 && c < 0x7F) {
+            seq = 1;
+        } else if (c >= 0xC2 && c <= 0xF4) {
+            const size_t need = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            seq = need;
+            for (size_t k = 1; k < need; ++k)
+                if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) seq = 0;
+        }
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (seq == 0) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out.append(text, i, seq);
+            i += seq;
+            continue;
+        }
+        ++i;
+    }
+    if (i < text.size()) out += "...";
+    return out;
+}
+
 }  // namespace bamboo

@@ -75,7 +75,7 @@ bool readPlist(const std::string& file, PlistValue& root, std::string& fullPath)
     std::string why;
     if (!PlistParser::parse(xml, root, &why) || !root.isDict()) {
         logOnce(("plist:" + fullPath).c_str(), "sprite frames: '%s' is not a frame list (%s)", file.c_str(),
-                why.empty() ? "top level is not a dict" : why.c_str());
+                why.empty() ? "top level is not a dict" : quoteForLog(why).c_str());
         return false;
     }
     const PlistValue* frames = root.find("frames");
@@ -125,12 +125,12 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     }
     if (!isSafeRelativeName(texName)) {
         logOnce(("plist:" + path).c_str(), "sprite frames: '%s' names an unsafe texture path '%s'", plist.c_str(),
-                texName.c_str());
+                quoteForLog(texName).c_str());
         return false;
     }
     Texture2D* tex = TextureCache::getInstance()->addImage(directoryOf(path) + texName);
     if (!tex) {
-        logOnce(("plist:" + path).c_str(), "sprite frames: texture '%s' of '%s' cannot be loaded", texName.c_str(),
+        logOnce(("plist:" + path).c_str(), "sprite frames: texture '%s' of '%s' cannot be loaded", quoteForLog(texName).c_str(),
                 plist.c_str());
         return false;
     }
@@ -249,7 +249,7 @@ bool SpriteFrameCache::addFrames(const PlistValue& frames, int format, Texture2D
         if (!ok || rect[2] <= 0 || rect[3] <= 0 || rect[0] < 0 || rect[1] < 0 || rect[0] + spanW > texW ||
             rect[1] + spanH > texH) {
             logOnce(("frame:" + plistPath + ":" + name).c_str(),
-                    "sprite frames: frame '%s' of '%s' is malformed or outside its texture", name.c_str(),
+                    "sprite frames: frame '%s' of '%s' is malformed or outside its texture", quoteForLog(name).c_str(),
                     plistPath.c_str());
             continue;
         }

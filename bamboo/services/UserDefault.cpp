@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <sstream>
 
 #include "bamboo/core/FileUtils.h"
@@ -15,13 +16,6 @@ namespace bamboo {
 
 namespace {
 UserDefault* g_instance = nullptr;
-
-bool fileExists(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
 
 // JsonCpp reports integral reals as isInt(); the stored type is what counts here.
 bool isStoredInt(const Json::Value& v) {
@@ -49,28 +43,47 @@ void UserDefault::load() {
     m_path = FileUtils::getInstance()->getWritablePath() + fileName();
     *m_root = Json::Value(Json::objectValue);
     m_dirty = false;
-    if (!fileExists(m_path)) return;  // a new device: nothing stored yet
-
-    std::string text = FileUtils::getInstance()->getStringFromFile(m_path);
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    Json::Value root;
-    std::string errors;
-    std::istringstream in(text);
-    bool ok = Json::parseFromStream(builder, in, &root, &errors) && root.isObject();
-    if (ok) {
-        *m_root = std::move(root);
-        return;
+    std::string text;
+    std::string why;
+    switch (FileUtils::readRegularFile(m_path, MAX_FILE_SIZE, text)) {
+        case FileUtils::ReadResult::Missing: return;  // a new device: nothing stored yet
+        case FileUtils::ReadResult::Failed:
+            BBLOG("settings: cannot read '%s' (%s); starting empty", m_path.c_str(), std::strerror(errno));
+            return;
+        case FileUtils::ReadResult::NotRegular: why = "not a regular file"; break;
+        case FileUtils::ReadResult::TooLarge:
+            why = "larger than " + std::to_string(MAX_FILE_SIZE) + " bytes";
+            break;
+        case FileUtils::ReadResult::Ok: {
+            Json::CharReaderBuilder builder;
+            builder["collectComments"] = false;
+            Json::Value root;
+            std::string errors;
+            std::istringstream in(text);
+            bool ok = false;
+            try {
+                ok = Json::parseFromStream(builder, in, &root, &errors) && root.isObject();
+            } catch (const std::exception& e) {
+                // The reader throws on nesting deeper than its stack limit.
+                errors = e.what();
+            }
+            if (ok) {
+                *m_root = std::move(root);
+                return;
+            }
+            // The reader's message spans lines; the log wants one.
+            for (char& c : errors)
+                if (c == '\n') c = ' ';
+            while (!errors.empty() && errors.back() == ' ') errors.pop_back();
+            why = errors.empty() ? "not an object" : errors;
+            break;
+        }
     }
-    // The reader's message spans lines; the log wants one.
-    for (char& c : errors)
-        if (c == '\n') c = ' ';
-    while (!errors.empty() && errors.back() == ' ') errors.pop_back();
     // Keep the damaged file for inspection instead of overwriting it at the next flush.
     std::string backup = m_path + ".corrupt";
     if (std::rename(m_path.c_str(), backup.c_str()) == 0)
         BBLOG("settings: '%s' is not a settings file (%s); kept as '%s', starting empty", m_path.c_str(),
-              errors.empty() ? "not an object" : errors.c_str(), backup.c_str());
+              why.c_str(), backup.c_str());
     else
         BBLOG("settings: '%s' is not a settings file and cannot be moved aside (%s); starting empty",
               m_path.c_str(), std::strerror(errno));

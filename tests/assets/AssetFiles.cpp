@@ -203,6 +203,42 @@ bool readPng(const std::string& path, Image& out) {
     return ok;
 }
 
+bool writePng(const std::string& path, const Image& image) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = png_uint_32(image.width);
+    img.height = png_uint_32(image.height);
+    img.format = PNG_FORMAT_RGBA;
+    bool ok = png_image_write_to_file(&img, path.c_str(), 0, image.rgba.data(), 0, nullptr) != 0;
+    png_image_free(&img);
+    return ok;
+}
+
+bool readFrame(const std::string& sheet, const std::string& frame, Image& out) {
+    Plist plist;
+    std::string error;
+    Image texture;
+    if (!readPlist(resourcesDir() + "/" + sheet + ".plist", plist, error) ||
+        !readPng(resourcesDir() + "/" + plist.texture, texture))
+        return false;
+    auto it = plist.frames.find(frame);
+    if (it == plist.frames.end() || it->second.rotated) return false;
+    const Rect& r = it->second;
+    out.width = r.w;
+    out.height = r.h;
+    out.rgba.assign(size_t(r.w) * r.h * 4, 0);
+    for (int y = 0; y < r.h; ++y)
+        std::copy_n(&texture.rgba[(size_t(r.y + y) * texture.width + r.x) * 4], size_t(r.w) * 4,
+                    &out.rgba[size_t(y) * r.w * 4]);
+    return true;
+}
+
+std::string outputDir() {
+    std::string dir = ASSETS_OUT_DIR;
+    ::mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
 bool readFnt(const std::string& path, Fnt& out, std::string& error) {
     bool ok = false;
     std::istringstream in(readFile(path, &ok));

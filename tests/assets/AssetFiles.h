@@ -35,6 +35,13 @@ struct Image {
 };
 // Decodes a PNG into RGBA; returns false when it is not a readable PNG.
 bool readPng(const std::string& path, Image& out);
+// Writes RGBA as a PNG (for pictures the tests leave for people to look at).
+bool writePng(const std::string& path, const Image& image);
+// The named frame of a sheet ("common", "animal.png") cut out of its texture; false when the
+// sheet or the frame is missing.
+bool readFrame(const std::string& sheet, const std::string& frame, Image& out);
+// Where tests leave pictures for people (kept by CI): created on first use.
+std::string outputDir();
 
 struct Glyph {
     int x = 0, y = 0, width = 0, height = 0, xoffset = 0, yoffset = 0, xadvance = 0;

@@ -1,10 +1,13 @@
 // Every sound decodes as the audio player will load it, runs the expected length, and was rendered
-// without clipping.
+// without clipping; the decoded files are measured for level, headroom and seamless loops.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 
 #include "AssetFiles.h"
 #include "Sounds.h"
@@ -31,6 +34,48 @@ protected:
     static bool s_ready;
 };
 bool SoundTest::s_ready = false;
+
+// One channel of a file as the mixer decodes it (the game's own decoder), in [-1, 1].
+std::vector<double> decode(const std::string& file, std::string& error) {
+    std::vector<double> out;
+    Mix_Chunk* chunk = Mix_LoadWAV((resourcesDir() + "/" + file).c_str());
+    if (!chunk) {
+        error = Mix_GetError();
+        return out;
+    }
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    if (format != AUDIO_S16SYS || channels < 1) {
+        error = "unexpected mixer format";
+    } else {
+        const auto* s = reinterpret_cast<const Sint16*>(chunk->abuf);
+        size_t frames = chunk->alen / (2 * size_t(channels));
+        out.resize(frames);
+        for (size_t i = 0; i < frames; ++i) out[i] = s[i * size_t(channels)] / 32768.0;
+    }
+    Mix_FreeChunk(chunk);
+    return out;
+}
+
+double dbOf(double amplitude) { return 20 * std::log10(std::max(amplitude, 1e-9)); }
+
+double rmsOf(const std::vector<double>& p, size_t from, size_t count) {
+    double sum = 0;
+    for (size_t i = from; i < from + count && i < p.size(); ++i) sum += p[i] * p[i];
+    return std::sqrt(sum / double(std::max<size_t>(count, 1)));
+}
+
+// The RMS of the loudest 100 ms (the level a player hears from a short effect).
+double loudnessOf(const std::vector<double>& p) {
+    size_t w = std::min(p.size(), size_t(4410));
+    double best = 0;
+    for (size_t i = 0; i + w <= p.size(); i += 441) best = std::max(best, rmsOf(p, i, w));
+    return best;
+}
+
+constexpr double kTargetDb = -15;  // every effect within +-3 dB of this
+constexpr double kCeilingDb = -1;
 
 TEST_P(SoundTest, DecodesWithTheExpectedLength) {
     ASSERT_TRUE(s_ready) << Mix_GetError();
@@ -65,7 +110,8 @@ TEST_P(SoundTest, RendersLoudEnoughWithoutClipping) {
         peak = std::max(peak, double(std::abs(v)));
     }
     EXPECT_LE(peak, assetgen::kSoundPeak + 1e-6) << s.file;
-    EXPECT_GT(peak, 0.5) << s.file << " is nearly silent";
+    // Effects are levelled by loudness, not by peak, so "not silent" is a loudness too.
+    EXPECT_GT(assetgen::synth::loudness(pcm), std::pow(10.0, -24 / 20.0)) << s.file << " is nearly silent";
     if (s.music) {
         // A loop's end must run into its start no more abruptly than any two samples inside it.
         double steepest = 0;
@@ -78,6 +124,106 @@ TEST_P(SoundTest, RendersLoudEnoughWithoutClipping) {
     }
 }
 
+TEST_P(SoundTest, DecodedFileKeepsHeadroomAndStartsAtOnce) {
+    ASSERT_TRUE(s_ready) << Mix_GetError();
+    const auto& s = GetParam();
+    std::string error;
+    std::vector<double> pcm = decode(s.file, error);
+    ASSERT_FALSE(pcm.empty()) << s.file << ": " << error;
+    double peak = 0;
+    size_t fullScale = 0;
+    for (double v : pcm) {
+        peak = std::max(peak, std::abs(v));
+        if (std::abs(v) >= 32767.0 / 32768.0) ++fullScale;
+    }
+    EXPECT_LE(dbOf(peak), kCeilingDb) << s.file;
+    EXPECT_EQ(fullScale, 0u) << s.file << " has full-scale samples";
+    // No encoder silence in front: the first 5 ms already carry the sound (music) or its very
+    // start (an effect's 4 ms fade-in).
+    size_t firstSound = 0;
+    while (firstSound < pcm.size() && std::abs(pcm[firstSound]) < 1e-4) ++firstSound;
+    EXPECT_LT(firstSound, 220u) << s.file << " starts with " << firstSound << " silent samples";
+}
+
+TEST(SoundLevels, EffectsShareOneLevelWithRewardsOnTop) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0);
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+    std::map<std::string, double> level;
+    double quietestReward = 0, loudestOther = -200;
+    for (const auto& s : assetgen::allSounds()) {
+        if (s.music) continue;
+        std::string error;
+        std::vector<double> pcm = decode(s.file, error);
+        ASSERT_FALSE(pcm.empty()) << s.file << ": " << error;
+        double db = dbOf(loudnessOf(pcm));
+        level[s.file] = db;
+        std::printf("%-20s %6.1f dB%s\n", s.file.c_str(), db, s.reward ? "  reward" : "");
+        EXPECT_NEAR(db, kTargetDb, 3.0) << s.file;
+        if (s.reward)
+            quietestReward = std::min(quietestReward, db);
+        else
+            loudestOther = std::max(loudestOther, db);
+    }
+    EXPECT_GT(quietestReward, loudestOther) << "a reward is quieter than an ordinary effect";
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+TEST(SoundLevels, LoseFadesToSilence) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0);
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+    std::string error;
+    std::vector<double> pcm = decode("lose.mp3", error);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    ASSERT_GT(pcm.size(), size_t(44100)) << error;
+    // Each of the last five tenths of a second is quieter than the one before, down to silence.
+    const size_t tenth = 4410;
+    double before = 1e9;
+    for (int k = 5; k >= 1; --k) {
+        double db = dbOf(rmsOf(pcm, pcm.size() - size_t(k) * tenth, tenth));
+        EXPECT_LT(db, before + 0.5) << "tenth " << 6 - k << " of the tail grows louder";
+        before = db;
+    }
+    EXPECT_LT(before, -60) << "the last tenth of a second is still audible";
+    EXPECT_LT(dbOf(rmsOf(pcm, pcm.size() - 441, 441)), -70);
+}
+
+class MusicLoopTest : public SoundTest {};
+
+TEST_P(MusicLoopTest, DecodedEndRunsIntoDecodedStart) {
+    ASSERT_TRUE(s_ready) << Mix_GetError();
+    const auto& s = GetParam();
+    std::string error;
+    std::vector<double> pcm = decode(s.file, error);
+    ASSERT_GT(pcm.size(), size_t(44100)) << s.file << ": " << error;
+    // Exactly the rendered loop: neither the encoder's delay and padding nor the wrap-round
+    // context it was encoded with.
+    EXPECT_EQ(pcm.size(), s.render().size()) << s.file;
+    std::vector<double> steps;
+    for (size_t i = 1; i < pcm.size(); ++i) steps.push_back(std::abs(pcm[i] - pcm[i - 1]));
+    std::nth_element(steps.begin(), steps.begin() + long(steps.size() * 0.95), steps.end());
+    double typical = steps[size_t(steps.size() * 0.95)];
+    double seam = std::abs(pcm.front() - pcm.back());
+    EXPECT_LE(seam, typical) << s.file << ": the wrap jumps by " << seam << ", typical step " << typical;
+    // No step in level either: the last and the first quarter second sound alike.
+    const size_t w = 11025;
+    double endDb = dbOf(rmsOf(pcm, pcm.size() - w, w)), startDb = dbOf(rmsOf(pcm, 0, w));
+    std::printf("%s: start %.1f dB, end %.1f dB, seam %.4f, typical step %.4f\n", s.file.c_str(), startDb, endDb,
+                seam, typical);
+    EXPECT_NEAR(endDb, startDb, 4.0) << s.file;
+    EXPECT_GT(startDb, -40) << s.file << " starts silent";
+}
+
+std::vector<assetgen::SoundSpec> musicTracks() {
+    std::vector<assetgen::SoundSpec> out;
+    for (auto& s : assetgen::allSounds())
+        if (s.music) out.push_back(s);
+    return out;
+}
+
 std::string soundName(const ::testing::TestParamInfo<assetgen::SoundSpec>& info) {
     std::string n = info.param.file;
     for (auto& c : n)
@@ -86,6 +232,7 @@ std::string soundName(const ::testing::TestParamInfo<assetgen::SoundSpec>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, SoundTest, ::testing::ValuesIn(assetgen::allSounds()), soundName);
+INSTANTIATE_TEST_SUITE_P(Music, MusicLoopTest, ::testing::ValuesIn(musicTracks()), soundName);
 
 TEST(SoundTable, HasTheGamesTwentyFourEffectsAndThreeTracksInOrder) {
     const char* order[] = {"bird1.mp3", "bird2.mp3", "bird3.mp3", "bird4.mp3", "bird5.mp3", "bird6.mp3",

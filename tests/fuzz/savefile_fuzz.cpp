@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bamboo::setLogEnabled(false);
     bamboo::FileUtils::getInstance()->setWritablePath(dataDir());
     const std::string path = dataDir() + CGameData::FILE_NAME;
-    std::remove((path + ".bak").c_str());
+    std::remove((path + ".damaged").c_str());
     std::string bytes(reinterpret_cast<const char*>(data), size);
     CTools::xorBytes(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<int>(bytes.size()),
                      CGameData::FILE_KEY);

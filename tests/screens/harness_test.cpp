@@ -5,6 +5,7 @@
 #include <json/json.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -26,7 +27,9 @@ protected:
     void SetUp() override {
         ::mkdir(kOut.c_str(), 0755);
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = kOut + "/" + info->name();
+        std::string name = info->name();
+        std::replace(name.begin(), name.end(), '/', '_');  // parameterised tests
+        m_dir = kOut + "/" + name;
         ::mkdir(m_dir.c_str(), 0755);
     }
 
@@ -150,6 +153,30 @@ TEST_F(HarnessRun, ScriptRunsUntilItsLastEventAndTakesScreenshots) {
     EXPECT_EQ(image.height, 1136);
 }
 
+// The pause button sits at design point (60, 920) at every aspect; a scripted tap there pauses
+// the game, so the board and the score stand still from then on.
+class HarnessAspect : public HarnessRun, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HarnessAspect, ScriptTouchesAreDesignPoints) {
+    std::string script = writeFile("pause.txt", "20 down 0 60 920\n21 up 0 60 920\n");
+    auto run = [&](const char* frames) {
+        ProcessResult r = mossbell(
+            {"--headless", "--scene", "game", "--size", GetParam(), "--frames", frames, "--script", script});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return parseJson(r.lastOutLine());
+    };
+    Json::Value early = run("40"), late = run("900");
+    ASSERT_TRUE(early.isMember("board")) << early;
+    // Unpaused, 15 s of play clear groups and raise rows (the recorded game scores 2000 by 10 s).
+    EXPECT_EQ(late["board"], early["board"]);
+    EXPECT_EQ(late["score"].asInt(), early["score"].asInt());
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, HarnessAspect, ::testing::Values("640x1136", "640x960"),
+                         [](const auto& info) {
+                             return std::string(info.param) == "640x960" ? "short" : "design";
+                         });
+
 TEST_F(HarnessRun, ScriptQuitEndsTheRunEarly) {
     std::string script = writeFile("quit.txt", "7 quit\n");
     ProcessResult r = mossbell({"--headless", "--frames", "100", "--script", script});
@@ -178,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{{"--headless", "--frames", "1", "--bogus"}, "unknown option '--bogus'"},
         Refusal{{"--headless", "--frames", "soon"}, "--frames"},
+        Refusal{{"--headless", "--frames", " 5"}, "--frames"},
         Refusal{{"--headless"}, "--headless needs --frames"},
         Refusal{{"--headless", "--frames", "1", "--scene", "nosuch"}, "known scenes: "},
         Refusal{{"--headless", "--frames", "1", "--resources", "/nonexistent/res"}, "/nonexistent/res"},
@@ -190,6 +218,17 @@ TEST_F(HarnessRun, VersusModeBuildsTheVersusGame) {
     EXPECT_EQ(summary["scene"].asString(), "game");
     EXPECT_EQ(summary["mode"].asString(), "versus");
     EXPECT_EQ(summary["missing_frames"].asInt(), 0);
+}
+
+TEST_F(HarnessRun, ScriptLinesOfOnlyFormFeedsOrReturnsAreBlankAndHexPointsAreRefused) {
+    std::string blank = writeFile("blank.txt", "\f\n\v\n\r\n3 back\n");
+    ProcessResult r = mossbell({"--headless", "--frames", "5", "--script", blank});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string hex = writeFile("hex.txt", "\f\n1 down 0 0x10 5\n");
+    r = mossbell({"--headless", "--frames", "5", "--script", hex});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("hex.txt:2:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST_F(HarnessRun, BadScriptLineIsNamedAndNothingRuns) {

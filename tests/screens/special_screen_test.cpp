@@ -1,9 +1,12 @@
 // Special pieces and props through the real executable: a board restored from a saved game with
 // special pieces and prop counts in it, the prop buttons tapped by --script, and the board and
-// score of the summary afterwards (plus a frame mid-effect kept for people to look at).
+// score of the summary afterwards, and frames mid-effect (kept for people to look at) that must
+// show the effect where it happens and nothing elsewhere.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,12 +41,34 @@ protected:
         return s.str();
     }
 
-    bool pictureTaken(const std::string& name) const {
+    // A frame the script saved; a failure when it is missing or not a whole 640 x 1136 frame.
+    bamboo::Image picture(const std::string& name) const {
         std::ifstream f(m_dir + "/" + name, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         bamboo::Image image;
         bamboo::HeadlessBackend codec(1, 1, false);
-        return !bytes.empty() && codec.decodeImage(bytes, image) && image.width == 640;
+        EXPECT_TRUE(!bytes.empty() && codec.decodeImage(bytes, image)) << name;
+        EXPECT_EQ(image.width, 640) << name;
+        EXPECT_EQ(image.height, 1136) << name;
+        return image;
+    }
+
+    // Share of the pixels of the 40 x 40 box in the middle of a cell that differ clearly in a and
+    // b (1 when either frame is missing).
+    static double cellChanged(const bamboo::Image& a, const bamboo::Image& b, int row, int column) {
+        if (a.width != 640 || b.width != 640 || a.height != 1136 || b.height != 1136) return 1;
+        std::istringstream in(at(row, column));
+        float px = 0, py = 0;
+        in >> px >> py;
+        const int cx = static_cast<int>(px), cy = 1136 - static_cast<int>(py);  // frame rows run down
+        int n = 0;
+        for (int y = cy - 20; y < cy + 20; ++y)
+            for (int x = cx - 20; x < cx + 20; ++x) {
+                const uint8_t* p = a.pixel(x, y);
+                const uint8_t* q = b.pixel(x, y);
+                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60) ++n;
+            }
+        return n / 1600.0;
     }
 };
 
@@ -55,17 +80,23 @@ TEST_F(SpecialScreen, AClearedLightBlowsUpItsNeighbours) {
     s << "10 down 0 " << at(6, 0) << "\n11 move 0 " << at(6, 1) << "\n12 move 0 " << at(6, 2)
       << "\n13 move 0 " << at(6, 3) << "\n14 up 0 " << at(6, 3) << "\n";
     s << "138 screenshot " << m_dir << "/light.png\n";  // just after the blast
-    Json::Value v = run(160, s.str());
+    Json::Value v = run(160, "5 screenshot " + m_dir + "/light_before.png\n" + s.str());
     // Three of the group and three of the light's ring, 200 each.
     EXPECT_EQ(v["score"].asInt(), 1200);
     EXPECT_EQ(rows(v)[7], "cb...mc");
     EXPECT_EQ(rows(v)[8], "pp...cm");
-    EXPECT_TRUE(pictureTaken("light.png"));
+    // The frame shows the blast: the ring's cells have changed, a cell away from it has not.
+    const bamboo::Image before = picture("light_before.png"), after = picture("light.png");
+    EXPECT_GT(cellChanged(before, after, 8, 4), 0.3);
+    EXPECT_GT(cellChanged(before, after, 7, 4), 0.3);
+    EXPECT_LT(cellChanged(before, after, 6, 6), 0.05);
+    EXPECT_LT(cellChanged(before, after, 8, 0), 0.05);
 }
 
 TEST_F(SpecialScreen, TheRocketBurnsTheBottomRowOnceItHasFlown) {
     saveGame(kBoard, {}, {0, 1, 0, 0});
-    const std::string script = tap(10, 1) + "40 screenshot " + m_dir + "/rocket.png\n";
+    const std::string script =
+        "5 screenshot " + m_dir + "/rocket_before.png\n" + tap(10, 1) + "40 screenshot " + m_dir + "/rocket.png\n";
     Json::Value early = run(95, script);  // 1.4 s after the tap: not yet
     EXPECT_EQ(early["score"].asInt(), 0);
     EXPECT_EQ(rows(early)[8], "ppcmbcm");
@@ -75,7 +106,13 @@ TEST_F(SpecialScreen, TheRocketBurnsTheBottomRowOnceItHasFlown) {
     // The burnt row went and the rows above fell into its place.
     EXPECT_EQ(rows(v)[7], "m.....p");
     EXPECT_EQ(rows(v)[8], "cbm.bmc");
-    EXPECT_TRUE(pictureTaken("rocket.png"));
+    // Mid-flight the rocket is over the bottom row, and the rows above are as they were.
+    const bamboo::Image before = picture("rocket_before.png"), flying = picture("rocket.png");
+    double overRow = 0;
+    for (int c = 0; c < 7; ++c) overRow = std::max(overRow, cellChanged(before, flying, 8, c));
+    EXPECT_GT(overRow, 0.3);
+    EXPECT_LT(cellChanged(before, flying, 6, 0), 0.05);
+    EXPECT_LT(cellChanged(before, flying, 7, 2), 0.05);
 }
 
 TEST_F(SpecialScreen, TheKeyOpensEveryLock) {

@@ -197,6 +197,37 @@ TEST_F(Clear, ALongFrameThatSkipsTheFixingTimeClearsNothingAndStartsAgain) {
     EXPECT_EQ(score(), 600);
 }
 
+TEST_F(Clear, AfterAClearTheCountdownWaitsForTheNextGroupAndGivesItTheWholeShake) {
+    setBoard(withBottom(kEmpty, "ccc...."));
+    ASSERT_TRUE(runUntilCleared());
+    // Nothing is left to clear: no countdown runs and nothing holds the board.
+    for (int i = 0; i < 60; ++i) {
+        step(1);
+        ASSERT_FALSE(m_layer->m_bClearing) << "frame " << i;
+        ASSERT_LT(m_layer->m_fClearCountdown, 0) << "frame " << i;
+    }
+    setBoard(withBottom(kEmpty, "mmm...."));
+    int frames = 0;
+    while (frames < 60 && !m_layer->m_bMatchPending) step(1), ++frames;
+    ASSERT_TRUE(m_layer->m_bMatchPending);
+    // From the search that found it, the group shakes its full 1.8 s before it goes.
+    frames = 0;
+    while (frames < 300 && m_layer->countPandas() > 0) step(1), ++frames;
+    EXPECT_EQ(m_layer->countPandas(), 0);
+    EXPECT_GE(frames * game_test::DT, 1.75f);
+    EXPECT_EQ(score(), 1200);
+}
+
+TEST_F(Clear, ScoresNearTheTopSaturateInsteadOfWrapping) {
+    CGameData* data = CGameData::sharedGameData();
+    data->cacheScore(CGameData::MAX_SCORE - 500);
+    m_layer->addScore(1200);
+    EXPECT_EQ(score(), CGameData::MAX_SCORE);
+    m_layer->addScore(1200);
+    EXPECT_EQ(score(), CGameData::MAX_SCORE);
+    EXPECT_GE(m_layer->m_iShownScore, 0);
+}
+
 TEST_F(Clear, TheLevelLabelChangesOnTheFirstAdditionPastAThreshold) {
     CGameData* data = CGameData::sharedGameData();
     const int threshold = data->getLevelScore(0);

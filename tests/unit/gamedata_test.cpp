@@ -455,6 +455,14 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(gd->getCoin(), 0);
                        EXPECT_EQ(gd->getCacheScore(), 0);
                    }},
+        EditedCase{"ScoresNearTheTopCapped",
+                   "{\"cachescore\":2147483647,\"highscore\":[2147483000,1000000000,12]}",
+                   [](CGameData* gd) {
+                       EXPECT_EQ(gd->getCacheScore(), CGameData::MAX_SCORE);
+                       EXPECT_EQ(gd->getHighScore(0), CGameData::MAX_SCORE);
+                       EXPECT_EQ(gd->getHighScore(1), CGameData::MAX_SCORE);
+                       EXPECT_EQ(gd->getHighScore(2), 12);
+                   }},
         EditedCase{"UnsortedHighScoresSorted", "{\"highscore\":[5,90,-3,\"a\",70]}",
                    [](CGameData* gd) {
                        EXPECT_EQ(gd->getHighScore(0), 90);
@@ -544,6 +552,28 @@ TEST_F(GameDataTest, OversizedFileTreatedAsDamaged) {
     writeRaw(path(), big);
     EXPECT_EQ(reload()->getCoin(), 0);
     EXPECT_TRUE(exists(path() + ".damaged"));
+}
+
+TEST_F(GameDataTest, AFifoInPlaceOfTheFileIsSetAsideWithoutWaitingOnIt) {
+    ASSERT_EQ(::mkfifo(path().c_str(), 0644), 0);
+    CGameData* gd = reload();
+    expectDefaults(gd);
+    struct stat st;
+    ASSERT_EQ(::stat((path() + ".damaged").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    gd->addCoin(40);
+    gd->save();
+    EXPECT_EQ(reload()->getCoin(), 40);
+}
+
+TEST_F(GameDataTest, ScoresStopAtTheCap) {
+    CGameData* gd = reload();
+    gd->cacheScore(INT_MAX);
+    EXPECT_EQ(gd->getCacheScore(), CGameData::MAX_SCORE);
+    gd->cacheScore(-5);
+    EXPECT_EQ(gd->getCacheScore(), 0);
+    gd->setHighScore(INT_MAX);
+    EXPECT_EQ(gd->getHighScore(0), CGameData::MAX_SCORE);
 }
 
 }  // namespace

@@ -67,6 +67,40 @@ TEST_F(BoardTest, WithoutASnapshotAGameStartsANewBoard) {
     EXPECT_TRUE(m_layer->m_bNewBoard);
 }
 
+TEST_F(BoardTest, AFreshBoardDoesNotInheritTheScoreOfAGameSavedWithoutItsBoard) {
+    // Ended in the background mid-game: score, count and time were saved, the board was not.
+    CGameData* data = CGameData::sharedGameData();
+    data->cacheScore(48000);
+    data->setErasePandaNum(310);
+    data->setGameTime(95);
+    data->save();
+    CGameData::purgeSharedGameData();
+    createGameScene();
+    data = CGameData::sharedGameData();
+    EXPECT_TRUE(m_layer->m_bNewBoard);
+    EXPECT_EQ(data->getCacheScore(), 0);
+    EXPECT_EQ(data->m_iErasePandaNum, 0);
+    EXPECT_FLOAT_EQ(data->m_fGameTime, 0);
+    EXPECT_EQ(m_layer->m_iShownScore, 0);
+    EXPECT_EQ(m_layer->m_pScoreLabel->getString(), "0");
+    EXPECT_EQ(m_layer->m_iLevel, 0);
+    EXPECT_EQ(m_layer->m_pLevelLabel->getString(), "1");
+}
+
+TEST_F(BoardTest, AResumedBoardKeepsItsOwnCountAndTime) {
+    CGameData* data = CGameData::sharedGameData();
+    CacheItem item(8, 0, CPanda::TYPE_PIG, CPanda::VARIANT_NONE);
+    data->cacheItem(item);
+    data->cacheScore(4200);
+    data->setErasePandaNum(21);
+    data->setGameTime(40);
+    createGameScene();
+    EXPECT_FALSE(m_layer->m_bNewBoard);
+    EXPECT_EQ(data->getCacheScore(), 4200);
+    EXPECT_EQ(data->m_iErasePandaNum, 21);
+    EXPECT_FLOAT_EQ(data->m_fGameTime, 40);
+}
+
 TEST_F(BoardTest, ResetEmptiesTheBoardNodeAndTheHud) {
     startGame(false);
     stepFor(3.5f);

@@ -24,8 +24,8 @@ TEST_F(BoardTest, AnUntouchedClassicGamePlaysOutAsRecorded) {
          2000,
          {".......", ".......", ".......", ".......", ".......", "......p", "...c.pp", "ppmcpmc", "bcbmpmb"}},
         {3600,
-         10200,
-         {".......", ".......", ".......", ".......", ".......", "bm....m", "mp.p.mc", "pbcpmcp", "ccmbpbc"}},
+         12800,
+         {".......", ".......", ".......", ".......", "m......", "p..pm..", "c..cm..", "p.mcbpm", "pbbmpcc"}},
     };
     CGameScene* scene = CGameScene::create();
     ASSERT_NE(scene, nullptr);

@@ -94,4 +94,45 @@ TEST(LayoutWithoutBackend, ConvertToUIFollowsTheFrameSize) {
     Director::destroyInstance();
 }
 
+// Scripted input speaks design points: each lands on the pixel where the game's layout puts that
+// point, whatever the frame's aspect and the policy.
+struct DesignCase {
+    const char* name;
+    int w, h;
+    ResolutionPolicy policy;
+};
+
+class DesignPoints : public ::testing::TestWithParam<DesignCase> {};
+
+TEST_P(DesignPoints, LandWhereTheLayoutPutsThem) {
+    const DesignCase& c = GetParam();
+    Director* d = Director::getInstance();
+    d->setFrameSize(Size(c.w, c.h));
+    d->setDesignResolutionSize(640, 1136, c.policy);
+    for (const Vec2& p : {Vec2(0, 0), Vec2(60, 920), Vec2(320, 568), Vec2(640, 1136)}) {
+        // Where a node put at this design point is: stretched to the visible height with
+        // FIXED_WIDTH (y * SCALE_Y / POSITION_SCALE), the point itself otherwise.
+        Vec2 laidOut = p;
+        if (c.policy == ResolutionPolicy::FIXED_WIDTH) laidOut.y = p.y * (c.h / 1136.f) / (c.w / 640.f);
+        const Vec2 want = d->convertToUI(laidOut);
+        const Vec2 got = d->convertDesignToUI(p);
+        EXPECT_NEAR(got.x, want.x, 0.01) << p.x << "," << p.y;
+        EXPECT_NEAR(got.y, want.y, 0.01) << p.x << "," << p.y;
+    }
+    if (c.policy == ResolutionPolicy::FIXED_WIDTH) {
+        // The design rectangle is the whole frame.
+        EXPECT_NEAR(d->convertDesignToUI(Vec2(640, 1136)).y, 0, 0.01);
+        EXPECT_NEAR(d->convertDesignToUI(Vec2(0, 0)).y, c.h, 0.01);
+    }
+    Director::destroyInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(Aspects, DesignPoints,
+                         ::testing::Values(DesignCase{"fixed_width_640x1136", 640, 1136, ResolutionPolicy::FIXED_WIDTH},
+                                           DesignCase{"fixed_width_640x960", 640, 960, ResolutionPolicy::FIXED_WIDTH},
+                                           DesignCase{"fixed_width_720x1600", 720, 1600, ResolutionPolicy::FIXED_WIDTH},
+                                           DesignCase{"letterbox_640x960", 640, 960, ResolutionPolicy::SHOW_ALL},
+                                           DesignCase{"letterbox_900x1136", 900, 1136, ResolutionPolicy::SHOW_ALL}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

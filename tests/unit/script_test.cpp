@@ -68,6 +68,21 @@ TEST(Script, EmptyScriptHasNoFrames) {
     EXPECT_FALSE(script.hasScreenshots());
 }
 
+TEST(Script, LinesOfOnlyWhiteSpaceAreBlankWhateverTheSpace) {
+    Script script;
+    std::string error;
+    ASSERT_TRUE(script.parse("\f\n\v\n\r\n \t\r\n\f# note\n3\vdown\f0 -2.5 1e2\r\n4 screenshot a b.png\f\r\n",
+                             "ws.txt", &error))
+        << error;
+    ASSERT_EQ(script.events().size(), 2u);
+    const ScriptEvent& down = script.events()[0];
+    EXPECT_EQ(down.line, 6);
+    EXPECT_EQ(down.kind, ScriptEvent::Down);
+    EXPECT_FLOAT_EQ(down.x, -2.5f);
+    EXPECT_FLOAT_EQ(down.y, 100.f);
+    EXPECT_EQ(script.events()[1].text, "a b.png");
+}
+
 struct BadCase {
     const char* text;
     int line;
@@ -100,6 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"0 move 0 1 2 3\n", 1, "move <id> <x> <y>"}, BadCase{"0 down x 1 2\n", 1, "not a touch id"},
         BadCase{"0 down -1 1 2\n", 1, "not a touch id"}, BadCase{"0 up 0 1 y\n", 1, "not a design point"},
         BadCase{"0 up 0 nan 2\n", 1, "not a design point"},
+        BadCase{"0 up 0 0x10 2\n", 1, "not a design point"},
+        BadCase{"0 up 0 1 0x1p4\n", 1, "not a design point"},
+        BadCase{"0 up 0 +1 2\n", 1, "not a design point"}, BadCase{"0x10 back\n", 1, "not a frame number"},
+        BadCase{"+3 back\n", 1, "not a frame number"}, BadCase{"0 down +1 1 2\n", 1, "not a touch id"},
         BadCase{"0 back now\n", 1, "'back' takes the form"},
         BadCase{"0 quit 1\n", 1, "'quit' takes the form"}, BadCase{"0 key enter\n", 1, "unknown key 'enter'"},
         BadCase{"0 key\n", 1, "key return|backspace"}, BadCase{"0 text   \n", 1, "needs the text"},

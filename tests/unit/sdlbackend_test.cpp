@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "bamboo/backend/BackendFactory.h"
@@ -191,6 +192,202 @@ TEST_F(SdlBackendTest, KeysAndTextInput) {
     EXPECT_EQ(e[0].text, "ni");
     m_backend->setTextInputActive(false);
     EXPECT_TRUE(feed(key(SDL_SCANCODE_BACKSPACE)).empty());
+}
+
+// A window of any shape shows the game's frame at its design aspect, centred and whole, and
+// window points land on the design points drawn under them.
+struct WindowCase {
+    int w, h;
+};
+
+class LetterboxedWindowTest : public ::testing::TestWithParam<WindowCase> {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        std::string error;
+        m_backend = SdlBackend::create(GetParam().w, GetParam().h, "test", true, &error, 640, 1136);
+        ASSERT_NE(m_backend, nullptr) << error;
+    }
+    void TearDown() override {
+        Director::destroyInstance();
+        m_backend.reset();
+    }
+    std::unique_ptr<SdlBackend> m_backend;
+};
+
+TEST_P(LetterboxedWindowTest, FrameKeepsTheDesignAspectCentredAndWhole) {
+    const WindowCase c = GetParam();
+    PixelRect f = m_backend->getFrameRect();
+    EXPECT_EQ(m_backend->getFrameSize(), Size(float(f.w), float(f.h)));
+    // Square design units: the two scales agree to within one pixel over the frame.
+    EXPECT_NEAR(f.w * 1136.0 / 640.0, f.h, 1.0) << f.w << "x" << f.h;
+    // As large as fits: it touches both sides of one axis.
+    EXPECT_TRUE(f.w == c.w || f.h == c.h);
+    EXPECT_GE(f.x, 0);
+    EXPECT_GE(f.y, 0);
+    EXPECT_LE(f.x + f.w, c.w);
+    EXPECT_LE(f.y + f.h, c.h);
+    EXPECT_LE(std::abs((c.w - f.x - f.w) - f.x), 1);
+    EXPECT_LE(std::abs((c.h - f.y - f.h) - f.y), 1);
+}
+
+TEST_P(LetterboxedWindowTest, DrawsTheFrameInsideAndSceneryRoundIt) {
+    const WindowCase c = GetParam();
+    Image scenery;
+    scenery.width = scenery.height = 4;
+    scenery.rgba.assign(4 * 4 * 4, 0);
+    for (size_t i = 0; i < scenery.rgba.size(); i += 4) {
+        scenery.rgba[i + 1] = 160;
+        scenery.rgba[i + 3] = 255;
+    }
+    m_backend->setSurround(scenery);
+    Director* d = Director::getInstance();
+    d->setBackend(m_backend.get());
+    d->setDesignResolutionSize(640, 1136, ResolutionPolicy::FIXED_WIDTH);
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(200, 100, 50, 255)));
+    d->runWithScene(scene);
+    d->step(1 / 60.f);
+    Image img;
+    ASSERT_TRUE(m_backend->renderDevice()->readPixels(img));
+    ASSERT_EQ(img.width, c.w);
+    ASSERT_EQ(img.height, c.h);
+    PixelRect f = m_backend->getFrameRect();
+    // The frame's four corners are the game's; just outside them is the scenery.
+    const int inset = 2;
+    for (int cx : {f.x + inset, f.x + f.w - 1 - inset})
+        for (int cy : {f.y + inset, f.y + f.h - 1 - inset}) {
+            const uint8_t* p = img.pixel(cx, cy);
+            EXPECT_EQ(p[0], 200) << cx << "," << cy;
+            EXPECT_EQ(p[2], 50) << cx << "," << cy;
+        }
+    if (f.x >= 10) {
+        const uint8_t* p = img.pixel(f.x - 10, c.h / 2);
+        EXPECT_LT(p[0], 40);
+        EXPECT_GT(p[1], 100);
+    }
+    if (f.y >= 10) {
+        const uint8_t* p = img.pixel(c.w / 2, f.y - 10);
+        EXPECT_LT(p[0], 40);
+        EXPECT_GT(p[1], 100);
+    }
+}
+
+TEST_P(LetterboxedWindowTest, WindowPointsLandOnTheDesignPointsUnderThem) {
+    Director* d = Director::getInstance();
+    d->setBackend(m_backend.get());
+    d->setDesignResolutionSize(640, 1136, ResolutionPolicy::FIXED_WIDTH);
+    PixelRect f = m_backend->getFrameRect();
+    // The dummy driver's drawable is the window, so window points are drawable pixels.
+    const Vec2 points[] = {{60, 98}, {320, 568}, {590, 700}, {40, 1100}};
+    for (Vec2 design : points) {
+        Vec2 inFrame = d->convertToUI(design);
+        SDL_Event down{};
+        down.type = SDL_MOUSEBUTTONDOWN;
+        down.button.button = SDL_BUTTON_LEFT;
+        down.button.x = int(std::lround(f.x + inFrame.x));
+        down.button.y = int(std::lround(f.y + inFrame.y));
+        std::vector<InputEvent> out;
+        m_backend->translate(down, out);
+        ASSERT_EQ(out.size(), 1u);
+        Vec2 back = d->convertToGL(Vec2(out[0].x, out[0].y));
+        // Within a pixel's worth of design points.
+        float tolerance = 1.5f * 640.0f / float(f.w);
+        EXPECT_NEAR(back.x, design.x, tolerance);
+        EXPECT_NEAR(back.y, design.y, tolerance);
+        SDL_Event up = down;
+        up.type = SDL_MOUSEBUTTONUP;
+        out.clear();
+        m_backend->translate(up, out);
+        ASSERT_EQ(out.size(), 1u);
+    }
+}
+
+TEST_P(LetterboxedWindowTest, PressesOnTheSceneryTouchNothingAndDragsStopAtTheEdge) {
+    PixelRect f = m_backend->getFrameRect();
+    const WindowCase c = GetParam();
+    auto press = [&](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        std::vector<InputEvent> out;
+        m_backend->translate(e, out);
+        return out;
+    };
+    bool sideBars = f.x > 0;
+    int ox = sideBars ? f.x / 2 : c.w / 2, oy = sideBars ? c.h / 2 : f.y / 2;
+    if (f.x == 0 && f.y == 0) {
+        // The window has the frame's own shape: there is no scenery to press.
+        EXPECT_EQ(f.w, c.w);
+        EXPECT_EQ(f.h, c.h);
+        return;
+    }
+    EXPECT_TRUE(press(SDL_MOUSEBUTTONDOWN, ox, oy).empty());
+    EXPECT_TRUE(press(SDL_MOUSEBUTTONUP, ox, oy).empty());
+    ASSERT_EQ(press(SDL_MOUSEBUTTONDOWN, f.x + f.w / 2, f.y + f.h / 2).size(), 1u);
+    auto moved = press(SDL_MOUSEMOTION, ox, oy);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_GE(moved[0].x, 0);
+    EXPECT_GE(moved[0].y, 0);
+    EXPECT_LT(moved[0].x, float(f.w));
+    EXPECT_LT(moved[0].y, float(f.h));
+    auto up = press(SDL_MOUSEBUTTONUP, ox, oy);
+    ASSERT_EQ(up.size(), 1u);
+    EXPECT_EQ(up[0].type, InputEvent::TouchEnded);
+    // Fingers (normalised to the window) likewise: one on the scenery is no touch, one on the
+    // frame lands at its frame pixel.
+    auto finger = [&](Uint32 type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = 5;
+        e.tfinger.touchId = 1;
+        e.tfinger.x = x / float(c.w);
+        e.tfinger.y = y / float(c.h);
+        std::vector<InputEvent> out;
+        m_backend->translate(e, out);
+        return out;
+    };
+    EXPECT_TRUE(finger(SDL_FINGERDOWN, float(ox), float(oy)).empty());
+    EXPECT_TRUE(finger(SDL_FINGERUP, float(ox), float(oy)).empty());
+    auto down = finger(SDL_FINGERDOWN, float(f.x + 30), float(f.y + 40));
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_NEAR(down[0].x, 30, 0.5);
+    EXPECT_NEAR(down[0].y, 40, 0.5);
+    auto lifted = finger(SDL_FINGERUP, float(ox), float(oy));
+    ASSERT_EQ(lifted.size(), 1u);
+    EXPECT_EQ(lifted[0].type, InputEvent::TouchEnded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LetterboxedWindowTest,
+                         ::testing::Values(WindowCase{800, 800}, WindowCase{1280, 720}, WindowCase{1536, 2048},
+                                           WindowCase{640, 1136}, WindowCase{451, 2000}),
+                         [](const ::testing::TestParamInfo<WindowCase>& i) {
+                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         });
+
+TEST(Letterbox, FitsTheAspectAndFillsWithout) {
+    EXPECT_EQ(letterbox(800, 800, 640, 1136), (PixelRect{174, 0, 451, 800}));
+    EXPECT_EQ(letterbox(1536, 2048, 640, 1136), (PixelRect{191, 0, 1154, 2048}));
+    EXPECT_EQ(letterbox(1280, 720, 640, 1136), (PixelRect{437, 0, 406, 720}));
+    EXPECT_EQ(letterbox(640, 2000, 640, 1136), (PixelRect{0, 432, 640, 1136}));
+    EXPECT_EQ(letterbox(300, 200, 0, 0), (PixelRect{0, 0, 300, 200}));
+    EXPECT_EQ(letterbox(0, 200, 640, 1136), (PixelRect{0, 0, 0, 200}));
+    float fx = 0, fy = 0;
+    PixelRect r{175, 0, 451, 800};
+    EXPECT_TRUE(windowToFrame(r, 175, 10, fx, fy));
+    EXPECT_FLOAT_EQ(fx, 0);
+    EXPECT_FALSE(windowToFrame(r, 10, 10, fx, fy));
+    EXPECT_FLOAT_EQ(fx, 0);
+    EXPECT_FALSE(windowToFrame(r, 700, 900, fx, fy));
+    EXPECT_FLOAT_EQ(fx, 450);
+    EXPECT_FLOAT_EQ(fy, 799);
 }
 
 TEST(BackendFactory, HeadlessAlwaysStartsAndWindowsNeedADisplay) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "Board/CLightning.h"
@@ -81,12 +82,43 @@ TEST_F(SpecialPicturesTest, TheLightningBoltsShowOverTheirRowAndColumn) {
 }
 
 TEST_F(SpecialPicturesTest, TheFireAndTheBlackHoleAtWork) {
-    replace(0, 1, CPanda::VARIANT_FIRE)->explode();
+    CPanda* fire = replace(0, 1, CPanda::VARIANT_FIRE);
+    fire->retain();
+    const bamboo::Image before = frame("fire_before");
+    fire->explode();
     stepFor(1.0f);
-    frame("fire_falling");
-    replace(4, 5, CPanda::VARIANT_BLACKHOLE)->explode();
+    const bamboo::Image falling = frame("fire_falling");
+    // The fire is on its way down column 1, burning what it passed; column 5 is untouched.
+    const int fy = frameY(fire->getPositionY());
+    fire->release();
+    auto column = [&](int c, int* x0, int* x1) {
+        *x0 = static_cast<int>(m_layer->m_fOriginX + c * m_layer->m_fCellW);
+        *x1 = static_cast<int>(*x0 + m_layer->m_fCellW);
+    };
+    int x0, x1;
+    column(1, &x0, &x1);
+    const double atFire = changed(before, falling, fy, x0, x1);
+    const double burnt = changed(before, falling, frameY(m_layer->cellCenter(1, 1).y), x0, x1);
+    column(5, &x0, &x1);
+    const double elsewhere = changed(before, falling, fy, x0, x1);
+    EXPECT_GT(atFire, 0.3);
+    EXPECT_GT(burnt, 0.3);
+    EXPECT_LT(elsewhere, 0.05);
+
+    CPanda* hole = replace(4, 5, CPanda::VARIANT_BLACKHOLE);
+    const bamboo::Image beforeHole = frame("blackhole_before");
+    hole->explode();
     stepFor(1.2f);
-    frame("blackhole_pulling");
+    const bamboo::Image pulling = frame("blackhole_pulling");
+    // On their way to the hole, the pulled pieces have left their cells: the top row, far from
+    // the hole, has mostly changed, and the hole's own cell shows its whirl.
+    const int ox = static_cast<int>(m_layer->m_fOriginX), rx = static_cast<int>(m_layer->m_fRightX);
+    const double topRow = changed(beforeHole, pulling, frameY(m_layer->cellCenter(0, 0).y), ox, rx);
+    column(5, &x0, &x1);
+    const double whirl = changed(beforeHole, pulling, frameY(m_layer->cellCenter(4, 5).y), x0, x1);
+    EXPECT_GT(topRow, 0.3);
+    EXPECT_GT(whirl, 0.3);
+    EXPECT_LT(m_layer->countPandas(), CGameLayer::CELLS / 2);
 }
 
 TEST_F(SpecialPicturesTest, ThePropsInFlight) {
@@ -102,16 +134,32 @@ TEST_F(SpecialPicturesTest, ThePropsInFlight) {
     EXPECT_GT(changed(before, rocket, y, 320, 640), 0.3);
     EXPECT_LT(changed(before, rocket, y, 0, 300), 0.05);
     stepFor(1.5f);
+
+    // The wand rises to the middle of the screen and sparkles there.
+    const bamboo::Image beforeWand = frame("wand_before");
     for (bamboo::Node* child : m_layer->m_pPropsMenu->getChildren())
         if (child->getTag() == 3) m_layer->usePropsCallback(child);
     stepFor(1.0f);
-    frame("wand_sparkle");
+    const bamboo::Image wand = frame("wand_sparkle");
+    ASSERT_NE(m_layer->m_pWandEffect, nullptr);
+    const float dy = CConstants::SCALE_Y / CConstants::POSITION_SCALE;
+    const double sparkle = changed(beforeWand, wand, frameY(360 * dy), 220, 420);
+    const double sparkleSides = changed(beforeWand, wand, frameY(360 * dy), 0, 60);
+    EXPECT_GT(sparkle, 0.2);
+    EXPECT_LT(sparkleSides, 0.05);
+
+    // The storm whirls over the board and takes pieces with it.
     m_layer->m_iPropType = 0;
+    const int piecesBefore = m_layer->countPandas();
+    const bamboo::Image beforeStorm = frame("storm_before");
     m_layer->doPropsStrom();
     stepFor(0.2f);
     m_layer->doPropsEffect();
     stepFor(0.8f);
-    frame("storm");
+    const bamboo::Image storm = frame("storm");
+    const double whirl = changed(beforeStorm, storm, frameY(400 * dy), 160, 480);
+    EXPECT_GT(whirl, 0.3);
+    EXPECT_LT(m_layer->countPandas(), piecesBefore / 2);
 }
 
 }  // namespace

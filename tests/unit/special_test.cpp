@@ -330,6 +330,39 @@ TEST_F(SpecialTest, AnActiveBlackHoleIsNotSetOffAgainByLightning) {
     EXPECT_EQ(m_layer->m_iBlockCount, 0);
 }
 
+TEST_F(SpecialTest, AFireFallingThroughAnActiveBlackHoleSparesItAndWhatItSpares) {
+    CPanda* hole = replace(6, 3, 0, CPanda::VARIANT_BLACKHOLE);
+    CPanda* pending = m_layer->getPanda(4, 3);
+    pending->setStatus(CPanda::STATUS_MATCHED);
+    hole->explode();
+    ASSERT_EQ(hole->getStatus(), CPanda::STATUS_BLACKHOLE);
+    const int pulled = score();
+    // What the fire may burn: the spared pieces of its column and of the burst's cells.
+    CPanda* fire = replace(2, 3, 0, CPanda::VARIANT_FIRE);
+    int burnable = 0;
+    for (int r = 3; r < CGameLayer::ROWS; ++r) {
+        CPanda* p = m_layer->getPanda(r, 3);
+        if (p && p != hole && p != pending) ++burnable;
+    }
+    for (const Cell& c : std::vector<Cell>{{8, 2}, {8, 4}, {7, 2}, {7, 4}})
+        if (m_layer->getPanda(c.first, c.second)) ++burnable;
+    fire->retain();
+    fire->explode();
+    const float below = hole->getPositionY() - m_layer->m_fCellH;
+    for (int i = 0; i < 600 && fire->getParent() && fire->getPositionY() > below; ++i) step();
+    ASSERT_LE(fire->getPositionY(), below);
+    fire->release();
+    EXPECT_EQ(hole->getStatus(), CPanda::STATUS_BLACKHOLE);
+    EXPECT_EQ(pending->getStatus(), CPanda::STATUS_MATCHED);
+
+    stepUntilUnblocked(3.0f);
+    stepFor(1.05f);
+    EXPECT_EQ(m_layer->getPanda(6, 3), nullptr);
+    EXPECT_EQ(m_layer->getPanda(4, 3), pending);
+    // Every burnt piece once; the hole's pull is not paid a second time.
+    EXPECT_EQ(score(), pulled + 200 * burnable);
+}
+
 // ---- the dragged piece ----
 
 struct DragCase {

@@ -209,7 +209,7 @@ TEST_F(UserDefaultTest, ACrashBeforeTheRenameKeepsTheOldValues) {
 
 struct CorruptCase {
     const char* name;
-    const char* text;
+    std::string text;
 };
 void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
@@ -233,8 +233,33 @@ INSTANTIATE_TEST_SUITE_P(Damage, UserDefaultCorruptTest,
                          ::testing::Values(CorruptCase{"garbage", "\x01\x02not json at all\xff"},
                                            CorruptCase{"truncated", "{\"year\": 2024, \"bgm"},
                                            CorruptCase{"array", "[1, 2, 3]"},
-                                           CorruptCase{"empty", ""}),
+                                           CorruptCase{"empty", ""},
+                                           // Deeper than the reader's stack limit: it throws.
+                                           CorruptCase{"nested", std::string(5000, '[') + std::string(5000, ']')},
+                                           CorruptCase{"oversized", "{\"a\":\"" +
+                                                                        std::string(UserDefault::MAX_FILE_SIZE, 'x') +
+                                                                        "\"}"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UserDefaultTest, AFifoInPlaceOfTheStoreIsSetAsideWithoutWaitingOnIt) {
+    ASSERT_EQ(mkfifo(storePath().c_str(), 0644), 0);
+    UserDefault* ud = UserDefault::getInstance();
+    EXPECT_FALSE(ud->hasKey("year"));
+    struct stat st;
+    ASSERT_EQ(stat((storePath() + ".corrupt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ud->setIntegerForKey("year", 2026);
+    ASSERT_TRUE(ud->flush());
+    EXPECT_EQ(restart()->getIntegerForKey("year", 0), 2026);
+}
+
+TEST_F(UserDefaultTest, AFifoLeftUnderTheTemporaryNameDoesNotBlockAFlush) {
+    ASSERT_EQ(mkfifo((storePath() + ".tmp").c_str(), 0644), 0);
+    UserDefault* ud = UserDefault::getInstance();
+    ud->setIntegerForKey("year", 2027);
+    ASSERT_TRUE(ud->flush());
+    EXPECT_EQ(restart()->getIntegerForKey("year", 0), 2027);
+}
 
 TEST_F(UserDefaultTest, AFailedFlushKeepsTheChangesPending) {
     UserDefault* ud = UserDefault::getInstance();

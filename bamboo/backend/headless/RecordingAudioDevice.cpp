@@ -1,9 +1,44 @@
 #include "bamboo/backend/headless/RecordingAudioDevice.h"
 
+#include <fstream>
+#include <mutex>
+#include <set>
+
 #include "bamboo/backend/Backend.h"
 #include "bamboo/core/Director.h"
+#include "bamboo/core/Log.h"
 
 namespace bamboo {
+
+namespace {
+// This device decodes nothing, so a broken file would pass unnoticed where a real device
+// refuses it. An MP3 starts with MPEG frame sync, or with an ID3 tag followed by it.
+bool looksLikeMp3(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[10] = {0};
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
+    std::streamoff at = 0;
+    if (h[0] == 'I' && h[1] == 'D' && h[2] == '3') {
+        // The tag's size is four 7-bit bytes.
+        at = 10 + ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F));
+        if (!in.seekg(at) || !in.read(reinterpret_cast<char*>(h), 2)) return false;
+    }
+    return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0;
+}
+
+void checkDecodable(const std::string& path) {
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".mp3") != 0) return;
+    static std::mutex seenMutex;
+    static std::set<std::string> seen;
+    {
+        std::lock_guard<std::mutex> lock(seenMutex);
+        if (!seen.insert(path).second) return;
+    }
+    if (!looksLikeMp3(path))
+        logOnce(("audio-undecodable:" + path).c_str(), "audio: cannot decode '%s' (not an MP3)",
+                quoteForLog(path).c_str());
+}
+}  // namespace
 
 RecordingAudioDevice* RecordingAudioDevice::from(Backend* backend) {
     return backend ? dynamic_cast<RecordingAudioDevice*>(backend->audioDevice()) : nullptr;
@@ -18,11 +53,13 @@ void RecordingAudioDevice::record(Call c) {
 }
 
 void RecordingAudioDevice::preloadMusic(const std::string& path) {
+    checkDecodable(path);
     std::lock_guard<std::mutex> lock(m_mutex);
     record({Op::PreloadMusic, path});
 }
 
 void RecordingAudioDevice::playMusic(const std::string& path, bool loop) {
+    checkDecodable(path);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_music = path;
     m_musicOn = true;
@@ -55,11 +92,13 @@ bool RecordingAudioDevice::isMusicPlaying() const {
 }
 
 void RecordingAudioDevice::preloadEffect(const std::string& path) {
+    checkDecodable(path);
     std::lock_guard<std::mutex> lock(m_mutex);
     record({Op::PreloadEffect, path});
 }
 
 unsigned RecordingAudioDevice::playEffect(const std::string& path, bool loop) {
+    checkDecodable(path);
     std::lock_guard<std::mutex> lock(m_mutex);
     Call c{Op::PlayEffect, path, loop};
     c.id = m_nextId++;

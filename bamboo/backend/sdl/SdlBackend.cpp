@@ -30,7 +30,7 @@ void defaultWindowSize(int& w, int& h) {
 }  // namespace
 
 std::unique_ptr<SdlBackend> SdlBackend::create(int width, int height, const std::string& title, bool keepFrames,
-                                               std::string* error) {
+                                               std::string* error, float aspectW, float aspectH) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why + "; run with --headless to play without a window";
         return nullptr;
@@ -56,6 +56,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(int width, int height, const std:
     if (!b->m_renderer) return fail(std::string("cannot draw in the window (") + SDL_GetError() + ")");
     b->m_device = std::make_unique<SdlRenderDevice>(b->m_renderer);
     b->m_device->setKeepLastFrame(keepFrames);
+    b->m_device->setFrameAspect(aspectW, aspectH);
     // Text input stays off until an edit field asks for it (SDL starts it on by default).
     SDL_StopTextInput();
     return b;
@@ -68,10 +69,15 @@ SdlBackend::~SdlBackend() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
+PixelRect SdlBackend::getFrameRect() const { return m_device ? m_device->frameRect() : PixelRect{}; }
+
 Size SdlBackend::getFrameSize() const {
-    int w = 0, h = 0;
-    if (m_renderer) SDL_GetRendererOutputSize(m_renderer, &w, &h);
-    return Size(static_cast<float>(w), static_cast<float>(h));
+    PixelRect r = getFrameRect();
+    return Size(static_cast<float>(r.w), static_cast<float>(r.h));
+}
+
+void SdlBackend::setSurround(const Image& scenery) {
+    if (m_device) m_device->setSurround(scenery);
 }
 
 RenderDevice* SdlBackend::renderDevice() { return m_device.get(); }
@@ -104,12 +110,14 @@ void SdlBackend::setTextInputActive(bool active) {
 
 void SdlBackend::setClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
 
-void SdlBackend::toPixels(float wx, float wy, float& px, float& py) const {
-    int ww = 1, wh = 1;
+bool SdlBackend::toPixels(float wx, float wy, float& px, float& py) const {
+    int ww = 1, wh = 1, dw = 0, dh = 0;
     SDL_GetWindowSize(m_window, &ww, &wh);
-    Size f = getFrameSize();
-    px = wx * (ww > 0 ? f.width / ww : 1.0f);
-    py = wy * (wh > 0 ? f.height / wh : 1.0f);
+    if (m_renderer) SDL_GetRendererOutputSize(m_renderer, &dw, &dh);
+    // Window points to drawable pixels (high-density screens), then into the letterbox.
+    float dx = wx * (ww > 0 ? float(dw) / ww : 1.0f);
+    float dy = wy * (wh > 0 ? float(dh) / wh : 1.0f);
+    return windowToFrame(getFrameRect(), dx, dy, px, py);
 }
 
 void SdlBackend::setBackground(bool background, std::vector<InputEvent>& out) {
@@ -137,10 +145,14 @@ void SdlBackend::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
             // Touches arrive as finger events; SDL's mouse copies of them would double them.
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
             if ((e.type == SDL_MOUSEBUTTONDOWN) == m_mouseDown) break;
+            // A press on the scenery round the frame touches nothing; a drag that leaves the
+            // frame goes on along its edge and ends there.
+            if (!toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y), ev.x, ev.y) &&
+                e.type == SDL_MOUSEBUTTONDOWN)
+                break;
             m_mouseDown = e.type == SDL_MOUSEBUTTONDOWN;
             ev.type = m_mouseDown ? InputEvent::TouchBegan : InputEvent::TouchEnded;
             ev.id = 0;
-            toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y), ev.x, ev.y);
             out.push_back(ev);
             break;
         case SDL_MOUSEMOTION:
@@ -156,6 +168,10 @@ void SdlBackend::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
             if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;  // the mouse pretending to be a finger
             long long key = static_cast<long long>(e.tfinger.fingerId);
             auto it = m_fingerIds.find(key);
+            int dw = 0, dh = 0;
+            if (m_renderer) SDL_GetRendererOutputSize(m_renderer, &dw, &dh);
+            bool inside = windowToFrame(getFrameRect(), e.tfinger.x * dw, e.tfinger.y * dh, ev.x, ev.y);
+            if (e.type == SDL_FINGERDOWN && !inside && it == m_fingerIds.end()) break;
             if (e.type == SDL_FINGERDOWN) {
                 if (it == m_fingerIds.end()) it = m_fingerIds.emplace(key, m_nextFingerId++).first;
                 ev.type = InputEvent::TouchBegan;
@@ -164,9 +180,6 @@ void SdlBackend::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
                 ev.type = e.type == SDL_FINGERUP ? InputEvent::TouchEnded : InputEvent::TouchMoved;
             }
             ev.id = it->second;
-            Size f = getFrameSize();
-            ev.x = e.tfinger.x * f.width;
-            ev.y = e.tfinger.y * f.height;
             if (e.type == SDL_FINGERUP) m_fingerIds.erase(it);
             if (m_fingerIds.empty()) m_nextFingerId = 1;
             out.push_back(ev);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bamboo/backend/Backend.h"
+#include "bamboo/backend/Letterbox.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -18,16 +19,19 @@ class SdlRenderDevice;
 
 class SdlBackend : public Backend {
 public:
-    // Opens the window (width/height 0: a phone-shaped default that fits the screen). Null with
-    // a one-line reason when there is no display.
+    // Opens the window (width/height 0: a phone-shaped default that fits the screen). With an
+    // aspect the game's frame keeps it inside the window; without one it fills the window. Null
+    // with a one-line reason when there is no display.
     static std::unique_ptr<SdlBackend> create(int width, int height, const std::string& title, bool keepFrames,
-                                              std::string* error);
+                                              std::string* error, float aspectW = 0, float aspectH = 0);
     ~SdlBackend() override;
 
     const char* name() const override { return "sdl"; }
     bool isHeadless() const override { return false; }
-    // The drawable size in pixels (differs from the window size on high-density screens).
+    // The game's frame in drawable pixels (the drawable differs from the window size on
+    // high-density screens): all of it, or the letterbox of the frame's aspect inside it.
     Size getFrameSize() const override;
+    PixelRect getFrameRect() const;
     RenderDevice* renderDevice() override;
     void pollEvents(std::vector<InputEvent>& out) override;
     void present() override;
@@ -40,6 +44,7 @@ public:
 
     void setTextInputActive(bool active) override;
     void setClipboardText(const std::string& text) override;
+    void setSurround(const Image& scenery) override;
 
     // Turns one SDL event into engine events (exposed so input mapping can be tested with
     // synthetic events).
@@ -47,8 +52,9 @@ public:
 
 private:
     SdlBackend() = default;
-    // Window coordinates to frame pixels.
-    void toPixels(float wx, float wy, float& px, float& py) const;
+    // Window coordinates to frame pixels; false when the point is outside the frame (px, py
+    // are then clamped to its edge).
+    bool toPixels(float wx, float wy, float& px, float& py) const;
     void setBackground(bool background, std::vector<InputEvent>& out);
 
     SDL_Window* m_window = nullptr;

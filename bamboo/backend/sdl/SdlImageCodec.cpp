@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "bamboo/backend/ImageHeader.h"
 #include "bamboo/core/Log.h"
 
 namespace bamboo {
@@ -29,10 +30,24 @@ void SdlImageCodec::init() {
 bool SdlImageCodec::decode(const std::vector<uint8_t>& bytes, Image& out) {
     init();
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+    // The size is checked before the decoder allocates for it: only PNG and JPEG are decoded,
+    // each by its own decoder, and a picture claiming more than any sheet is refused.
+    long claimedW = 0, claimedH = 0;
+    const ImageFormat format = readImageSize(bytes.data(), bytes.size(), &claimedW, &claimedH);
+    if (format == ImageFormat::Unknown) return false;
+    if (claimedW > MAX_IMAGE_SIDE || claimedH > MAX_IMAGE_SIDE) {
+        BBLOG("image refused: it claims %ldx%ld pixels, more than %d on a side", claimedW, claimedH, MAX_IMAGE_SIDE);
+        return false;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return false;
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    SDL_Surface* loaded = IMG_LoadTyped_RW(rw, 1, format == ImageFormat::Png ? "PNG" : "JPG");
     if (!loaded) return false;
+    if (loaded->w > MAX_IMAGE_SIDE || loaded->h > MAX_IMAGE_SIDE) {
+        BBLOG("image refused: %dx%d pixels, more than %d on a side", loaded->w, loaded->h, MAX_IMAGE_SIDE);
+        SDL_FreeSurface(loaded);
+        return false;
+    }
     // RGBA32 is R,G,B,A in memory order whatever the host's endianness: exactly Image's layout.
     // PNGs with alpha usually come out that way already, so they skip the conversion (unless a
     // colour key is to be turned into alpha).
@@ -80,20 +95,16 @@ bool beginPng(const std::vector<uint8_t>& bytes, png_image& png) {
 }  // namespace
 
 bool SdlImageCodec::readSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
-    if (!isPng(bytes)) {
-        Image image;
-        if (!decode(bytes, image)) return false;
-        *width = image.width;
-        *height = image.height;
-        return true;
-    }
-    png_image png;
-    if (!beginPng(bytes, png)) return false;
-    png_image_free(&png);
-    if (png.width == 0 || png.height == 0 || png.width > INT32_MAX / 4 || png.height > INT32_MAX)
+    // The same door as decode: PNG and JPEG only, and no more than any sheet on a side.
+    long claimedW = 0, claimedH = 0;
+    const ImageFormat format = readImageSize(bytes.data(), bytes.size(), &claimedW, &claimedH);
+    if (format == ImageFormat::Unknown || claimedW <= 0 || claimedH <= 0) return false;
+    if (claimedW > MAX_IMAGE_SIDE || claimedH > MAX_IMAGE_SIDE) {
+        BBLOG("image refused: it claims %ldx%ld pixels, more than %d on a side", claimedW, claimedH, MAX_IMAGE_SIDE);
         return false;
-    *width = static_cast<int>(png.width);
-    *height = static_cast<int>(png.height);
+    }
+    *width = static_cast<int>(claimedW);
+    *height = static_cast<int>(claimedH);
     return true;
 }
 
@@ -109,6 +120,7 @@ bool SdlImageCodec::decodeInto(const std::vector<uint8_t>& bytes, const PixelTar
                         static_cast<size_t>(image.width) * 4);
         return true;
     }
+    // Only a target readSize sized gets this far, so the picture has passed its checks.
     png_image png;
     if (!beginPng(bytes, png)) return false;
     if (static_cast<int>(png.width) != target.width || static_cast<int>(png.height) != target.height) {

@@ -1,5 +1,5 @@
 #pragma once
-// Image decoding (every format SDL_image reads) to straight-alpha RGBA, and PNG writing.
+// Image decoding (PNG and JPEG through SDL_image) to straight-alpha RGBA, and PNG writing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,9 +13,10 @@ public:
     // Sets up every image format once. Backends call it on the main thread at start: done first
     // on a decoding thread, SDL keeps that thread's error text allocated for good.
     static void init();
-    // False (out untouched) when the bytes are not a picture SDL_image understands.
+    // False (out untouched) when the bytes are not a PNG or JPEG picture of at most
+    // MAX_IMAGE_SIDE on a side.
     static bool decode(const std::vector<uint8_t>& bytes, Image& out);
-    // The size from the header (PNG; other formats are decoded to learn it).
+    // The size from the header, with decode's refusals (formats, size) but without decoding.
     static bool readSize(const std::vector<uint8_t>& bytes, int* width, int* height);
     // Decodes straight into a target of exactly the picture's size, without a copy of its own
     // (PNG through libpng; other formats through decode and one copy).

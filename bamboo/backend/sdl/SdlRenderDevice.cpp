@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 
@@ -36,6 +37,7 @@ const std::vector<int>& SdlRenderDevice::guardSwappedTriangles(const Vertex* v, 
 }
 
 SdlRenderDevice::~SdlRenderDevice() {
+    destroyTexture(m_surround);
     if (m_textures) BBLOG("render device: %zu textures still alive at shutdown", m_textures);
 }
 
@@ -121,11 +123,52 @@ void SdlRenderDevice::destroyTexture(TextureHandle texture) {
     --m_textures;
 }
 
+PixelRect SdlRenderDevice::frameRect() const {
+    int w = 0, h = 0;
+    if (m_renderer) SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    return letterbox(w, h, m_aspectW, m_aspectH);
+}
+
+void SdlRenderDevice::setSurround(const Image& scenery) {
+    destroyTexture(m_surround);
+    m_surround = createTexture(scenery);
+    m_surroundW = scenery.width;
+    m_surroundH = scenery.height;
+}
+
+void SdlRenderDevice::drawSurround(const PixelRect& f, int tw, int th) {
+    if (m_surround) {
+        // Cover the whole target, centred, keeping the picture's own aspect.
+        float scale = std::max(float(tw) / float(m_surroundW), float(th) / float(m_surroundH));
+        SDL_FRect dst{(tw - m_surroundW * scale) / 2, (th - m_surroundH * scale) / 2, m_surroundW * scale,
+                      m_surroundH * scale};
+        SDL_RenderCopyF(m_renderer, reinterpret_cast<SDL_Texture*>(m_surround), nullptr, &dst);
+    }
+    // A soft shadow round the frame lifts it off the scenery.
+    for (int k = 1; k <= 6; ++k) {
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 14);
+        SDL_Rect r{f.x - k, f.y - k, f.w + 2 * k, f.h + 2 * k};
+        SDL_RenderFillRect(m_renderer, &r);
+    }
+}
+
 void SdlRenderDevice::beginFrame(const Color4B& clear) {
-    SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
-    SDL_RenderClear(m_renderer);
     // Untextured geometry blends with the renderer's draw blend mode.
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderSetViewport(m_renderer, nullptr);
+    int tw = 0, th = 0;
+    SDL_GetRendererOutputSize(m_renderer, &tw, &th);
+    PixelRect f = frameRect();
+    SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(m_renderer);
+    if (f.w != tw || f.h != th) {
+        drawSurround(f, tw, th);
+        SDL_Rect frame{f.x, f.y, f.w, f.h};
+        SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderFillRect(m_renderer, &frame);
+        // Vertices are frame pixels; the viewport puts them in the letterbox.
+        SDL_RenderSetViewport(m_renderer, &frame);
+    }
 }
 
 void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int vertexCount, const int* indices,
@@ -149,6 +192,8 @@ void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int v
 }
 
 void SdlRenderDevice::endFrame() {
+    // Read-back covers the whole target, not only the frame's viewport.
+    SDL_RenderSetViewport(m_renderer, nullptr);
     if (m_keepLastFrame) readTarget(m_lastFrame);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Draws vertex batches with an SDL_Renderer (a window's, or a software renderer over a surface):
-// one SDL_RenderGeometry call per batch, linear filtering, straight-alpha blending.
+// one SDL_RenderGeometry call per batch, linear filtering, straight-alpha blending. With a frame
+// aspect the frame is drawn into its letterbox and the surround scenery round it.
 #include <vector>
 
 #include "bamboo/backend/Backend.h"
+#include "bamboo/backend/Letterbox.h"
 
 struct SDL_Renderer;
 
@@ -26,8 +28,19 @@ public:
     void drawGeometry(TextureHandle texture, const Vertex* vertices, int vertexCount, const int* indices,
                       int indexCount) override;
     void endFrame() override;
-    // The kept copy of the last frame when keeping is on, else the render target as it is now.
+    // The kept copy of the last frame when keeping is on, else the render target as it is now;
+    // either way all of the target, surround included (what the player sees).
     bool readPixels(Image& out) override;
+
+    // The aspect the frame keeps inside the render target (0: the whole target).
+    void setFrameAspect(float w, float h) {
+        m_aspectW = w;
+        m_aspectH = h;
+    }
+    // Where the frame lies in the render target now (it follows the window's size).
+    PixelRect frameRect() const;
+    // Scenery drawn to cover the render target round the frame.
+    void setSurround(const Image& scenery);
 
     // Copies every finished frame before it is presented (a window's back buffer is undefined
     // after presenting).
@@ -38,6 +51,7 @@ public:
 
 private:
     bool readTarget(Image& out);
+    void drawSurround(const PixelRect& frame, int targetW, int targetH);
     // Index list with every axis-swapping triangle fenced off by degenerate ones (see .cpp).
     const std::vector<int>& guardSwappedTriangles(const Vertex* v, const int* indices, int indexCount);
 
@@ -48,6 +62,9 @@ private:
     uint64_t m_calls = 0;
     bool m_software = false;
     std::vector<int> m_guarded;
+    float m_aspectW = 0, m_aspectH = 0;
+    TextureHandle m_surround = 0;
+    int m_surroundW = 0, m_surroundH = 0;
 };
 
 }  // namespace bamboo

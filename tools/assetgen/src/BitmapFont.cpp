@@ -32,8 +32,8 @@ std::vector<BitmapFontSpec> allBitmapFonts() {
         {"combo_number", 40, Color::hex(0xffe08a), Color::hex(0xff6a00), brown, 7, 2, 2},
         {"coutdown_number", 80, Color::hex(0xffffff), Color::hex(0xffe9a0), Color::hex(0x3f2412), 12, 3, 4},
         {"getcoin_number", 28, Color::hex(0xffffff), Color::hex(0xf0f0f0), Color::hex(0x2f5d12), 6, 1.2, 0},
-        {"level_number", 34, Color::hex(0xfff3a0), Color::hex(0xffc21a), brown, 6, 1.5, 0},
-        {"point_number", 34, Color::hex(0xffffff), Color::hex(0xd6efff), Color::hex(0x1f4f7a), 6, 1.5, 0},
+        {"level_number", 28, Color::hex(0xfff3a0), Color::hex(0xffc21a), brown, 6, 1.5, 0},
+        {"point_number", 28, Color::hex(0xffffff), Color::hex(0xd6efff), Color::hex(0x1f4f7a), 6, 1.5, 0},
         {"props_number", 26, Color::hex(0xffffff), Color::hex(0xf3f3f3), brown, 6, 1.2, 0},
         // Floating scores sit one per 67-unit cell: "200" must stay narrower than a cell, or
         // the labels of a cleared row run together.
@@ -41,14 +41,17 @@ std::vector<BitmapFontSpec> allBitmapFonts() {
     };
 }
 
-bool writeBitmapFont(const BitmapFontSpec& spec, const std::string& outDir, std::string& error) {
+namespace {
+double padOf(const BitmapFontSpec& spec) { return std::ceil(spec.outlineWidth / 2 + spec.weight / 2 + spec.shadow + 1); }
+
+// Glyph extents of every character and the line box they share.
+BitmapFontMetrics measureGlyphs(const BitmapFontSpec& spec, std::vector<Glyph>& glyphs) {
     const std::string& chars = bitmapFontChars();
     cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
     cairo_t* pc = cairo_create(probe);
     cairo_set_font_face(pc, Text::face("en"));
     cairo_set_font_size(pc, spec.size);
-    const double pad = std::ceil(spec.outlineWidth / 2 + spec.weight / 2 + spec.shadow + 1);
-    std::vector<Glyph> glyphs;
+    const double pad = padOf(spec);
     double top = 0, bottom = 0;
     for (char c : chars) {
         char s[2] = {c, 0};
@@ -62,8 +65,27 @@ bool writeBitmapFont(const BitmapFontSpec& spec, const std::string& outDir, std:
     }
     cairo_destroy(pc);
     cairo_surface_destroy(probe);
-    const int base = int(std::ceil(top + pad));
-    const int lineHeight = int(std::ceil(top + bottom + 2 * pad));
+    return {int(std::ceil(top + pad)), int(std::ceil(top + bottom + 2 * pad))};
+}
+}  // namespace
+
+BitmapFontMetrics bitmapFontMetrics(const BitmapFontSpec& spec) {
+    std::vector<Glyph> glyphs;
+    return measureGlyphs(spec, glyphs);
+}
+
+BitmapFontSpec bitmapFont(const std::string& name) {
+    for (const auto& f : allBitmapFonts())
+        if (f.name == name) return f;
+    return {};
+}
+
+bool writeBitmapFont(const BitmapFontSpec& spec, const std::string& outDir, std::string& error) {
+    std::vector<Glyph> glyphs;
+    const BitmapFontMetrics m = measureGlyphs(spec, glyphs);
+    const double pad = padOf(spec);
+    const int base = m.base;
+    const int lineHeight = m.lineHeight;
 
     // Shelf packing: glyphs share the line height, so rows are simple.
     const int pageW = spec.size > 60 ? 512 : 256;

@@ -22,6 +22,15 @@ const std::string& bitmapFontChars();
 // All bitmap fonts of the game.
 std::vector<BitmapFontSpec> allBitmapFonts();
 
+// A font's line box: `base` is the baseline's distance from the top of a line, so a label of
+// one line has its baseline lineHeight - base above its bottom edge.
+struct BitmapFontMetrics {
+    int base = 0, lineHeight = 0;
+};
+BitmapFontMetrics bitmapFontMetrics(const BitmapFontSpec& spec);
+// The named font of allBitmapFonts() (an empty spec when there is none).
+BitmapFontSpec bitmapFont(const std::string& name);
+
 // Renders `spec` into outDir as <name>.png plus a BMFont text file <name>.fnt.
 bool writeBitmapFont(const BitmapFontSpec& spec, const std::string& outDir, std::string& error);
 

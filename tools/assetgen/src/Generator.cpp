@@ -18,6 +18,7 @@
 #include "Sounds.h"
 #include "StringTables.h"
 #include "Text.h"
+#include "art/Scenery.h"
 
 namespace assetgen {
 
@@ -126,6 +127,16 @@ bool generateAll(const std::string& outDir, const FontPaths& fonts, std::string&
     for (const auto& s : sounds)
         if (!s.music)
             tasks.push_back([s, outDir](std::string& e) { return writeMp3(s.render(), false, outDir + "/" + s.file, e); });
+    // Not a game asset: the desktop window's surround.
+    tasks.push_back([outDir](std::string& e) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1024, 1024);
+        cairo_t* cr = cairo_create(surface);
+        art::scenery::windowScenery(cr, 1024, 1024);
+        cairo_destroy(cr);
+        bool ok = writePng(surface, outDir + "/window_scenery.png", e);
+        cairo_surface_destroy(surface);
+        return ok;
+    });
     for (const auto& f : allBitmapFonts())
         tasks.push_back([f, outDir](std::string& e) { return writeBitmapFont(f, outDir, e); });
     for (const auto& lang : languages())

@@ -10,9 +10,12 @@ namespace {
 
 Pcm buffer(double seconds) { return Pcm(size_t(seconds * kRate), 0.f); }
 
+double dbToAmp(double db) { return std::pow(10.0, db / 20); }
+
+// Every effect leaves here at the same loudness, so no sound jumps out of the mix.
 Pcm finish(Pcm p) {
     fadeEnds(p, 0.004);
-    normalize(p, kSoundPeak);
+    levelTo(p, dbToAmp(kEffectLoudnessDb), kSoundPeak);
     return p;
 }
 
@@ -180,7 +183,7 @@ Pcm losePoint() {
 
 Pcm loseJingle() {
     // A descending little tune that ends low and slow.
-    Pcm p = buffer(2.0);
+    Pcm p = buffer(2.8);
     const int notes[] = {72, 71, 69, 67, 64, 60};
     double t = 0;
     for (int k = 0; k < 6; ++k) {
@@ -190,6 +193,8 @@ Pcm loseJingle() {
         t += d + 0.03;
     }
     reverb(p, 0.25, false);
+    // The last note and its echo die away to silence rather than stop.
+    fadeOut(p, 1.0);
     return finish(p);
 }
 
@@ -300,7 +305,8 @@ Pcm renderSong(const Song& song) {
             addPluck(p, t0 + e * beat / 2, midi(note + 12), beat * 1.5, 0.2, song.seed + bar * 8 + e, true);
         }
         // Melody: the motif in even bar pairs, a variation in odd ones, rests in every fourth pair.
-        if ((bar / 2) % 4 != 3 || song.drive > 0.7) {
+        // The last pair never rests, so the loop's end leads back into its start at full voice.
+        if ((bar / 2) % 4 != 3 || song.drive > 0.7 || bar >= song.bars - 2) {
             double mt = 0;
             int half = bar % 2;
             for (const auto& [d, len] : motif) {
@@ -324,9 +330,26 @@ Pcm renderSong(const Song& song) {
                          song.seed + 900 + bar * 8 + e, true);
         }
     }
+    // A pick-up into the top of the loop: a flute note on the last off-beat that holds across
+    // the wrap, and the bass walking up to the root, so the end flows into the start.
+    addFlute(p, total - beat / 2, midi(scaleNote(song.root + 12, 5, song.minor)), beat * 0.9, 0.24, song.seed + 7, true);
+    Tone walk = tone(total - beat, beat * 1.2, midi(scaleNote(song.root - 24, -1, song.minor)),
+                     midi(song.root - 24), 0.3, Wave::Triangle);
+    walk.release = beat * 0.5;
+    addTone(p, walk, true);
     reverb(p, 0.22, true);
     normalize(p, kSoundPeak);
     return p;
+}
+
+// A reward effect: a little louder than the rest.
+SoundSpec reward(const char* file, std::function<Pcm()> render) {
+    return {file, false, [render] {
+                Pcm p = render();
+                levelTo(p, dbToAmp(kRewardLoudnessDb), kSoundPeak);
+                return p;
+            },
+            true};
 }
 
 }  // namespace
@@ -344,18 +367,18 @@ std::vector<SoundSpec> allSounds() {
         {"click_classic.mp3", false, click},
         {"drop_crash.mp3", false, dropCrash},
         {"drop.mp3", false, dropWhoosh},
-        {"five_fire.mp3", false, fireWhoosh},
-        {"four_merge.mp3", false, [] { return chime({72, 76, 79, 84}, 0.07, 0.45); }},
+        reward("five_fire.mp3", fireWhoosh),
+        reward("four_merge.mp3", [] { return chime({72, 76, 79, 84}, 0.07, 0.45); }),
         {"lightning_bomb.mp3", false, zap},
         {"lose_point.mp3", false, losePoint},
         {"lose.mp3", false, loseJingle},
         {"pause.mp3", false, pauseBlip},
         {"point_bomb.mp3", false, [] { return pop(0.22, 600); }},
-        {"six_merge.mp3", false, [] { return chime({72, 76, 79, 84, 88, 91, 96}, 0.06, 0.55); }},
+        reward("six_merge.mp3", [] { return chime({72, 76, 79, 84, 88, 91, 96}, 0.06, 0.55); }),
         {"strom.mp3", false, stormSound},
         {"three_bomb.mp3", false, [] { return pop(0.32, 420); }},
-        {"three_merge.mp3", false, [] { return chime({67, 72, 76}, 0.08, 0.4); }},
-        {"unlock.mp3", false, unlockSound},
+        reward("three_merge.mp3", [] { return chime({67, 72, 76}, 0.08, 0.4); }),
+        reward("unlock.mp3", unlockSound),
         {"warning_die.mp3", false, warningBeep},
         {"bgm_menu.mp3", true, [] { return renderSong({84, 16, 62, {0, 3, 4, 0, 5, 3, 1, 4}, false, 101, 0.2}); }},
         {"bgm_game.mp3", true, [] { return renderSong({112, 24, 65, {0, 0, 3, 4, 0, 5, 3, 4}, false, 202, 0.55}); }},

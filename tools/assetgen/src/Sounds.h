@@ -12,12 +12,18 @@ struct SoundSpec {
     std::string file;  // "bird1.mp3", "bgm_menu.mp3", ...
     bool music = false;
     std::function<synth::Pcm()> render;
+    // Rewards (merges, a special going off, a lock opening) sit at the top of the effects' range.
+    bool reward = false;
 };
 
 // The 24 effects and the 3 music tracks, in the game's index order (effects first).
 std::vector<SoundSpec> allSounds();
 
-// The peak every rendered buffer is normalised to; comfortably below full scale.
-constexpr double kSoundPeak = 0.89;
+// The highest peak a rendered buffer may reach (-2.5 dBFS): room for the encoder's overshoot so
+// that the decoded file stays under -1 dBFS.
+constexpr double kSoundPeak = 0.75;
+// Loudness (synth::loudness, dBFS) of ordinary effects and of rewards.
+constexpr double kEffectLoudnessDb = -16.5;
+constexpr double kRewardLoudnessDb = -13.5;
 
 }  // namespace assetgen

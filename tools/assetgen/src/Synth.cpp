@@ -190,4 +190,63 @@ void fadeEnds(Pcm& p, double seconds) {
     }
 }
 
+void fadeOut(Pcm& p, double seconds) {
+    size_t n = std::min(p.size(), size_t(seconds * kRate));
+    size_t first = p.size() - n;
+    for (size_t i = 0; i < n; ++i) {
+        // A raised-cosine curve ends in true silence with no corner at either end.
+        double k = 0.5 + 0.5 * std::cos(M_PI * double(i + 1) / double(n));
+        p[first + i] *= float(k);
+    }
+}
+
+double loudness(const Pcm& p) {
+    if (p.empty()) return 0;
+    size_t w = std::min(p.size(), size_t(kLoudnessWindow * kRate));
+    double sum = 0;
+    for (size_t i = 0; i < w; ++i) sum += double(p[i]) * p[i];
+    double best = sum;
+    for (size_t i = w; i < p.size(); ++i) {
+        sum += double(p[i]) * p[i] - double(p[i - w]) * p[i - w];
+        best = std::max(best, sum);
+    }
+    return std::sqrt(std::max(0.0, best) / double(w));
+}
+
+void limit(Pcm& p, double ceiling) {
+    if (p.empty()) return;
+    const size_t n = p.size();
+    const long half = long(0.003 * kRate);
+    std::vector<double> need(n), low(n);
+    for (size_t i = 0; i < n; ++i) {
+        double a = std::abs(double(p[i]));
+        need[i] = a > ceiling ? ceiling / a : 1.0;
+    }
+    // The least gain within +-half of every sample, then a moving average of the same width:
+    // every averaged window holds the sample itself, so the result never exceeds its own need.
+    for (size_t i = 0; i < n; ++i) {
+        double m = 1.0;
+        for (long j = std::max(0L, long(i) - half); j <= std::min(long(n) - 1, long(i) + half); ++j)
+            m = std::min(m, need[size_t(j)]);
+        low[i] = m;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        long a = long(i) - half, b = long(i) + half;
+        double sum = 0;
+        for (long j = a; j <= b; ++j) sum += (j < 0 || j >= long(n)) ? 1.0 : low[size_t(j)];
+        double g = std::min(sum / double(b - a + 1), need[i]);
+        p[i] = float(p[i] * g);
+    }
+}
+
+void levelTo(Pcm& p, double target, double ceiling) {
+    for (int round = 0; round < 4; ++round) {
+        double l = loudness(p);
+        if (l <= 0) return;
+        float k = float(target / l);
+        for (auto& v : p) v *= k;
+        limit(p, ceiling);
+    }
+}
+
 }  // namespace assetgen::synth

@@ -42,6 +42,18 @@ double peakOf(const Pcm& p);
 void reverb(Pcm& p, double mix, bool loop);
 // Short fades at both ends so one-shot effects never click.
 void fadeEnds(Pcm& p, double seconds);
+// A smooth fade to silence over the last `seconds` of the buffer.
+void fadeOut(Pcm& p, double seconds);
+// How loud a sound is heard: the RMS of its loudest window of kLoudnessWindow seconds (all of it
+// when shorter), as a linear amplitude.
+constexpr double kLoudnessWindow = 0.1;
+double loudness(const Pcm& p);
+// A look-ahead peak limiter: the gain dips smoothly around every sample that would pass
+// `ceiling`, so transients are tamed without clipping or a change to the quiet parts.
+void limit(Pcm& p, double ceiling);
+// Scales to the loudness `target`, then limits peaks to `ceiling`; repeats a few times so the
+// limiter's loss of level is made up.
+void levelTo(Pcm& p, double target, double ceiling);
 // Frequency of a MIDI note number.
 double midi(double note);
 

@@ -104,6 +104,28 @@ void Text::paint(cairo_t* cr, const std::string& s, double x, double y, const Te
     cairo_fill(cr);
 }
 
+double Text::rightOnBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double right, double y,
+                             TextStyle st, double maxWidth) {
+    cairo_save(cr);
+    setFont(cr, lang, st.size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, s.c_str(), &e);
+    double total = e.width + st.outlineWidth + st.weight;
+    if (maxWidth > 0 && total > maxWidth) {
+        double k = maxWidth / total;
+        st.size *= k;
+        st.outlineWidth *= std::max(0.6, k);
+        st.weight *= k;
+        setFont(cr, lang, st.size);
+        cairo_text_extents(cr, s.c_str(), &e);
+    }
+    // Chinese has no baseline of its own: its ink stands on the line instead.
+    if (lang == "zh") y -= e.y_bearing + e.height;
+    paint(cr, s, right - (e.x_bearing + e.width) - (st.outlineWidth + st.weight) / 2, y, st);
+    cairo_restore(cr);
+    return st.size;
+}
+
 double Text::centered(cairo_t* cr, const std::string& s, const std::string& lang, double cx, double cy,
                       TextStyle st, double maxWidth) {
     cairo_save(cr);

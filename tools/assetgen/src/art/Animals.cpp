@@ -24,7 +24,7 @@ Look lookOf(Animal a) {
         case Animal::Monkey: return {Color::hex(0xb06f36), Color::hex(0x82501f), Color::hex(0xf6d7a7), Color::hex(0x6b3d16)};
         case Animal::Cat: return {Color::hex(0xf7b733), Color::hex(0xe08a12), Color::hex(0xfff1cf), Color::hex(0xc46a00)};
         case Animal::Bird: return {Color::hex(0x43a6e6), Color::hex(0x2277bb), Color::hex(0xd6f0ff), Color::hex(0xff9b1a)};
-        case Animal::Rabbit: return {Color::hex(0xe4d3fa), Color::hex(0xbfa3e8), Color::hex(0xffffff), kPinkInner};
+        case Animal::Rabbit: return {Color::hex(0xcdb8f2), Color::hex(0xa88bd8), Color::hex(0xffffff), kPinkInner};
         case Animal::Bear: return {Color::hex(0x7b4a2a), Color::hex(0x57311a), Color::hex(0xe2bf92), Color::hex(0x2a1a10)};
         case Animal::Pig: return {Color::hex(0xf9a9c2), Color::hex(0xe9809f), Color::hex(0xffc6d6), Color::hex(0xd65d84)};
     }
@@ -66,7 +66,7 @@ void eye(cairo_t* cr, double x, double y, double r, Mood m, const Color& ink = p
                 double t = i / 24.0, ang = t * 4 * M_PI, rr = t * r * 1.05;
                 cairo_line_to(cr, x + rr * std::cos(ang), y + rr * std::sin(ang));
             }
-            stroke(cr, Color::hex(0xffffff), 2.2);
+            stroke(cr, ink, 2.0);
             break;
     }
 }
@@ -99,17 +99,18 @@ void cheeks(cairo_t* cr, double dx, double y, double alpha = 0.45) {
 }
 
 void panda(cairo_t* cr, const Look& l, Mood m) {
-    for (double ex : {22.0, 78.0}) {
-        circle(cr, ex, 24, 13);
+    // Big black ears on the top corners and a round face: the panda's outline.
+    for (double ex : {20.0, 80.0}) {
+        circle(cr, ex, 23, 15);
         fillStroke(cr, l.detail, kOutline, kLine);
     }
-    ellipse(cr, 50, 56, 38, 35);
+    ellipse(cr, 50, 57, 37, 35);
     furFill(cr, l, 20, 92);
     for (int s : {-1, 1}) {
         cairo_save(cr);
         cairo_translate(cr, 50 + s * 15, 53);
         cairo_rotate(cr, s * -0.55);
-        ellipse(cr, 0, 0, 9.5, 13);
+        ellipse(cr, 0, 0, 11, 14.5);
         fill(cr, l.detail);
         cairo_restore(cr);
         eye(cr, 50 + s * 15, 52, 5.2, m, m == Mood::Burn ? pal::white : pal::white);
@@ -158,91 +159,98 @@ void monkey(cairo_t* cr, const Look& l, Mood m) {
 }
 
 void cat(cairo_t* cr, const Look& l, Mood m) {
+    // Tall pointed ears over a wide, low face: the cat's outline.
     for (int s : {-1, 1}) {
-        cairo_move_to(cr, 50 + s * 36, 46);
-        cairo_line_to(cr, 50 + s * 33, 4);
-        cairo_line_to(cr, 50 + s * 8, 26);
+        cairo_move_to(cr, 50 + s * 40, 56);
+        cairo_line_to(cr, 50 + s * 34, 2);
+        cairo_line_to(cr, 50 + s * 8, 38);
         cairo_close_path(cr);
-        furFill(cr, l, 4, 46);
-        cairo_move_to(cr, 50 + s * 31, 36);
-        cairo_line_to(cr, 50 + s * 30.5, 13);
-        cairo_line_to(cr, 50 + s * 16, 26);
+        furFill(cr, l, 2, 56);
+        cairo_move_to(cr, 50 + s * 33, 42);
+        cairo_line_to(cr, 50 + s * 31, 14);
+        cairo_line_to(cr, 50 + s * 16, 36);
         cairo_close_path(cr);
         fill(cr, kPinkInner);
     }
-    ellipse(cr, 50, 58, 39, 32);
-    furFill(cr, l, 24, 92);
+    ellipse(cr, 50, 67, 39, 26);
+    furFill(cr, l, 41, 93);
     // Forehead stripes.
     for (int i = -1; i <= 1; ++i) {
-        cairo_move_to(cr, 50 + i * 8, 27 + std::abs(i) * 2);
-        cairo_line_to(cr, 50 + i * 6.5, 38);
-        stroke(cr, l.detail, 3.2);
+        cairo_move_to(cr, 50 + i * 8, 44 + std::abs(i) * 2);
+        cairo_line_to(cr, 50 + i * 6.5, 52);
+        stroke(cr, l.detail, 3.4);
     }
-    ellipse(cr, 50, 70, 17, 11);
+    for (int s : {-1, 1}) {
+        cairo_move_to(cr, 50 + s * 42, 62);
+        cairo_line_to(cr, 50 + s * 32, 64);
+        cairo_move_to(cr, 50 + s * 41, 70);
+        cairo_line_to(cr, 50 + s * 33, 70);
+        stroke(cr, l.detail, 3.0);
+    }
+    ellipse(cr, 50, 76, 16, 10);
     fill(cr, l.face);
     if (m == Mood::Normal || m == Mood::Cry) {
         for (int s : {-1, 1}) {
-            ellipse(cr, 50 + s * 15, 54, 5.2, 7);
+            ellipse(cr, 50 + s * 16, 60, 5.4, 7);
             fill(cr, Color::hex(0x3c8a3a));
-            ellipse(cr, 50 + s * 15, 54, 1.8, 5.8);
+            ellipse(cr, 50 + s * 16, 60, 1.8, 5.8);
             fill(cr, pal::ink);
-            circle(cr, 50 + s * 15 - 1.8, 51.5, 1.5);
+            circle(cr, 50 + s * 16 - 1.8, 57.5, 1.5);
             fill(cr, pal::white);
         }
     } else {
-        eye(cr, 35, 54, 5.5, m);
-        eye(cr, 65, 54, 5.5, m);
+        eye(cr, 34, 60, 5.5, m);
+        eye(cr, 66, 60, 5.5, m);
     }
-    cairo_move_to(cr, 46, 63);
-    cairo_line_to(cr, 54, 63);
-    cairo_line_to(cr, 50, 67.5);
+    cairo_move_to(cr, 46, 70);
+    cairo_line_to(cr, 54, 70);
+    cairo_line_to(cr, 50, 74.5);
     cairo_close_path(cr);
     fill(cr, Color::hex(0xe8637f));
-    mouth(cr, 50, 68.5, 6, m);
+    mouth(cr, 50, 75.5, 6, m);
     // Whiskers stick out past the head: part of the cat's silhouette.
     for (int s : {-1, 1})
         for (int i = 0; i < 3; ++i) {
-            cairo_move_to(cr, 50 + s * 20, 66 + i * 3.5);
-            cairo_line_to(cr, 50 + s * 47, 61 + i * 7);
-            stroke(cr, kOutline, 1.6);
+            cairo_move_to(cr, 50 + s * 20, 74 + i * 3.5);
+            cairo_line_to(cr, 50 + s * 48, 70 + i * 7);
+            stroke(cr, kOutline, 1.8);
         }
 }
 
 void bird(cairo_t* cr, const Look& l, Mood m) {
-    // Crest feathers on top.
+    // A tall crest and wings spread low at the sides: the bird's outline.
     for (int i = -1; i <= 1; ++i) {
         cairo_save(cr);
-        cairo_translate(cr, 50 + i * 7, 24);
-        cairo_rotate(cr, i * 0.45);
-        ellipse(cr, 0, -9, 4.5, 11);
-        furFill(cr, l, -20, 2);
+        cairo_translate(cr, 50 + i * 8, 28);
+        cairo_rotate(cr, i * 0.5);
+        ellipse(cr, 0, -12, 5, 15);
+        furFill(cr, l, -27, 3);
         cairo_restore(cr);
     }
-    // Wings out to the sides.
     for (int s : {-1, 1}) {
         cairo_save(cr);
-        cairo_translate(cr, 50 + s * 37, 62);
-        cairo_rotate(cr, s * 0.5);
-        ellipse(cr, 0, 0, 8, 16);
-        gradStroke(cr, -16, 16, l.fur, l.furDark, kOutline, kLine);
+        cairo_translate(cr, 50 + s * 34, 76);
+        cairo_rotate(cr, s * -0.9);
+        ellipse(cr, 0, 0, 9, 19);
+        gradStroke(cr, -19, 19, l.fur, l.furDark, kOutline, kLine);
         cairo_restore(cr);
     }
-    circle(cr, 50, 58, 36);
-    furFill(cr, l, 22, 94);
-    ellipse(cr, 50, 72, 22, 18);
+    circle(cr, 50, 60, 32);
+    furFill(cr, l, 28, 92);
+    ellipse(cr, 50, 74, 20, 16);
     fill(cr, l.face);
-    eye(cr, 37, 50, 5.5, m);
-    eye(cr, 63, 50, 5.5, m);
+    eye(cr, 38, 54, 5.5, m);
+    eye(cr, 62, 54, 5.5, m);
     // A big orange beak: the bird's mark when colour is not enough.
-    cairo_move_to(cr, 38, 59);
-    cairo_line_to(cr, 62, 59);
-    cairo_line_to(cr, 50, 74);
+    cairo_move_to(cr, 39, 62);
+    cairo_line_to(cr, 61, 62);
+    cairo_line_to(cr, 50, 77);
     cairo_close_path(cr);
-    gradStroke(cr, 59, 74, l.detail.lighter(0.2), l.detail.darker(0.1), kOutline, 2.6);
-    cairo_move_to(cr, 40, 62);
-    cairo_line_to(cr, 60, 62);
+    gradStroke(cr, 62, 77, l.detail.lighter(0.2), l.detail.darker(0.1), kOutline, 2.6);
+    cairo_move_to(cr, 41, 65);
+    cairo_line_to(cr, 59, 65);
     stroke(cr, kOutline.alpha(0.6), 1.5);
-    if (m == Mood::Happy) mouth(cr, 50, 78, 5, m);
+    if (m == Mood::Happy) mouth(cr, 50, 81, 5, m);
 }
 
 void rabbit(cairo_t* cr, const Look& l, Mood m) {
@@ -273,50 +281,50 @@ void rabbit(cairo_t* cr, const Look& l, Mood m) {
 }
 
 void bear(cairo_t* cr, const Look& l, Mood m) {
-    for (double ex : {20.0, 80.0}) {
-        circle(cr, ex, 26, 12);
-        furFill(cr, l, 14, 38);
-        circle(cr, ex, 26, 6.5);
+    // A broad, square-jawed head with small ears: the bear's outline.
+    for (double ex : {24.0, 76.0}) {
+        circle(cr, ex, 24, 11);
+        furFill(cr, l, 13, 35);
+        circle(cr, ex, 24, 5.5);
         fill(cr, l.face);
     }
-    circle(cr, 50, 57, 37);
-    furFill(cr, l, 20, 94);
-    ellipse(cr, 50, 69, 17, 13);
+    roundRect(cr, 6, 25, 88, 69, 30);
+    furFill(cr, l, 25, 94);
+    ellipse(cr, 50, 72, 19, 14);
     fillStroke(cr, l.face, l.furDark, 1.6);
-    eye(cr, 36, 52, 4.6, m, pal::ink);
-    eye(cr, 64, 52, 4.6, m, pal::ink);
-    ellipse(cr, 50, 64, 6.5, 4.5);
+    eye(cr, 33, 54, 4.8, m, pal::ink);
+    eye(cr, 67, 54, 4.8, m, pal::ink);
+    ellipse(cr, 50, 66, 7.5, 5);
     fill(cr, l.detail);
-    circle(cr, 48, 62.8, 1.4);
+    circle(cr, 47.5, 64.6, 1.5);
     fill(cr, Color(1, 1, 1, 0.7));
-    cairo_move_to(cr, 50, 68);
-    cairo_line_to(cr, 50, 72);
+    cairo_move_to(cr, 50, 71);
+    cairo_line_to(cr, 50, 75);
     stroke(cr, l.detail, 2);
-    mouth(cr, 50, 72, 6, m, l.detail);
+    mouth(cr, 50, 75, 6, m, l.detail);
 }
 
 void pig(cairo_t* cr, const Look& l, Mood m) {
-    ellipse(cr, 50, 57, 39, 34);
-    furFill(cr, l, 22, 92);
-    // Floppy ears folded forward over the head.
+    // Big ears flapping out at the sides and a snout below the chin: the pig's outline.
     for (int s : {-1, 1}) {
-        // The tips droop outwards and down: floppy, unlike the cat's upright points.
-        cairo_move_to(cr, 50 + s * 12, 25);
-        cairo_curve_to(cr, 50 + s * 30, 10, 50 + s * 44, 14, 50 + s * 47, 36);
-        cairo_curve_to(cr, 50 + s * 40, 34, 50 + s * 34, 36, 50 + s * 30, 41);
+        cairo_move_to(cr, 50 + s * 14, 30);
+        cairo_curve_to(cr, 50 + s * 30, 18, 50 + s * 46, 22, 50 + s * 49, 30);
+        cairo_curve_to(cr, 50 + s * 47, 42, 50 + s * 40, 52, 50 + s * 30, 56);
         cairo_close_path(cr);
-        gradStroke(cr, 10, 40, l.furDark.lighter(0.1), l.furDark, kOutline, 2.6);
+        gradStroke(cr, 18, 56, l.furDark.lighter(0.1), l.furDark, kOutline, 2.6);
     }
-    eye(cr, 35, 49, 4.6, m);
-    eye(cr, 65, 49, 4.6, m);
-    // The snout: a big oval with two nostrils.
-    ellipse(cr, 50, 65, 16, 11.5);
-    gradStroke(cr, 54, 77, l.face, l.furDark, l.detail, 2.4);
-    ellipse(cr, 44.5, 65, 2.8, 4.2);
-    ellipse(cr, 55.5, 65, 2.8, 4.2);
+    circle(cr, 50, 56, 31);
+    furFill(cr, l, 25, 87);
+    eye(cr, 38, 50, 4.6, m);
+    eye(cr, 62, 50, 4.6, m);
+    // The snout: a big oval with two nostrils, below the round face.
+    ellipse(cr, 50, 79, 19, 13);
+    gradStroke(cr, 66, 92, l.face, l.furDark, l.detail, 2.6);
+    ellipse(cr, 43.5, 79, 3.2, 4.8);
+    ellipse(cr, 56.5, 79, 3.2, 4.8);
     fill(cr, l.detail.darker(0.3));
-    mouth(cr, 50, 81, 5, m, l.detail.darker(0.3));
-    cheeks(cr, 30, 66, 0.4);
+    mouth(cr, 50, 66, 4, m, l.detail.darker(0.3));
+    cheeks(cr, 24, 64, 0.4);
 }
 }  // namespace
 
@@ -349,55 +357,63 @@ void drawAnimal(cairo_t* cr, Animal a, Mood m, double x, double y, double size) 
     cairo_set_source(cr, head);
     cairo_paint(cr);
     if (m == Mood::Burn) {
-        // Soot over the whole head, glowing embers at the rim, and smoke curls above.
-        source(cr, Color::hex(0x2a1c14, 0.62));
+        // Singed, not charred: a warm glow and a light dusting of soot, frizzled tufts and
+        // dizzy eyes, with a few smoke curls above.
+        source(cr, Color::hex(0x5a3a22, 0.32));
         cairo_mask(cr, head);
-        cairo_pattern_t* glow = cairo_pattern_create_radial(50, 60, 20, 50, 60, 48);
-        cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.5, 0.1, 0);
-        cairo_pattern_add_color_stop_rgba(glow, 1, 1, 0.45, 0.05, 0.75);
+        cairo_pattern_t* glow = cairo_pattern_create_radial(50, 60, 22, 50, 60, 48);
+        cairo_pattern_add_color_stop_rgba(glow, 0, 1, 0.6, 0.15, 0);
+        cairo_pattern_add_color_stop_rgba(glow, 1, 1, 0.45, 0.05, 0.6);
         cairo_set_source(cr, glow);
         cairo_mask(cr, head);
         cairo_pattern_destroy(glow);
         Rng rng(int(a) + 7);
         for (int i = 0; i < 3; ++i) {
             double sx = 30 + i * 20 + rng.range(-3, 3);
-            cairo_move_to(cr, sx, 22);
-            cairo_curve_to(cr, sx - 7, 14, sx + 7, 9, sx, 1);
-            stroke(cr, Color(0.35, 0.35, 0.35, 0.75), 3.2);
+            cairo_move_to(cr, sx, 20);
+            cairo_curve_to(cr, sx - 7, 13, sx + 7, 8, sx, 1);
+            stroke(cr, Color(0.55, 0.55, 0.58, 0.8), 3.4);
         }
         // Eye positions per animal, so the dizzy eyes land on the real ones.
-        static const double eyes[kAnimalCount][2] = {{15, 52}, {10, 50}, {15, 54}, {13, 50}, {12, 61}, {14, 52}, {15, 49}};
-        for (int s : {-1, 1}) eye(cr, 50 + s * eyes[int(a)][0], eyes[int(a)][1], 5.2, Mood::Burn);
+        static const double eyes[kAnimalCount][2] = {{15, 52}, {10, 50}, {16, 60}, {12, 54}, {12, 61}, {17, 54}, {12, 50}};
+        for (int s : {-1, 1}) {
+            circle(cr, 50 + s * eyes[int(a)][0], eyes[int(a)][1], 6.2);
+            fill(cr, pal::white);
+            eye(cr, 50 + s * eyes[int(a)][0], eyes[int(a)][1], 5.2, Mood::Burn, pal::ink);
+        }
     }
     cairo_pattern_destroy(head);
     cairo_restore(cr);
 }
 
 void drawFeather(cairo_t* cr, Animal a, double w, double h) {
-    Look l = lookOf(a);
+    // A bright leaf in the animal's own vivid colour: a burst of them pops off a cleared piece
+    // and must read on the pale board.
+    static const uint32_t vivid[kAnimalCount] = {0x4cc92e, 0xff8a1c, 0xffc400, 0x23a0ff, 0xa66bff, 0xe8542a, 0xff5c96};
+    Color c = Color::hex(vivid[int(a)]);
     cairo_save(cr);
     cairo_translate(cr, w / 2, h / 2);
     cairo_rotate(cr, -0.6);
-    double len = std::min(w, h) * 0.46;
-    double wid = len * 0.42;
+    double len = std::min(w, h) * 0.48;
+    double wid = len * 0.5;
     cairo_move_to(cr, 0, -len);
-    cairo_curve_to(cr, wid, -len * 0.5, wid, len * 0.4, 0, len * 0.7);
-    cairo_curve_to(cr, -wid, len * 0.4, -wid, -len * 0.5, 0, -len);
+    cairo_curve_to(cr, wid, -len * 0.45, wid * 0.9, len * 0.45, 0, len * 0.8);
+    cairo_curve_to(cr, -wid * 0.9, len * 0.45, -wid, -len * 0.45, 0, -len);
     cairo_close_path(cr);
-    Color tip = (a == Animal::Panda) ? l.detail : l.furDark;
-    vgrad(cr, -len, len, l.fur.lighter(0.1), tip);
+    vgrad(cr, -len, len, c.lighter(0.35), c.darker(0.08));
     cairo_fill_preserve(cr);
-    stroke(cr, kOutline, 1.2);
-    cairo_move_to(cr, 0, -len * 0.85);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    stroke(cr, kOutline, 1.4);
+    cairo_move_to(cr, 0, -len * 0.8);
     cairo_line_to(cr, 0, len);
-    stroke(cr, kOutline.alpha(0.8), 1.1);
-    for (int i = 1; i <= 3; ++i) {
-        double yy = -len * 0.6 + i * len * 0.3;
+    stroke(cr, Color(1, 1, 1, 0.85), 1.3);
+    for (int i = 1; i <= 2; ++i) {
+        double yy = -len * 0.45 + i * len * 0.35;
         cairo_move_to(cr, 0, yy);
-        cairo_line_to(cr, wid * 0.7, yy - len * 0.18);
+        cairo_line_to(cr, wid * 0.6, yy - len * 0.2);
         cairo_move_to(cr, 0, yy);
-        cairo_line_to(cr, -wid * 0.7, yy - len * 0.18);
-        stroke(cr, kOutline.alpha(0.35), 0.8);
+        cairo_line_to(cr, -wid * 0.6, yy - len * 0.2);
+        stroke(cr, Color(1, 1, 1, 0.6), 0.9);
     }
     cairo_restore(cr);
 }

@@ -55,19 +55,6 @@ void glowStroke(cairo_t* cr, const Color& c, double w) {
     cairo_stroke(cr);
 }
 
-// A glow that is clear over the piece and strongest at the rim.
-void ringGlow(cairo_t* cr, double cx, double cy, double r, const Color& c, double alpha) {
-    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
-    cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 0);
-    cairo_pattern_add_color_stop_rgba(p, 0.7, c.r, c.g, c.b, 0);
-    cairo_pattern_add_color_stop_rgba(p, 0.88, c.r, c.g, c.b, alpha);
-    cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
-    cairo_set_source(cr, p);
-    circle(cr, cx, cy, r);
-    cairo_fill(cr);
-    cairo_pattern_destroy(p);
-}
-
 void spiral(cairo_t* cr, double cx, double cy, double r, double rot, int arms, const Color& c, double alpha) {
     for (int a = 0; a < arms; ++a) {
         double base = rot + a * kTau / arms;
@@ -88,74 +75,140 @@ void spiral(cairo_t* cr, double cx, double cy, double r, double rot, int arms, c
         cairo_stroke(cr);
     }
 }
+
+// The powered-up look every special shares: a glow that fills the piece, faint over the face so
+// the animal still shows and strong towards the rim, breathing with `pulse` (0..1).
+void aura(cairo_t* cr, double cx, double cy, double r, const Color& c, double pulse) {
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
+    cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 0.10 + 0.06 * pulse);
+    cairo_pattern_add_color_stop_rgba(p, 0.45, c.r, c.g, c.b, 0.16 + 0.08 * pulse);
+    cairo_pattern_add_color_stop_rgba(p, 0.78, c.r, c.g, c.b, 0.55 + 0.15 * pulse);
+    cairo_pattern_add_color_stop_rgba(p, 0.9, c.r, c.g, c.b, 0.9);
+    cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
+    cairo_set_source(cr, p);
+    circle(cr, cx, cy, r);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+// A small round badge in the top-right corner carrying the special's sign, so the kind reads
+// even where colours do not.
+void badge(cairo_t* cr, double x, double y, double r, const Color& c) {
+    circle(cr, x, y, r);
+    rgrad(cr, x - r * 0.3, y - r * 0.3, r * 1.3, c.lighter(0.45), c.darker(0.15));
+    cairo_fill_preserve(cr);
+    stroke(cr, pal::outline, 1.6);
+}
+
+void boltPath(cairo_t* cr, double x, double y, double s) {
+    cairo_move_to(cr, x + 0.15 * s, y - 0.5 * s);
+    cairo_line_to(cr, x - 0.3 * s, y + 0.08 * s);
+    cairo_line_to(cr, x - 0.02 * s, y + 0.08 * s);
+    cairo_line_to(cr, x - 0.15 * s, y + 0.5 * s);
+    cairo_line_to(cr, x + 0.3 * s, y - 0.1 * s);
+    cairo_line_to(cr, x + 0.02 * s, y - 0.1 * s);
+    cairo_close_path(cr);
+}
 }  // namespace
 
 void fire(cairo_t* cr, double w, double h, int i, int n) {
-    double t = double(i) / n, cx = w / 2, cy = h / 2;
-    ringGlow(cr, cx, cy, w * 0.5, Color(1, 0.45, 0.05), 0.6 + 0.15 * wave(t, 1));
-    // Small tongues round the rim, each with its own flicker; the face stays clear.
-    for (int k = 0; k < 12; ++k) {
-        double a = kTau * k / 12.0 + 0.26;
-        double rx = cx + std::cos(a) * w * 0.4, ry = cy + std::sin(a) * h * 0.4;
-        double fh = h * (0.13 + 0.06 * wave(t, k * 1.3)) * (std::sin(a) > 0 ? 1.2 : 0.9);
-        tongue(cr, rx, ry + fh * 0.35, w * 0.09, fh, w * 0.02 * wave(t, k * 0.7 + 3), 0.9);
+    double t = double(i) / n, cx = w / 2, cy = h / 2, R = w / 2;
+    aura(cr, cx, cy, R * 0.92, Color(1, 0.42, 0.04), 0.5 + 0.5 * std::sin(kTau * t));
+    // A crown of flames rising round the piece: tall on top, short below, each flickering.
+    for (int k = 0; k < 14; ++k) {
+        double a = kTau * k / 14.0;
+        double up = 0.5 - 0.5 * std::sin(a);  // 1 at the top of the piece, 0 at the bottom
+        double rx = cx + std::cos(a) * R * 0.74, ry = cy + std::sin(a) * R * 0.74;
+        double fh = R * (0.22 + 0.42 * up) * (1 + 0.22 * wave(t, k * 1.3));
+        tongue(cr, rx, ry + fh * 0.3, R * 0.26, fh, R * 0.05 * wave(t, k * 0.7 + 3), 0.95);
+    }
+    // Embers rising through the flames.
+    for (int k = 0; k < 4; ++k) {
+        double p = std::fmod(t + k / 4.0, 1.0);
+        circle(cr, cx + (k - 1.5) * R * 0.35, cy - R * (0.5 + 0.45 * p), R * 0.05 * (1 - p) + 0.6);
+        fill(cr, Color(1, 0.9, 0.4, 1 - p));
     }
 }
 
 void light(cairo_t* cr, double w, double h, int i, int n) {
-    double t = double(i) / n, cx = w / 2, cy = h / 2;
+    double t = double(i) / n, cx = w / 2, cy = h / 2, R = w / 2;
     double pulse = 0.5 + 0.5 * std::sin(kTau * t);
-    ringGlow(cr, cx, cy, w * 0.5, Color(1, 0.95, 0.4), 0.45 + 0.4 * pulse);
-    circle(cr, cx, cy, w * 0.42);
-    stroke(cr, Color(1, 1, 0.7, 0.5 + 0.4 * pulse), 2.5);
-    for (int k = 0; k < 4; ++k) {
-        double a = kTau * (t / 2 + k / 4.0);
-        double px = cx + std::cos(a) * w * 0.42, py = cy + std::sin(a) * h * 0.42;
-        double s = w * (0.07 + 0.05 * std::sin(kTau * (t + k / 4.0)) * std::sin(kTau * (t + k / 4.0)));
-        star(cr, px, py, s * 1.8, s * 0.45, 4, a);
-        fill(cr, Color(1, 1, 0.85, 0.95));
+    // Golden sun rays turn by one ray's spacing per loop, so the last frame runs into the first.
+    const int rays = 10;
+    for (int k = 0; k < rays; ++k) {
+        double a = kTau * (k + t) / rays;
+        double r0 = R * 0.66, r1 = R * (0.99 - 0.07 * ((k % 2) ? pulse : 1 - pulse));
+        double half = kTau / rays * 0.26;
+        cairo_move_to(cr, cx + std::cos(a - half) * r0, cy + std::sin(a - half) * r0);
+        cairo_line_to(cr, cx + std::cos(a) * r1, cy + std::sin(a) * r1);
+        cairo_line_to(cr, cx + std::cos(a + half) * r0, cy + std::sin(a + half) * r0);
+        cairo_close_path(cr);
+        fillStroke(cr, Color::hex(0xffc928), Color::hex(0xc98a00), 1.2);
     }
+    aura(cr, cx, cy, R * 0.86, Color::hex(0xffd23a), pulse);
+    circle(cr, cx, cy, R * 0.74);
+    stroke(cr, Color(1, 1, 0.8, 0.7 + 0.3 * pulse), 2.4);
+    // A white sparkle badge.
+    double s = R * (0.3 + 0.06 * pulse);
+    star(cr, cx + R * 0.62, cy - R * 0.62, s, s * 0.3, 4, 0);
+    fillStroke(cr, Color(1, 1, 0.95, 1), Color::hex(0xc98a00), 1.4);
 }
 
 void lightning(cairo_t* cr, double w, double h, int i, int n) {
     (void)n;
-    double cx = w / 2, cy = h / 2;
-    ringGlow(cr, cx, cy, w * 0.5, Color(0.4, 0.7, 1), 0.7);
+    double cx = w / 2, cy = h / 2, R = w / 2;
     Rng rng(uint32_t(1000 + i));
-    // Three arcs jump to new places every frame: crackle rather than a smooth motion.
-    for (int k = 0; k < 3; ++k) {
-        double a0 = rng.range(0, kTau), a1 = a0 + rng.range(0.8, 1.6);
-        double r = w * 0.42;
-        zigzag(cr, cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a1), cy + r * std::sin(a1), 6,
-               w * 0.07, rng);
-        glowStroke(cr, Color::hex(0x6ec8ff), 2.2);
+    // A jagged electric star round the piece: its spikes jump every frame.
+    const int spikes = 16;
+    cairo_new_path(cr);
+    for (int k = 0; k < 2 * spikes; ++k) {
+        double a = kTau * k / (2 * spikes) + rng.range(-0.05, 0.05);
+        double r = (k % 2) ? R * 0.7 : R * rng.range(0.86, 0.99);
+        double x = cx + std::cos(a) * r, y = cy + std::sin(a) * r;
+        if (k == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
     }
-    cairo_move_to(cr, cx + w * 0.3, cy - h * 0.45);
-    cairo_line_to(cr, cx + w * 0.18, cy - h * 0.28);
-    cairo_line_to(cr, cx + w * 0.3, cy - h * 0.26);
-    cairo_line_to(cr, cx + w * 0.16, cy - h * 0.06);
-    cairo_line_to(cr, cx + w * 0.34, cy - h * 0.3);
-    cairo_line_to(cr, cx + w * 0.22, cy - h * 0.32);
     cairo_close_path(cr);
-    fillStroke(cr, Color::hex(0xfff06a), pal::outline, 1.4);
+    circle(cr, cx, cy, R * 0.6);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    source(cr, Color(0.3, 0.65, 1, 0.92));
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    aura(cr, cx, cy, R * 0.7, Color(0.35, 0.7, 1), 0.5);
+    for (int k = 0; k < 2; ++k) {
+        double a0 = rng.range(0, kTau), a1 = a0 + rng.range(0.8, 1.6);
+        double r = R * 0.66;
+        zigzag(cr, cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a1), cy + r * std::sin(a1), 6,
+               R * 0.12, rng);
+        glowStroke(cr, Color::hex(0x9ee0ff), 1.8);
+    }
+    badge(cr, cx + R * 0.64, cy - R * 0.64, R * 0.3, Color::hex(0x2f7fe0));
+    boltPath(cr, cx + R * 0.64, cy - R * 0.64, R * 0.46);
+    fillStroke(cr, Color::hex(0xfff06a), pal::outline, 1.0);
 }
 
 void blackhole(cairo_t* cr, double w, double h, int i, int n) {
-    double t = double(i) / n, cx = w / 2, cy = h / 2;
-    // A ring of swirl around the piece; the middle stays open so the animal shows.
+    double t = double(i) / n, cx = w / 2, cy = h / 2, R = w / 2;
+    // A thick, dark turning ring: the face shows through the eye of the vortex.
     cairo_save(cr);
     cairo_new_path(cr);
-    circle(cr, cx, cy, w * 0.5);
-    circle(cr, cx, cy, w * 0.3);
+    circle(cr, cx, cy, R * 0.9);
+    circle(cr, cx, cy, R * 0.6);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_clip(cr);
-    circle(cr, cx, cy, w * 0.5);
-    rgrad(cr, cx, cy, w * 0.5, Color(0.15, 0, 0.3, 0.9), Color(0.35, 0.1, 0.6, 0.2));
+    circle(cr, cx, cy, R * 0.9);
+    rgrad(cr, cx, cy, R * 0.9, Color(0.3, 0.08, 0.55, 0.95), Color(0.12, 0.02, 0.25, 0.98));
     cairo_fill(cr);
-    spiral(cr, cx, cy, w * 0.5, -kTau * t, 4, Color::hex(0xc38bff), 0.8);
+    // Arms turn a quarter per loop; four arms make that seamless.
+    spiral(cr, cx, cy, R * 0.9, -kTau * t / 4, 4, Color::hex(0xd6a8ff), 0.85);
     cairo_restore(cr);
-    circle(cr, cx, cy, w * 0.3);
-    stroke(cr, Color::hex(0x7a3fd0, 0.8), 2);
+    aura(cr, cx, cy, R * 0.62, Color(0.55, 0.25, 0.9), 0.5 + 0.5 * std::sin(kTau * t));
+    circle(cr, cx, cy, R * 0.6);
+    stroke(cr, Color::hex(0xe0c2ff, 0.9), 1.6);
+    circle(cr, cx, cy, R * 0.9);
+    stroke(cr, Color::hex(0x2a0a4a, 0.9), 1.6);
 }
 
 void fireEffect(cairo_t* cr, double w, double h, int i, int n) {
@@ -285,61 +338,94 @@ void rocket(cairo_t* cr, double w, double h, int i, int n) {
 
 void storm(cairo_t* cr, double w, double h, int i, int n) {
     double t = double(i) / n, cx = w / 2;
-    // Bands of the funnel, narrow at the foot (bottom) and wide at the top, each swaying.
-    const int bands = 16;
-    for (int k = bands - 1; k >= 0; --k) {
-        double u = double(k) / (bands - 1);  // 0 bottom .. 1 top
-        double y = h - 20 - u * (h - 60);
-        double rw = w * (0.07 + 0.3 * u * u + 0.02 * u);
-        double sway = std::sin(kTau * t + u * 3.5) * w * 0.05 * (0.3 + u);
-        ellipse(cr, cx + sway, y, rw, 10 + 14 * u);
-        Color c = Color::hex(0xc7d6e8).mix(Color::hex(0x6f86a8), 1 - u * 0.7);
-        vgrad(cr, y - 20, y + 20, c.lighter(0.2).alpha(0.9), c.darker(0.1).alpha(0.9));
-        cairo_fill_preserve(cr);
-        stroke(cr, Color::hex(0x3d4f6b, 0.7), 2);
-        // Streaks turning with the wind.
-        for (int s = 0; s < 2; ++s) {
-            double a = kTau * (t * 2 + s * 0.5 + u * 0.7);
-            double sx = cx + sway + std::cos(a) * rw * 0.8;
-            if (std::sin(a) > 0) {
-                cairo_move_to(cr, sx - 10, y + std::sin(a) * 6);
-                cairo_line_to(cr, sx + 10, y + std::sin(a) * 6 - 3);
-                stroke(cr, Color(1, 1, 1, 0.6), 2.5);
-            }
-        }
+    const double foot = h - 12, top = 26;
+    // One continuous funnel, narrow at the foot (bottom) and wide at the top, swaying as a whole.
+    auto halfWidth = [&](double u) { return w * (0.04 + 0.4 * std::pow(u, 1.6)); };
+    auto centre = [&](double u) { return cx + std::sin(kTau * t + u * 3.2) * w * 0.06 * (0.2 + u); };
+    auto yAt = [&](double u) { return foot - u * (foot - top); };
+    const int steps = 40;
+    cairo_new_path(cr);
+    for (int k = 0; k <= steps; ++k) {
+        double u = double(k) / steps;
+        double x = centre(u) - halfWidth(u), y = yAt(u);
+        if (k == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
     }
-    // Leaves and bits circling the funnel.
-    for (int k = 0; k < 7; ++k) {
-        double a = kTau * (t + k / 7.0);
-        double u = 0.25 + 0.1 * k;
-        double y = h - 20 - u * (h - 60);
-        double rw = w * (0.1 + 0.3 * u * u);
-        double x = cx + std::cos(a) * rw * 1.15;
-        bambooLeaf(cr, x, y + std::sin(a) * 12, a * 2, 26, pal::leaf);
+    // A rounded crown of cloud across the top.
+    cairo_curve_to(cr, centre(1) - halfWidth(1) * 0.7, top - 30, centre(1) + halfWidth(1) * 0.7, top - 30,
+                   centre(1) + halfWidth(1), yAt(1));
+    for (int k = steps; k >= 0; --k) {
+        double u = double(k) / steps;
+        cairo_line_to(cr, centre(u) + halfWidth(u), yAt(u));
+    }
+    cairo_close_path(cr);
+    cairo_pattern_t* body = cairo_pattern_create_linear(0, top, 0, foot);
+    cairo_pattern_add_color_stop_rgba(body, 0, 0.56, 0.64, 0.78, 0.95);
+    cairo_pattern_add_color_stop_rgba(body, 1, 0.33, 0.4, 0.55, 0.95);
+    cairo_set_source(cr, body);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(body);
+    cairo_save(cr);
+    cairo_clip_preserve(cr);
+    // Wind streaks wrap round the funnel and climb it; they climb one spacing per loop.
+    const int streaks = 9;
+    for (int k = 0; k < streaks; ++k) {
+        double u0 = std::fmod((k + t) / streaks, 1.0);
+        cairo_new_path(cr);
+        for (int j = 0; j <= 20; ++j) {
+            double v = j / 20.0;
+            double u = std::min(1.0, u0 + v * 0.22);
+            double ang = v * M_PI;
+            double x = centre(u) + std::cos(ang) * halfWidth(u);
+            double y = yAt(u) + std::sin(ang) * (4 + 10 * u);
+            if (j == 0)
+                cairo_move_to(cr, x, y);
+            else
+                cairo_line_to(cr, x, y);
+        }
+        double fade = std::sin(M_PI * u0);
+        source(cr, Color(1, 1, 1, 0.25 + 0.5 * fade));
+        cairo_set_line_width(cr, 3 + 3 * u0);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+    stroke(cr, Color::hex(0x2c3a52, 0.85), 2.5);
+    // Leaves whirled up round the funnel.
+    for (int k = 0; k < 8; ++k) {
+        double a = kTau * (t + k / 8.0);
+        double u = 0.2 + 0.09 * k;
+        double x = centre(u) + std::cos(a) * halfWidth(u) * 1.25;
+        double y = yAt(u) + std::sin(a) * 14;
+        bambooLeaf(cr, x, y, a * 2 + k, 30, std::sin(a) > 0 ? pal::leaf : pal::bamboo);
     }
 }
 
 void wand(cairo_t* cr, double w, double h, int i, int n) {
     double t = double(i) / n, cx = w / 2, cy = h / 2, R = std::min(w, h) / 2;
-    // Two rings expand in turn; stars stream out on spiral arms.
+    // Two rings expand in turn; bold, outlined stars stream out on spiral arms so they read on
+    // the pale board.
     for (int k = 0; k < 2; ++k) {
         double p = std::fmod(t + k * 0.5, 1.0);
         circle(cr, cx, cy, R * (0.1 + 0.85 * p));
-        stroke(cr, Color(0.85, 0.6, 1, 0.8 * (1 - p)), 6 * (1 - p) + 1);
+        stroke(cr, Color::hex(0x8a3fe0, 0.85 * (1 - p)), 7 * (1 - p) + 1.5);
     }
     circle(cr, cx, cy, R * 0.3);
-    rgrad(cr, cx, cy, R * 0.3, Color(1, 1, 0.9, 0.9), Color(0.8, 0.5, 1, 0));
+    rgrad(cr, cx, cy, R * 0.3, Color(1, 0.95, 0.6, 0.95), Color(0.7, 0.3, 1, 0));
     cairo_fill(cr);
+    static const uint32_t colours[3] = {0xffc400, 0xff3fa4, 0x1e9bff};
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     for (int arm = 0; arm < 5; ++arm) {
         for (int k = 0; k < 6; ++k) {
             double p = std::fmod(t + k / 6.0, 1.0);
             double a = kTau * (arm / 5.0 + p * 0.6 + t * 0.2);
             double rr = R * (0.1 + 0.82 * p);
-            double s = R * 0.13 * (1 - p * 0.5);
-            Color c = (arm + k) % 3 == 0 ? Color::hex(0xfff3a0) : (arm + k) % 3 == 1 ? Color::hex(0xffb3f0)
-                                                                                    : Color::hex(0xa8e6ff);
+            double s = R * 0.15 * (1 - p * 0.45);
+            double alpha = 1 - p * 0.6;
             star(cr, cx + std::cos(a) * rr, cy + std::sin(a) * rr, s, s * 0.45, 5, a);
-            fill(cr, c.alpha(1 - p * 0.7));
+            fillStroke(cr, Color::hex(colours[(arm + k) % 3], alpha), pal::outline.alpha(alpha), 1.6);
         }
     }
 }
@@ -398,38 +484,28 @@ void lockPiece(cairo_t* cr, double w, double h, int qx, int qy) {
 }
 
 void bone(cairo_t* cr, double w, double h) {
-    double cx = w / 2, cy = h / 2;
-    circle(cr, cx, cy, w * 0.46);
-    rgrad(cr, cx, cy, w * 0.46, Color::hex(0x2b5d9c, 0.95), Color::hex(0x0d1f3c, 0.95));
+    // Struck by lightning: a bright, crackling flash bubble with the bolt that hit it and a
+    // ring of stars, more "zap!" than harm.
+    double cx = w / 2, cy = h / 2, R = std::min(w, h) / 2;
+    circle(cr, cx, cy, R * 0.92);
+    rgrad(cr, cx, cy - R * 0.2, R, Color::hex(0xffffff), Color::hex(0x7cd0ff));
     cairo_fill_preserve(cr);
-    stroke(cr, Color::hex(0x8fd3ff), 2.5);
-    // Crossed bones behind a skull.
-    for (int s : {-1, 1}) {
-        cairo_save(cr);
-        cairo_translate(cr, cx, cy + h * 0.12);
-        cairo_rotate(cr, s * 0.7);
-        roundRect(cr, -w * 0.3, -w * 0.04, w * 0.6, w * 0.08, w * 0.04);
-        fill(cr, Color::hex(0xf2f6ff));
-        for (int e : {-1, 1}) {
-            circle(cr, e * w * 0.3, -w * 0.04, w * 0.05);
-            circle(cr, e * w * 0.3, w * 0.04, w * 0.05);
-            fill(cr, Color::hex(0xf2f6ff));
-        }
-        cairo_restore(cr);
+    stroke(cr, Color::hex(0x2f7fe0), 2.5);
+    Rng rng(77);
+    for (int k = 0; k < 3; ++k) {
+        double a0 = k * kTau / 3 + 0.4, a1 = a0 + 1.1;
+        zigzag(cr, cx + R * 0.8 * std::cos(a0), cy + R * 0.8 * std::sin(a0), cx + R * 0.8 * std::cos(a1),
+               cy + R * 0.8 * std::sin(a1), 5, R * 0.1, rng);
+        glowStroke(cr, Color::hex(0x6ec8ff), 1.3);
     }
-    ellipse(cr, cx, cy - h * 0.06, w * 0.22, h * 0.2);
-    fill(cr, Color::hex(0xf2f6ff));
-    roundRect(cr, cx - w * 0.12, cy + h * 0.06, w * 0.24, h * 0.1, 3);
-    fill(cr, Color::hex(0xf2f6ff));
-    for (int s : {-1, 1}) {
-        ellipse(cr, cx + s * w * 0.09, cy - h * 0.06, w * 0.06, h * 0.065);
-        fill(cr, Color::hex(0x0d1f3c));
+    boltPath(cr, cx, cy, R * 1.15);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    fillStroke(cr, Color::hex(0xffe14a), pal::outline, 2.2);
+    for (int k = 0; k < 5; ++k) {
+        double a = -M_PI / 2 + (k - 2) * 0.55;
+        star(cr, cx + std::cos(a) * R * 0.62, cy + 4 + std::sin(a) * R * 0.62 * 0.6, R * 0.12, R * 0.05, 5, a);
+        fill(cr, Color::hex(0xffb300));
     }
-    cairo_move_to(cr, cx, cy + h * 0.0);
-    cairo_line_to(cr, cx - w * 0.03, cy + h * 0.05);
-    cairo_line_to(cr, cx + w * 0.03, cy + h * 0.05);
-    cairo_close_path(cr);
-    fill(cr, Color::hex(0x0d1f3c));
 }
 
 }  // namespace assetgen::art::fx

@@ -49,6 +49,13 @@ void groveBackground(cairo_t* cr, double w, double h) {
     }
 }
 
+void windowScenery(cairo_t* cr, double w, double h) {
+    groveBackground(cr, w, h);
+    cairo_rectangle(cr, 0, 0, w, h);
+    vgrad(cr, 0, h, Color::hex(0x1f4a16, 0.45), Color::hex(0x12300c, 0.6));
+    cairo_fill(cr);
+}
+
 void loadingBackground(cairo_t* cr, double w, double h) {
     cairo_rectangle(cr, 0, 0, w, h);
     vgrad(cr, 0, h, Color::hex(0xa9dcf0), Color::hex(0xe9f7d7));
@@ -134,15 +141,15 @@ void topBar(cairo_t* cr, double w, double h, bool versus) {
         cairo_rectangle(cr, x, h - beam, 5, beam);
         fill(cr, pal::bambooDark.darker(0.3));
     }
-    // A cream HUD plate behind the score line, just above the beam.
-    // Short enough that the title above it (from y 875) stays clear.
-    double plateH = 62;
+    // An opaque cream HUD plate standing on the beam (design y 816 to 888): it holds the
+    // captions (from 820) and the numbers (up to about 875), and ends below the title's text.
+    double plateH = 72;
     if (versus) {
-        card(cr, 30, h - beam - plateH - 4, w - 60, plateH, 20, pal::cream, 0.92);
-        roundRect(cr, w / 2 - 40, h - beam - plateH + 4, 80, plateH - 16, 16);
-        fill(cr, Color::hex(0xfde2a8, 0.9));
+        card(cr, 30, h - beam - plateH, w - 60, plateH, 20, pal::cream, 1.0);
+        roundRect(cr, w / 2 - 40, h - beam - plateH + 8, 80, plateH - 16, 16);
+        fill(cr, Color::hex(0xfde2a8));
     } else {
-        card(cr, 110, h - beam - plateH - 4, w - 140, plateH, 20, pal::cream, 0.92);
+        card(cr, 96, h - beam - plateH, w - 122, plateH, 20, pal::cream, 1.0);
     }
 }
 

@@ -5,6 +5,9 @@
 namespace assetgen::art::scenery {
 
 void groveBackground(cairo_t* cr, double w, double h);   // helpabout_back: the bamboo grove
+// The grove round the game's frame in a desktop window of another shape: the same grove, deeper
+// and quieter so the frame stands out.
+void windowScenery(cairo_t* cr, double w, double h);
 void loadingBackground(cairo_t* cr, double w, double h); // loading_bg: grove at dawn
 void boardContainer(cairo_t* cr, double w, double h);    // classic_container: board and waiting shelf
 void topFrame(cairo_t* cr, double w, double h);          // classic_top: leaves at both ends

@@ -1,5 +1,7 @@
 #include "Words.h"
 
+#include "../BitmapFont.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -144,6 +146,21 @@ FrameSpec title(const std::string& key, const std::string& lang, int w, int h) {
     return frame(key, w, h, [key, lang](cairo_t* cr, double fw, double fh) {
         Text::centered(cr, tr(key, lang), lang, fw / 2, fh / 2, titleStyle(fh * 0.62), fw - 8);
     });
+}
+
+// A caption whose text ends at the frame's right and sits on the baseline of the number the
+// game shows after it: `baseline` is measured from the frame's top.
+FrameSpec captionBefore(const std::string& key, const std::string& lang, int w, int h, double baseline, double size) {
+    return frame(key, w, h, [key, lang, baseline, size](cairo_t* cr, double fw, double) {
+        Text::rightOnBaseline(cr, tr(key, lang), lang, fw - 16, baseline, captionStyle(size), fw - 18);
+    });
+}
+
+// Where the number after a caption has its baseline, in design units above the caption frame's
+// bottom: the game puts the label's bottom `labelAbove` higher, at `scale` of the font's size.
+double numberBaseline(const std::string& font, double labelAbove, double scale) {
+    BitmapFontMetrics m = bitmapFontMetrics(bitmapFont(font));
+    return labelAbove + (m.lineHeight - m.base) * scale;
 }
 
 FrameSpec caption(const std::string& key, const std::string& lang, int w, int h) {
@@ -367,11 +384,31 @@ std::vector<FrameSpec> langFrames(const std::string& lang) {
         Text::centered(cr, tr("pause_title", lang), lang, w / 2, (h - 14) / 2, titleStyle(h * 0.5), w - 70);
     }));
     for (auto [k, w, h] : std::vector<std::tuple<std::string, int, int>>{
-             {"classic_level", 120, 36}, {"classic_score", 120, 36}, {"challenge_my_score", 90, 32},
-             {"challenge_rival_score", 90, 32}, {"setting_music", 160, 50}, {"setting_sound", 160, 50},
-             {"setting_help", 200, 44}, {"setting_about", 200, 44}, {"rank_myrank", 280, 40},
-             {"waiting_connecting", 400, 60}, {"level_titps_title", 170, 60}, {"level_tips_start", 170, 60}})
+             {"challenge_my_score", 90, 32}, {"challenge_rival_score", 90, 32}, {"setting_music", 160, 50},
+             {"setting_sound", 160, 50}, {"setting_help", 200, 44}, {"setting_about", 200, 44},
+             {"rank_myrank", 280, 40}, {"waiting_connecting", 400, 60}})
         f.push_back(caption(k, lang, w, h));
+    // The HUD's captions: bottoms at design y 820, the level and score numbers' label bottoms at
+    // 845 (full scale); each caption's text sits on its number's baseline.
+    {
+        const int h = 60;
+        f.push_back(captionBefore("classic_level", lang, 120, h, h - numberBaseline("level_number", 25, 1), 24));
+        f.push_back(captionBefore("classic_score", lang, 120, h, h - numberBaseline("point_number", 25, 1), 24));
+    }
+    // The level banner: "Level" at x 60 and "Go!" at x 300 have their bottoms at 50, the level
+    // number (half-size countdown digits) is centred at x 240 with its bottom at 100; both words
+    // share the number's baseline so the banner reads "Level 1  Go!".
+    {
+        const int h = 100;
+        const double baseline = h - numberBaseline("coutdown_number", 50, 0.5);
+        f.push_back(captionBefore("level_titps_title", lang, 170, h, baseline, 36));
+        f.push_back(frame("level_tips_start", 170, h, [lang, baseline](cairo_t* cr, double fw, double) {
+            TextStyle st = captionStyle(44);
+            st.top = Color::hex(0xfff3a0);
+            st.bottom = Color::hex(0xffa31a);
+            Text::rightOnBaseline(cr, tr("level_tips_start", lang), lang, fw - 30, baseline, st, fw - 20);
+        }));
+    }
     for (auto [k, ic] : std::vector<std::pair<std::string, Icon>>{{"gameover_time", Icon::Clock},
                                                                    {"gameover_clearanimal", Icon::Paw},
                                                                    {"gameover_totalpoint", Icon::Star},

@@ -1,0 +1,442 @@
+#include "Fight/CFightClient.h"
+
+#include <google/protobuf/io/coded_stream.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+
+#include "App/CConstants.h"
+#include "Fight/CClient.h"
+#include "Fight/CMessageHandler.h"
+#include "Fight/CNetwork.h"
+#include "Fight/CRoom.h"
+#include "Fight/CTable.h"
+#include "Fight/FightText.h"
+#include "Fight/IOnFightListener.h"
+#include "bamboo/core/Log.h"
+
+const char* const CFightClient::API_VERSION = "0.1.0";
+CFightClient* CFightClient::s_pFightClient = nullptr;
+
+namespace {
+
+void stopFightClientAtExit() { CFightClient::sharedFightClient()->shutdownForExit(); }
+
+// One frame: the varint32 length, then the message. Empty when the message cannot be written.
+std::vector<unsigned char> frameMessage(const CM_MESSAGE& message) {
+    std::vector<unsigned char> frame;
+    const size_t size = message.ByteSizeLong();
+    if (!message.IsInitialized() || size > static_cast<size_t>(INT_MAX) - 8) return frame;
+    frame.resize(size + 8);
+    uint8_t* body = google::protobuf::io::CodedOutputStream::WriteVarint32ToArray(static_cast<uint32_t>(size),
+                                                                                  frame.data());
+    uint8_t* end = message.SerializeWithCachedSizesToArray(body);
+    frame.resize(static_cast<size_t>(end - frame.data()));
+    return frame;
+}
+
+}  // namespace
+
+CFightClient* CFightClient::sharedFightClient() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The connection first, so its exit handler runs after ours.
+        CNetwork::sharedNetwork();
+        s_pFightClient = new CFightClient();
+        std::atexit(stopFightClientAtExit);
+    });
+    return s_pFightClient;
+}
+
+CFightClient::CFightClient() = default;
+
+CFightClient::~CFightClient() {
+    CNetwork::sharedNetwork()->disconnect();
+    stopHeartBeat();
+    delete[] m_pPingData;
+    delete m_pHandler;
+    delete m_pTable;
+    delete m_pRoom;
+    delete m_pClient;
+}
+
+void CFightClient::setListener(IOnFightListener* listener) {
+    if (!listener) return;
+    m_pListener.store(listener);
+    CNetwork::sharedNetwork()->setListener(listener);
+    std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    if (!m_pHandler) m_pHandler = new CMessageHandler();
+    m_pHandler->setListener(listener);
+}
+
+void CFightClient::setClient(CClient* client) {
+    if (!client) return;
+    CM_MESSAGE ping;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        if (m_pClient != client) {
+            delete m_pClient;
+            m_pClient = client;
+        }
+        initRequest(ping, PING);
+    }
+    std::vector<unsigned char> frame = frameMessage(ping);
+    {
+        std::lock_guard<std::mutex> lock(m_pingMutex);
+        delete[] m_pPingData;
+        m_pPingData = new unsigned char[frame.size()];
+        std::copy(frame.begin(), frame.end(), m_pPingData);
+        m_iPingLength = static_cast<int>(frame.size());
+    }
+    BBLOG("heartBeat  %d,  %s", static_cast<int>(frame.size()),
+          fight::showAsText(frame.data(), frame.size()).c_str());
+    CNetwork::sharedNetwork()->setHeartBeatSecs(m_iHeartBeatSecs);
+}
+
+std::vector<unsigned char> CFightClient::getPingFrame() {
+    std::lock_guard<std::mutex> lock(m_pingMutex);
+    return std::vector<unsigned char>(m_pPingData, m_pPingData + m_iPingLength);
+}
+
+void CFightClient::connectServerByIP(const char* host, int port) {
+    CNetwork* network = CNetwork::sharedNetwork();
+    network->setDataFunction(&CFightClient::messageReceived);
+    resetStream();
+    network->connectServerByIP(host, port);
+}
+
+void CFightClient::connectServerByDN(const char* host, int port) {
+    CNetwork* network = CNetwork::sharedNetwork();
+    network->setDataFunction(&CFightClient::messageReceived);
+    resetStream();
+    network->connectServerByDN(host, port);
+}
+
+void CFightClient::connectConfiguredServer() {
+    connectServerByIP(CConstants::SERVER_ADDRESS_IP, CConstants::SERVER_PORT);
+}
+
+void CFightClient::resetStream() {
+    // A fresh connection starts a fresh stream; while one runs its bytes must stay.
+    if (CNetwork::sharedNetwork()->isIdle()) m_reader.reset();
+}
+
+void CFightClient::disconnectServer() {
+    CNetwork::sharedNetwork()->disconnect();
+    stopHeartBeat();
+}
+
+void CFightClient::startHeartBeat() {
+    std::lock_guard<std::mutex> threadLock(m_heartBeatThreadMutex);
+    if (m_bHeartBeating.load()) return;
+    // A thread told to stop ends at once; wait for it rather than run two.
+    if (m_heartBeatThread.joinable()) m_heartBeatThread.join();
+    {
+        std::lock_guard<std::mutex> lock(m_heartBeatMutex);
+        m_bHeartBeating.store(true);
+    }
+    try {
+        m_heartBeatThread = std::thread([] { heartBeat(nullptr); });
+    } catch (const std::system_error& e) {
+        m_bHeartBeating.store(false);
+        BBLOG("CFightClient: no heartbeat thread: %s", e.what());
+    }
+}
+
+void CFightClient::stopHeartBeat() {
+    {
+        std::lock_guard<std::mutex> lock(m_heartBeatMutex);
+        m_bHeartBeating.store(false);
+    }
+    m_heartBeatWake.notify_all();
+    std::lock_guard<std::mutex> threadLock(m_heartBeatThreadMutex);
+    if (!m_heartBeatThread.joinable()) return;
+    if (m_heartBeatThread.get_id() == std::this_thread::get_id())
+        m_heartBeatThread.detach();
+    else
+        m_heartBeatThread.join();
+}
+
+void* CFightClient::heartBeat(void*) {
+    sharedFightClient()->runHeartBeat();
+    return nullptr;
+}
+
+void CFightClient::runHeartBeat() {
+    std::unique_lock<std::mutex> lock(m_heartBeatMutex);
+    while (m_bHeartBeating.load()) {
+        lock.unlock();
+        std::vector<unsigned char> ping = getPingFrame();
+        if (!ping.empty()) CNetwork::sharedNetwork()->sendData(ping.data(), static_cast<int>(ping.size()));
+        lock.lock();
+        m_heartBeatWake.wait_for(lock, std::chrono::seconds(m_iHeartBeatSecs),
+                                 [this] { return !m_bHeartBeating.load(); });
+    }
+}
+
+void CFightClient::shutdownForExit() { stopHeartBeat(); }
+
+void CFightClient::messageReceived(const unsigned char* data, int length) {
+    sharedFightClient()->onData(data, length);
+}
+
+void CFightClient::onData(const unsigned char* data, int length) {
+    if (!data || length <= 0) {
+        BBLOG("message = null");
+        return;
+    }
+    m_reader.append(data, static_cast<size_t>(length));
+    for (;;) {
+        const unsigned char* body = nullptr;
+        uint32_t size = 0;
+        CFrameReader::Result result = m_reader.next(&body, &size);
+        if (result == CFrameReader::NEED_MORE) break;
+        if (result == CFrameReader::BROKEN) {
+            BBLOG("Message frame too long  %u", m_reader.lastLength());
+            m_reader.reset();
+            CNetwork::sharedNetwork()->abortConnection("frame too long");
+            break;
+        }
+        SM_MESSAGE message;
+        // Parsed partially and checked after, so the runtime logs nothing of its own.
+        if (!message.ParsePartialFromArray(body, static_cast<int>(size)) || !message.IsInitialized()) {
+            BBLOG("Message parse error  %d, %d,  %s", length, static_cast<int>(size),
+                  fight::showAsText(data, static_cast<size_t>(length)).c_str());
+            continue;
+        }
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        if (m_pHandler) m_pHandler->messageProc(message);
+    }
+}
+
+void CFightClient::sendMesage(CM_MESSAGE& message) {
+    std::vector<unsigned char> frame = frameMessage(message);
+    if (frame.empty()) {
+        BBLOG("SerializeToCodedStream  error");
+        return;
+    }
+    CNetwork::sharedNetwork()->sendData(frame.data(), static_cast<int>(frame.size()));
+    BBLOG("sendMesage  %d,  %d,  %s", static_cast<int>(message.opcode()), static_cast<int>(frame.size()),
+          fight::showAsText(frame.data(), frame.size()).c_str());
+}
+
+void CFightClient::initRequest(CM_MESSAGE& message, OpCode opCode) {
+    std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    message.set_apiverison(API_VERSION);
+    message.set_opcode(opCode);
+    if (m_pClient)
+        m_pClient->convertToMessage(message.mutable_client());
+    else
+        message.mutable_client()->set_id("");
+}
+
+void CFightClient::refuse(int opCode, int result) {
+    IOnFightListener* listener = m_pListener.load();
+    if (listener) listener->error(opCode, result);
+}
+
+void CFightClient::replaceRoom(CRoom* room) {
+    std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    if (room == m_pRoom) return;
+    delete m_pRoom;
+    m_pRoom = room;
+}
+
+void CFightClient::replaceTable(CTable* table) {
+    std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    if (table == m_pTable) return;
+    delete m_pTable;
+    m_pTable = table;
+}
+
+// ---- requests ----
+
+void CFightClient::getOnLineCount() {
+    CM_MESSAGE m;
+    initRequest(m, GET_ONLINE_COUNT);
+    BBLOG("getOnLineCount");
+    sendMesage(m);
+}
+
+void CFightClient::getRoomList() {
+    CM_MESSAGE m;
+    initRequest(m, GET_ROOMLIST);
+    BBLOG("getRoomList");
+    sendMesage(m);
+}
+
+void CFightClient::enterRoom(CRoom* room) {
+    CM_MESSAGE m;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        initRequest(m, ENTER_ROOM);
+        if (room) room->convertToMessage(m.mutable_room());
+    }
+    BBLOG("enterRoom");
+    sendMesage(m);
+}
+
+void CFightClient::getTableList(CRoom* room) {
+    if (!room) return refuse(GET_TABLELIST, PARAMETER_LACK);
+    CM_MESSAGE m;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        initRequest(m, GET_TABLELIST);
+        room->convertToMessage(m.mutable_room());
+    }
+    BBLOG("getTableList");
+    sendMesage(m);
+}
+
+void CFightClient::enterTable(CRoom* room, CTable* table) {
+    if (!room) return refuse(ENTER_TABLE, PARAMETER_LACK);
+    CM_MESSAGE m;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        initRequest(m, ENTER_TABLE);
+        room->convertToMessage(m.mutable_room());
+        if (table) table->convertToMessage(m.mutable_table());
+    }
+    BBLOG("enterTable");
+    sendMesage(m);
+}
+
+void CFightClient::changeState(CRoom* room, CTable* table, PlayState state) {
+    if (!room) {
+        BBLOG("changeState  1");
+        return refuse(CHANGE_STATE, PARAMETER_LACK);
+    }
+    if (!table) {
+        BBLOG("changeState  2");
+        return refuse(CHANGE_STATE, PARAMETER_LACK);
+    }
+    if (static_cast<int>(state) < NOT_READY || static_cast<int>(state) > COUNT) {
+        BBLOG("changeState  3");
+        return refuse(CHANGE_STATE, STATE_ERRO);
+    }
+    CM_MESSAGE m;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        initRequest(m, CHANGE_STATE);
+        room->convertToMessage(m.mutable_room());
+        table->convertToMessage(m.mutable_table());
+        m.set_playstate(state);
+    }
+    BBLOG("changeState");
+    sendMesage(m);
+}
+
+void CFightClient::sendPoint(CRoom* room, CTable* table, int point) {
+    if (!room || !table) return refuse(SEND_POINT, PARAMETER_LACK);
+    CM_MESSAGE m;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        initRequest(m, SEND_POINT);
+        room->convertToMessage(m.mutable_room());
+        table->convertToMessage(m.mutable_table());
+        m.set_point(point);
+    }
+    BBLOG("sendPoint");
+    sendMesage(m);
+}
+
+void CFightClient::leaveTable(CRoom* room, CTable* table) {
+    if (!room || !table) return refuse(LEAVE_TABLE, PARAMETER_LACK);
+    CM_MESSAGE m;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        initRequest(m, LEAVE_TABLE);
+        room->convertToMessage(m.mutable_room());
+        table->convertToMessage(m.mutable_table());
+    }
+    BBLOG("leaveTable");
+    sendMesage(m);
+}
+
+void CFightClient::changeTable(CRoom* room, CTable* table) {
+    if (!room || !table) return refuse(CHANGE_TABLE, PARAMETER_LACK);
+    CM_MESSAGE m;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        initRequest(m, CHANGE_TABLE);
+        room->convertToMessage(m.mutable_room());
+        table->convertToMessage(m.mutable_table());
+    }
+    BBLOG("changeTable");
+    sendMesage(m);
+}
+
+void CFightClient::leaveRoom(CRoom* room) {
+    if (!room) return refuse(LEAVE_ROOM, PARAMETER_LACK);
+    CM_MESSAGE m;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        initRequest(m, LEAVE_ROOM);
+        room->convertToMessage(m.mutable_room());
+    }
+    BBLOG("leaveRoom");
+    sendMesage(m);
+}
+
+void CFightClient::fightComplete(CRoom* room, CTable* table, int point) {
+    if (!room || !table) return refuse(FIGHT_COMPLETE, PARAMETER_LACK);
+    CM_MESSAGE m;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        initRequest(m, FIGHT_COMPLETE);
+        room->convertToMessage(m.mutable_room());
+        table->convertToMessage(m.mutable_table());
+        m.set_point(point);
+    }
+    BBLOG("fightComplete");
+    sendMesage(m);
+}
+
+void CFightClient::useProp(CRoom* room, CTable* table, int prop) {
+    if (!room || !table) return refuse(USE_PROP, PARAMETER_LACK);
+    CM_MESSAGE m;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        initRequest(m, USE_PROP);
+        room->convertToMessage(m.mutable_room());
+        table->convertToMessage(m.mutable_table());
+        m.set_data(prop);
+    }
+    BBLOG("useProp");
+    sendMesage(m);
+}
+
+void CFightClient::syncData() {
+    CM_MESSAGE m;
+    initRequest(m, SYNC_DATA);
+    BBLOG("syncData");
+    sendMesage(m);
+}
+
+// The current records are read under the lock so the receive thread cannot release them
+// between the check and the conversion.
+void CFightClient::sendPoint(int point) {
+    std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    sendPoint(m_pRoom, m_pTable, point);
+}
+
+void CFightClient::changeState(PlayState state) {
+    std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    changeState(m_pRoom, m_pTable, state);
+}
+
+void CFightClient::changeTable() {
+    std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    changeTable(m_pRoom, m_pTable);
+}
+
+void CFightClient::useProp(int prop) {
+    std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    useProp(m_pRoom, m_pTable, prop);
+}
+
+void CFightClient::fightComplete(int point) {
+    std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    fightComplete(m_pRoom, m_pTable, point);
+}

@@ -1,0 +1,42 @@
+#include "Screens/CLayout.h"
+
+#include "App/CConstants.h"
+#include "bamboo/core/Director.h"
+#include "bamboo/core/MenuItemImage.h"
+#include "bamboo/core/Sprite.h"
+
+bamboo::Vec2 CLayout::point(float x, float y) {
+    return bamboo::Vec2(x * CConstants::SCALE_X / CConstants::POSITION_SCALE,
+                        y * CConstants::SCALE_Y / CConstants::POSITION_SCALE);
+}
+
+float CLayout::lengthY(float y) { return y * CConstants::SCALE_Y / CConstants::POSITION_SCALE; }
+
+float CLayout::halfWidth() { return bamboo::Director::getInstance()->getWinSize().width / 2; }
+
+void CLayout::lift(bamboo::Node* node) {
+    if (node) node->setPosition(point(0, LIFT));
+}
+
+bamboo::Sprite* CLayout::spriteAt(const std::string& frame, const bamboo::Vec2& anchor,
+                                  const bamboo::Vec2& pos) {
+    bamboo::Sprite* s = bamboo::Sprite::createWithSpriteFrameName(frame);
+    s->setAnchorPoint(anchor);
+    s->setPosition(pos);
+    s->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
+    return s;
+}
+
+bamboo::Sprite* CLayout::sprite(const std::string& frame, const bamboo::Vec2& anchor, float x, float y) {
+    return spriteAt(frame, anchor, point(x, y));
+}
+
+bamboo::MenuItemImage* CLayout::button(const std::string& normal, const std::string& selected,
+                                       bamboo::Ref* target, bamboo::SEL_MenuHandler selector,
+                                       const bamboo::Vec2& anchor, float x, float y) {
+    bamboo::MenuItemImage* item = bamboo::MenuItemImage::create(normal, selected, target, selector);
+    item->setAnchorPoint(anchor);
+    item->setPosition(point(x, y));
+    item->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
+    return item;
+}

@@ -1,0 +1,154 @@
+// The HUD reads cleanly where the game puts its pieces (design units, which every frame size
+// scales alike on each axis): the level and score numbers stand on the baseline of their
+// captions, inside an opaque plate; the level banner reads "Level 1" and "Go!" on one line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "AssetFiles.h"
+#include "ColorViews.h"
+
+using namespace assettest;
+
+namespace {
+
+// Rows (from the top) of the first and last mostly opaque pixel of an image region, and the
+// columns likewise; -1 when there is none.
+struct Ink {
+    int top = -1, bottom = -1, left = -1, right = -1;
+};
+Ink inkOf(const Image& img, int x0, int y0, int w, int h) {
+    Ink k;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            if (img.rgba[(size_t(y) * img.width + x) * 4 + 3] >= 128) {
+                if (k.top < 0) k.top = y - y0;
+                k.bottom = y - y0;
+                k.left = k.left < 0 ? x - x0 : std::min(k.left, x - x0);
+                k.right = std::max(k.right, x - x0);
+            }
+    return k;
+}
+
+// A digit of a bitmap font: where its ink lies, as heights above the label's bottom edge (a
+// one-line label is lineHeight high), and its ink width.
+struct DigitInk {
+    double bottom = 0, top = 0, width = 0;
+};
+DigitInk digitInk(const std::string& font, char c) {
+    Fnt fnt;
+    std::string error;
+    Image page;
+    DigitInk d;
+    if (!readFnt(resourcesDir() + "/" + font + ".fnt", fnt, error) ||
+        !readPng(resourcesDir() + "/" + fnt.page, page))
+        return d;
+    const Glyph& g = fnt.chars[int(c)];
+    Ink k = inkOf(page, g.x, g.y, g.width, g.height);
+    d.bottom = fnt.lineHeight - (g.yoffset + k.bottom + 1);
+    d.top = fnt.lineHeight - (g.yoffset + k.top);
+    d.width = k.right - k.left + 1;
+    return d;
+}
+
+// Where the game places the HUD (bottoms, design units): captions at 820, the numbers' labels
+// at 845, the panel (classic_bg2) at 790.
+constexpr double kCaptionBottom = 820, kNumberBottom = 845, kPanelBottom = 790;
+
+struct HudCase {
+    const char* caption;
+    const char* font;
+    double captionCentreX, numberLeftX;
+};
+const HudCase kHud[] = {{"classic_level", "level_number", 160, 230},
+                        {"classic_score", "point_number", 350, 410}};
+
+class HudLayout : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HudLayout, NumbersStandOnTheirCaptionsBaselineInsideAnOpaquePlate) {
+    const std::string lang = GetParam();
+    Image panel;
+    ASSERT_TRUE(readFrame("common2", "classic_bg2.png", panel));
+    for (const HudCase& c : kHud) {
+        Image cap;
+        ASSERT_TRUE(readFrame("lang_" + lang, std::string(c.caption) + ".png", cap)) << c.caption;
+        Ink ci = inkOf(cap, 0, 0, cap.width, cap.height);
+        ASSERT_GE(ci.bottom, 0) << c.caption;
+        double captionInkBottom = kCaptionBottom + (cap.height - 1 - ci.bottom);
+        double captionInkLeft = c.captionCentreX - cap.width / 2.0 + ci.left;
+        double captionInkRight = c.captionCentreX - cap.width / 2.0 + ci.right;
+        for (char digit : std::string("0123456789")) {
+            DigitInk d = digitInk(c.font, digit);
+            double numberInkBottom = kNumberBottom + d.bottom;
+            // Latin captions share the digits' baseline; Chinese characters sit on it too, to
+            // within their own slightly lower ink.
+            double tolerance = lang == "en" ? 2.5 : 4;
+            EXPECT_NEAR(numberInkBottom, captionInkBottom, tolerance)
+                << lang << " " << c.caption << ": digit " << digit << " is off the caption's baseline";
+            // The plate holds the number: going up the panel from the baseline at the number's
+            // first column, the plate's border comes only above the digit's ink.
+            int px = int(c.numberLeftX + 4);
+            int row = int(panel.height - (numberInkBottom - kPanelBottom));
+            while (row > 0) {
+                const unsigned char* p = &panel.rgba[(size_t(row) * panel.width + px) * 4];
+                if (toLab(toLinear(p[0], p[1], p[2])).L < 80) break;
+                --row;
+            }
+            double plateInnerTop = kPanelBottom + (panel.height - row);
+            EXPECT_LT(kNumberBottom + d.top + 1, plateInnerTop)
+                << c.caption << ": digit " << digit << " reaches the top edge of its plate";
+        }
+        EXPECT_LT(captionInkRight, c.numberLeftX) << lang << " " << c.caption << " runs into its number";
+        // And the caption is on the plate too: its ink starts right of the plate's left end.
+        EXPECT_GT(captionInkLeft, 96 + 4) << lang << " " << c.caption;
+    }
+}
+
+TEST(HudPlate, IsOpaqueAndPlain) {
+    Image panel;
+    ASSERT_TRUE(readFrame("common2", "classic_bg2.png", panel));
+    // The plate's inside from design y 822 to 878 and x 130 to 590: nothing of the grove behind
+    // shows through, only the plate's own soft gradient.
+    Lab lightest{0, 0, 0}, darkest{100, 0, 0};
+    for (double y = 822; y <= 878; y += 2)
+        for (int x = 130; x <= 590; x += 4) {
+            int py = int(panel.height - (y - kPanelBottom));
+            const unsigned char* p = &panel.rgba[(size_t(py) * panel.width + x) * 4];
+            ASSERT_EQ(p[3], 255) << x << "," << y;
+            Lab c = toLab(toLinear(p[0], p[1], p[2]));
+            if (c.L > lightest.L) lightest = c;
+            if (c.L < darkest.L) darkest = c;
+        }
+    EXPECT_LT(deltaE(lightest, darkest), 10) << "the plate is not plain: something shows through";
+}
+
+TEST_P(HudLayout, TheLevelBannerReadsLevelNumberThenGo) {
+    const std::string lang = GetParam();
+    // In the banner's own units: "Level" and "Go!" frames have their bottoms at 50 (left ends at
+    // 60 and 300), the number (countdown digits at half size) is centred at 240 with its bottom
+    // at 100.
+    Image title, go;
+    ASSERT_TRUE(readFrame("lang_" + lang, "level_titps_title.png", title));
+    ASSERT_TRUE(readFrame("lang_" + lang, "level_tips_start.png", go));
+    Ink ti = inkOf(title, 0, 0, title.width, title.height), gi = inkOf(go, 0, 0, go.width, go.height);
+    ASSERT_GE(ti.bottom, 0);
+    ASSERT_GE(gi.bottom, 0);
+    double titleBottom = 50 + (title.height - 1 - ti.bottom), goBottom = 50 + (go.height - 1 - gi.bottom);
+    double tolerance = lang == "en" ? 3 : 5;
+    for (char digit : std::string("0123456789")) {
+        DigitInk d = digitInk("coutdown_number", digit);
+        double numberBottom = 100 + d.bottom / 2, numberTop = 100 + d.top / 2;
+        EXPECT_NEAR(titleBottom, numberBottom, tolerance)
+            << lang << ": \"Level\" and " << digit << " are on two lines";
+        EXPECT_NEAR(goBottom, numberBottom, tolerance) << lang << ": \"Go!\" is off the line";
+        // One line: "Level" ends before the number and "Go!" starts after it, at its height.
+        EXPECT_LT(60 + ti.right, 240 - d.width / 4) << lang << ": \"Level\" runs into " << digit;
+        EXPECT_GT(300 + gi.left, 240 + d.width / 4) << lang;
+        EXPECT_LT(50 + (title.height - 1 - ti.top), numberTop + 30) << lang;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, HudLayout, ::testing::Values("en", "zh"));
+
+}  // namespace
