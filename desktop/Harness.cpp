@@ -280,12 +280,13 @@ void Harness::loadSurround() {
     if (m_backend->isHeadless() || m_resources.empty()) return;
     std::ifstream in(m_resources + "/window_scenery.png", std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    bamboo::Image image;
-    // Without it the surround is the plain clear colour; nothing else depends on it.
-    if (bytes.empty() || !m_backend->decodeImage(bytes, image))
+    // Without it the surround is the plain clear colour; nothing else depends on it. The backend
+    // decodes it only once a window shows some of it.
+    int w = 0, h = 0;
+    if (bytes.empty() || !m_backend->imageSize(bytes, &w, &h))
         BBLOG("no window scenery in %s; the window's surround stays plain", m_resources.c_str());
     else
-        m_backend->setSurround(image);
+        m_backend->setSurroundPicture(std::move(bytes));
 }
 
 void Harness::shutDown() {

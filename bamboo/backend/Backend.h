@@ -122,6 +122,8 @@ public:
     // The picture shown round the game's frame where a window is not of the frame's aspect
     // (windows only; scaled to cover the window).
     virtual void setSurround(const Image& scenery) {}
+    // The same from a picture file's bytes, decoded only once a window shows some of it.
+    virtual void setSurroundPicture(std::vector<uint8_t> picture) {}
 
     // Text input (soft keyboard / IME) on or off.
     virtual void setTextInputActive(bool active) {}

@@ -1,11 +1,14 @@
 // The window backend under SDL's dummy video driver: window and frame size, drawing and read-back,
 // the mapping of SDL events to engine input, and the refusal without a display.
 #include "bamboo/backend/sdl/SdlBackend.h"
+#include "bamboo/backend/sdl/SdlRenderDevice.h"
+#include "bamboo/backend/sdl/SdlImageCodec.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "bamboo/backend/BackendFactory.h"
@@ -371,6 +374,47 @@ INSTANTIATE_TEST_SUITE_P(Windows, LetterboxedWindowTest,
                          [](const ::testing::TestParamInfo<WindowCase>& i) {
                              return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
                          });
+
+// The scenery given as a file is decoded only for a window that shows some of it: one of nearly
+// the frame's aspect (a pixel of margin) never holds its pixels, a wide one draws it.
+TEST(LetterboxScenery, IsDecodedOnlyWhereAWindowShowsIt) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Image green;
+    green.width = green.height = 4;
+    green.rgba.assign(4 * 4 * 4, 0);
+    for (size_t i = 0; i < green.rgba.size(); i += 4) green.rgba[i + 1] = green.rgba[i + 3] = 255;
+    const std::string file = ::testing::TempDir() + "scenery.png";
+    std::vector<uint8_t> png;
+    {
+        SdlImageCodec::savePng(green, file);
+        FILE* f = std::fopen(file.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) png.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    const struct {
+        int w, h;
+        bool shown;
+    } cases[] = {{450, 800, false}, {800, 800, true}};
+    for (const auto& c : cases) {
+        std::string error;
+        auto backend = SdlBackend::create(c.w, c.h, "test", true, &error, 640, 1136);
+        ASSERT_NE(backend, nullptr) << error;
+        backend->setSurroundPicture(png);
+        auto* device = static_cast<SdlRenderDevice*>(backend->renderDevice());
+        const size_t before = device->liveTextures();
+        Director* d = Director::getInstance();
+        d->setBackend(backend.get());
+        d->setDesignResolutionSize(640, 1136, ResolutionPolicy::FIXED_WIDTH);
+        d->runWithScene(Scene::create());
+        d->step(1 / 60.f);
+        EXPECT_EQ(device->liveTextures(), before + (c.shown ? 1 : 0)) << c.w << "x" << c.h;
+        Image img;
+        ASSERT_TRUE(device->readPixels(img));
+        if (c.shown) EXPECT_EQ(img.pixel(2, c.h / 2)[1], 255);
+        Director::destroyInstance();
+    }
+}
 
 TEST(Letterbox, FitsTheAspectAndFillsWithout) {
     EXPECT_EQ(letterbox(800, 800, 640, 1136), (PixelRect{174, 0, 451, 800}));

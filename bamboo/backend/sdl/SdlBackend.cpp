@@ -80,6 +80,10 @@ void SdlBackend::setSurround(const Image& scenery) {
     if (m_device) m_device->setSurround(scenery);
 }
 
+void SdlBackend::setSurroundPicture(std::vector<uint8_t> picture) {
+    if (m_device) m_device->setSurroundPicture(std::move(picture));
+}
+
 RenderDevice* SdlBackend::renderDevice() { return m_device.get(); }
 
 void SdlBackend::present() { SDL_RenderPresent(m_renderer); }

@@ -45,6 +45,7 @@ public:
     void setTextInputActive(bool active) override;
     void setClipboardText(const std::string& text) override;
     void setSurround(const Image& scenery) override;
+    void setSurroundPicture(std::vector<uint8_t> picture) override;
 
     // Turns one SDL event into engine events (exposed so input mapping can be tested with
     // synthetic events).

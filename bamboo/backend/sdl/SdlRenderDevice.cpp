@@ -6,9 +6,15 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "bamboo/backend/sdl/SdlImageCodec.h"
 #include "bamboo/core/Log.h"
 
 namespace bamboo {
+
+namespace {
+// Margins narrower than this are left plain (see beginFrame).
+constexpr int kMinSurroundMargin = 3;
+}  // namespace
 
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer) : m_renderer(renderer) {
     SDL_RendererInfo info;
@@ -136,7 +142,21 @@ void SdlRenderDevice::setSurround(const Image& scenery) {
     m_surroundH = scenery.height;
 }
 
+void SdlRenderDevice::setSurroundPicture(std::vector<uint8_t> picture) {
+    destroyTexture(m_surround);
+    m_surround = 0;
+    m_surroundPicture = std::move(picture);
+}
+
 void SdlRenderDevice::drawSurround(const PixelRect& f, int tw, int th) {
+    if (!m_surround && !m_surroundPicture.empty()) {
+        Image scenery;
+        if (SdlImageCodec::decode(m_surroundPicture, scenery))
+            setSurround(scenery);
+        else
+            BBLOG("render device: the window scenery does not decode; the surround stays plain");
+        m_surroundPicture = std::vector<uint8_t>();
+    }
     if (m_surround) {
         // Cover the whole target, centred, keeping the picture's own aspect.
         float scale = std::max(float(tw) / float(m_surroundW), float(th) / float(m_surroundH));
@@ -162,10 +182,16 @@ void SdlRenderDevice::beginFrame(const Color4B& clear) {
     SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
     SDL_RenderClear(m_renderer);
     if (f.w != tw || f.h != th) {
-        drawSurround(f, tw, th);
+        // A margin of a pixel or so (a window of nearly the frame's aspect) stays the clear
+        // colour: scenery and shadow there would cost a full-window blend every frame for a
+        // line nobody sees.
+        const int margin = std::max(std::max(f.x, tw - f.x - f.w), std::max(f.y, th - f.y - f.h));
         SDL_Rect frame{f.x, f.y, f.w, f.h};
-        SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
-        SDL_RenderFillRect(m_renderer, &frame);
+        if (margin >= kMinSurroundMargin) {
+            drawSurround(f, tw, th);
+            SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+            SDL_RenderFillRect(m_renderer, &frame);
+        }
         // Vertices are frame pixels; the viewport puts them in the letterbox.
         SDL_RenderSetViewport(m_renderer, &frame);
     }

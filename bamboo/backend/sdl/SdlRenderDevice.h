@@ -41,6 +41,9 @@ public:
     PixelRect frameRect() const;
     // Scenery drawn to cover the render target round the frame.
     void setSurround(const Image& scenery);
+    // The scenery as a picture file's bytes: decoded the first time a frame leaves a margin
+    // wide enough to show it (a window of nearly the frame's aspect never holds its pixels).
+    void setSurroundPicture(std::vector<uint8_t> picture);
 
     // Copies every finished frame before it is presented (a window's back buffer is undefined
     // after presenting).
@@ -64,6 +67,7 @@ private:
     std::vector<int> m_guarded;
     float m_aspectW = 0, m_aspectH = 0;
     TextureHandle m_surround = 0;
+    std::vector<uint8_t> m_surroundPicture;
     int m_surroundW = 0, m_surroundH = 0;
 };
 
