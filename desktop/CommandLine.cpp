@@ -160,7 +160,7 @@ Plays Mossbell in a window, or runs it without one as a test harness.
 
 Options:
   --headless          run without a window; print a JSON summary as the last line of stdout
-  --frames N          stop after N frames
+  --frames N          stop after N frames (a window run then prints the summary too)
   --dt SECONDS        fixed frame time (default 1/60 headless, real time in a window)
   --size WxH          frame size in pixels (default: a 450x800 window scaled to fit the
                       screen; 640x1136 headless)

@@ -17,6 +17,7 @@
 #include "Board/CAutoPlayer.h"
 #include "DesktopHost.h"
 #include "Screens/CNewShopLayer.h"
+#include "ProcessClock.h"
 #include "bamboo/backend/BackendFactory.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
@@ -72,7 +73,8 @@ int Harness::run() {
     }
     loop();
     if (!m_options.screenshot.empty() && !saveScreenshot(m_options.screenshot)) m_screenshotFailed = true;
-    if (m_options.headless) printSummary();
+    // A window run with a frame count is a measurement too.
+    if (m_options.headless || m_options.frames >= 0) printSummary();
     shutDown();
     return m_screenshotFailed ? 1 : 0;
 }
@@ -171,6 +173,7 @@ void Harness::loop() {
     auto nextTick = last;
     size_t nextEvent = 0;
     long long frame = 0;
+    const bamboo::Scene* drawnScene = nullptr;
 
     while (!director->hasEnded()) {
         if (m_options.frames >= 0 && frame >= m_options.frames) break;
@@ -195,6 +198,11 @@ void Harness::loop() {
         m_stats.elapsed += static_cast<float>(dt);
         bamboo::Scene* scene = director->getRunningScene();
         m_stats.scene = scene ? scene->getSceneName() : std::string();
+        if (scene != drawnScene) {
+            // This step drew the scene for the first time (and presented it in a window).
+            drawnScene = scene;
+            m_stats.sceneWallMs = ProcessClock::millisecondsSinceStart();
+        }
 
         for (const auto& path : shots)
             if (!saveScreenshot(path)) m_screenshotFailed = true;
@@ -283,12 +291,13 @@ void Harness::loadSurround() {
     if (m_backend->isHeadless() || m_resources.empty()) return;
     std::ifstream in(m_resources + "/window_scenery.png", std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    bamboo::Image image;
-    // Without it the surround is the plain clear colour; nothing else depends on it.
-    if (bytes.empty() || !m_backend->decodeImage(bytes, image))
+    // Without it the surround is the plain clear colour; nothing else depends on it. The backend
+    // decodes it only once a window shows some of it.
+    int w = 0, h = 0;
+    if (bytes.empty() || !m_backend->imageSize(bytes, &w, &h))
         BBLOG("no window scenery in %s; the window's surround stays plain", m_resources.c_str());
     else
-        m_backend->setSurround(image);
+        m_backend->setSurroundPicture(std::move(bytes));
 }
 
 void Harness::shutDown() {

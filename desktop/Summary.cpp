@@ -20,6 +20,7 @@ Json::Value Summary::collect(const RunStats& stats) {
     out["live_nodes"] = Json::Int64(bamboo::Node::liveNodes());
     out["elapsed"] = stats.elapsed;
     out["slowest_step_ms"] = stats.slowestStepMs;
+    out["scene_wall_ms"] = stats.sceneWallMs;
     addGameMembers(out);
     return out;
 }

@@ -12,6 +12,9 @@ struct RunStats {
     // Wall-clock cost of the slowest single step (input, logic, drawing), for measurements;
     // nothing in the game reads it.
     double slowestStepMs = 0;
+    // Wall-clock milliseconds from the process's start to the first drawn frame of the scene
+    // running at the last frame; negative until a frame is drawn.
+    double sceneWallMs = -1;
 };
 
 class Summary {

@@ -8,7 +8,9 @@
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/Log.h"
+#include "bamboo/core/SpriteFrame.h"
 #include "bamboo/core/SpriteFrameCache.h"
+#include "bamboo/core/TextureCache.h"
 #include "bamboo/core/actions/Animate.h"
 #include "bamboo/core/actions/Animation.h"
 #include "bamboo/core/actions/Repeat.h"
@@ -21,14 +23,29 @@ std::string numberedFrame(const std::string& prefix, int index, bool zeroPadded)
     return prefix + number;
 }
 
+// The effect sheets hold soft glows and flames, drawn about board-cell size: kept at half their
+// pixels and drawn twice as large, they look the same on the board for a quarter of the memory.
+int shrinkOf(const std::string& plist) { return plist.rfind("propseffect", 0) == 0 ? 2 : 1; }
+
+// A sheet that only one prop's effect uses, a few times a game at most: its pixels are kept only
+// while shown, and warmed up when the prop is launched.
+bool onlyForAProp(const std::string& plist) { return plist == "propseffect3.plist"; }
+
+bamboo::Texture2D* textureOf(const CAniConfig* c) {
+    bamboo::SpriteFrame* f = bamboo::SpriteFrameCache::getInstance()->findSpriteFrame(
+        numberedFrame(c->framePrefix, c->startIndex, c->zeroPadded));
+    return f ? f->getTexture() : nullptr;
+}
+
+using SheetList = std::vector<std::pair<std::string, std::string>>;
+
 // The sheets building these animations in name order would add: for each one not built yet with
-// a frame no loaded sheet has, its sheet, once, unless already held. Added in one batch, so
-// their pictures decode in parallel.
-void loadNeededSheets(const std::map<std::string, CAniConfig*>& configs,
-                      const std::map<std::string, bamboo::Animate*>& built) {
+// a frame no loaded sheet has, its sheet, once, unless already held; in two lists by shrink.
+std::map<int, SheetList> neededSheets(const std::map<std::string, CAniConfig*>& configs,
+                                      const std::map<std::string, bamboo::Animate*>& built) {
     bamboo::SpriteFrameCache* cache = bamboo::SpriteFrameCache::getInstance();
     bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
-    std::vector<std::pair<std::string, std::string>> sheets;
+    std::map<int, SheetList> sheets;
     std::set<std::string> listed;
     for (const auto& [name, c] : configs) {
         if (built.count(name) || listed.count(c->plist) || cache->isLoaded(c->plist)) continue;
@@ -37,9 +54,17 @@ void loadNeededSheets(const std::map<std::string, CAniConfig*>& configs,
             missing = !cache->findSpriteFrame(numberedFrame(c->framePrefix, i, c->zeroPadded));
         if (!missing) continue;
         listed.insert(c->plist);
-        sheets.emplace_back(files->fullPathForFilename(c->plist), files->fullPathForFilename(c->texture));
+        sheets[shrinkOf(c->plist)].emplace_back(files->fullPathForFilename(c->plist),
+                                                files->fullPathForFilename(c->texture));
     }
-    if (!sheets.empty()) cache->addSpriteFramesWithFiles(sheets);
+    return sheets;
+}
+
+// Added in one batch per shrink, so their pictures decode in parallel.
+void loadNeededSheets(const std::map<std::string, CAniConfig*>& configs,
+                      const std::map<std::string, bamboo::Animate*>& built) {
+    for (const auto& [shrink, sheets] : neededSheets(configs, built))
+        bamboo::SpriteFrameCache::getInstance()->addSpriteFramesWithFiles(sheets, shrink);
 }
 
 }  // namespace
@@ -86,10 +111,24 @@ void CAnimateFactory::fillConfig() {
     }
 }
 
+void CAnimateFactory::prefetch() {
+    fillConfig();
+    for (const auto& [shrink, sheets] : neededSheets(m_aniConfig, m_animates))
+        bamboo::SpriteFrameCache::getInstance()->prefetchSheets(sheets, shrink);
+}
+
 void CAnimateFactory::load() {
     fillConfig();
     loadNeededSheets(m_aniConfig, m_animates);
     for (const auto& entry : m_aniConfig) getAnimateByName(entry.first);
+    for (const auto& [name, c] : m_aniConfig)
+        if (onlyForAProp(c->plist))
+            bamboo::TextureCache::getInstance()->setKeptWhileShown(textureOf(c), true);
+}
+
+void CAnimateFactory::warmUp(const std::string& name) {
+    auto it = m_aniConfig.find(name);
+    if (it != m_aniConfig.end()) bamboo::TextureCache::getInstance()->warmUp(textureOf(it->second));
 }
 
 bamboo::ActionInterval* CAnimateFactory::getAnimateByName(const std::string& name) {
@@ -123,7 +162,8 @@ bamboo::Animate* CAnimateFactory::createAnimateByPlist(std::string name, std::st
         if (!frame) {
             // Sheets outside the preloaded set come in on first need.
             if (!sheetTried && !cache->isLoaded(plist))
-                cache->addSpriteFramesWithFile(files->fullPathForFilename(plist), files->fullPathForFilename(texture));
+                cache->addSpriteFramesWithFile(files->fullPathForFilename(plist),
+                                               files->fullPathForFilename(texture), shrinkOf(plist));
             sheetTried = true;
             // A frame still missing is left out (the cache logs it once); the animation goes on.
             frame = cache->getSpriteFrameByName(frameName);

@@ -86,6 +86,10 @@ bool CLoading::init() {
     m_pLoadingBar->setPercentage(0);
     addChild(m_pLoadingBar, 301);
 
+    // The pictures of stages 2 and 3 decode in the background from now on, while the stages'
+    // timer runs; those stages then mostly find them done.
+    CUITextureFactory::prefetch();
+    CAnimateFactory::prefetch();
     schedule(schedule_selector(CLoading::load), kStageInterval);
     return true;
 }

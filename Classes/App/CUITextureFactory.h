@@ -16,6 +16,8 @@ public:
     static void loadLoading();
     // Every other sheet the screens use: the two language sheets, then the three common ones.
     static void load();
+    // Starts decoding load()'s pictures in the background, so that load() mostly finds them done.
+    static void prefetch();
 
     CUITextureFactory() = delete;
 

@@ -240,6 +240,8 @@ void CGameLayer::cfFinishPropsKey() {
 }
 
 void CGameLayer::doPropsWand() {
+    // Its sparkle shows once the wand has flown; its pictures get ready meanwhile.
+    CAnimateFactory::warmUp("wand");
     removeChildByTag(TAG_WAND);
     bamboo::Sprite* wand = propSprite("item_wand.png", 0, 0);
     wand->setPosition(dx(320), 0);

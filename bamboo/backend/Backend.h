@@ -31,6 +31,17 @@ struct Vertex {
 
 using TextureHandle = uintptr_t;  // 0 = none (untextured geometry)
 
+// Where a decoder writes a picture in place: RGBA8 straight alpha, rows top-down, `pitch` bytes
+// apart. Made by RenderDevice::beginTexture; the rest belongs to the device.
+struct PixelTarget {
+    uint8_t* pixels = nullptr;
+    int pitch = 0;
+    int width = 0;
+    int height = 0;
+    uintptr_t texture = 0;
+    void* buffer = nullptr;
+};
+
 // Rasterises textured triangles into the frame (a window or an off-screen surface).
 class RenderDevice {
 public:
@@ -38,6 +49,14 @@ public:
     // Uploads an image; returns 0 on failure.
     virtual TextureHandle createTexture(const Image& image) = 0;
     virtual void destroyTexture(TextureHandle texture) = 0;
+    // A new texture whose pixels are written in place, from any one thread, until finishTexture,
+    // so a picture can be decoded straight into it: false when the device cannot (callers then
+    // use createTexture). finishTexture and abandonTexture run on the device's thread.
+    virtual bool beginTexture(int width, int height, PixelTarget& target) { return false; }
+    // The begun texture with its pixels written; 0 on failure.
+    virtual TextureHandle finishTexture(PixelTarget& target) { return 0; }
+    // Drops a begun texture whose pixels could not be written.
+    virtual void abandonTexture(PixelTarget& target) {}
     virtual void beginFrame(const Color4B& clear) = 0;
     // One draw call: indexed triangles, all with the same texture (0 for flat colour).
     virtual void drawGeometry(TextureHandle texture, const Vertex* vertices, int vertexCount,
@@ -89,6 +108,11 @@ public:
 
     // Image codec (PNG and the other formats SDL_image reads).
     virtual bool decodeImage(const std::vector<uint8_t>& bytes, Image& out) = 0;
+    // The picture's size from its header, without decoding it; false when the bytes are not a
+    // picture the codec reads.
+    virtual bool imageSize(const std::vector<uint8_t>& bytes, int* width, int* height);
+    // Decodes into a target of exactly the picture's size; false when the bytes do not decode.
+    virtual bool decodeImageInto(const std::vector<uint8_t>& bytes, const PixelTarget& target);
     virtual bool savePng(const Image& image, const std::string& path) = 0;
 
     // A thread of our own that called into the backend (decodeImage) calls this before it
@@ -98,6 +122,8 @@ public:
     // The picture shown round the game's frame where a window is not of the frame's aspect
     // (windows only; scaled to cover the window).
     virtual void setSurround(const Image& scenery) {}
+    // The same from a picture file's bytes, decoded only once a window shows some of it.
+    virtual void setSurroundPicture(std::vector<uint8_t> picture) {}
 
     // Text input (soft keyboard / IME) on or off.
     virtual void setTextInputActive(bool active) {}

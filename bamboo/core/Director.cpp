@@ -348,6 +348,7 @@ void Director::step(float dt) {
         m_actionManager.update(dt);
     }
 
+    Scene* before = getRunningScene();
     applySceneOps();
     if (m_endRequested) {
         endAllScenes();
@@ -355,7 +356,12 @@ void Director::step(float dt) {
         AutoreleasePool::instance().drain();
         return;
     }
+    // The first frame of a new scene shows which pictures it does without.
+    const bool firstFrame = getRunningScene() != before && m_drawing;
+    if (firstFrame) TextureCache::getInstance()->beginFirstFrame();
     draw();
+    if (firstFrame) TextureCache::getInstance()->endFirstFrame();
+    TextureCache::getInstance()->startPrefetches();
     AutoreleasePool::instance().drain();
     ++m_frames;
 }

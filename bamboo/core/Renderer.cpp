@@ -45,7 +45,7 @@ void Renderer::popClipRect() {
 
 void Renderer::drawQuad(Texture2D* texture, const Vec2 corners[4], const Vec2 uv[4], const Color4B& color) {
     if (color.a == 0) return;
-    TextureHandle handle = texture ? texture->getHandle() : 0;
+    TextureHandle handle = texture ? texture->handleForDrawing() : 0;
     if (texture && !handle && m_device) return;  // a texture the device never received
     bool clipped = false;
     if (!m_clips.empty()) {

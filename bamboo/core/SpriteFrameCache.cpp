@@ -137,9 +137,10 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     return addFrames(*root.find("frames"), formatOf(root), tex, path);
 }
 
-bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile) {
+bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile,
+                                               int shrink) {
     if (isLoaded(plist)) return true;
-    Texture2D* tex = TextureCache::getInstance()->addImage(textureFile);
+    Texture2D* tex = TextureCache::getInstance()->addImage(textureFile, shrink);
     if (!tex) {
         logOnce(("plisttex:" + plist).c_str(), "sprite frames: texture '%s' for '%s' cannot be loaded",
                 textureFile.c_str(), plist.c_str());
@@ -157,8 +158,16 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
     return addFrames(*root.find("frames"), formatOf(root), texture, path);
 }
 
+void SpriteFrameCache::prefetchSheets(const std::vector<std::pair<std::string, std::string>>& sheets,
+                                      int shrink) {
+    std::vector<std::string> textures;
+    for (const auto& [plist, texture] : sheets)
+        if (!isLoaded(plist)) textures.push_back(texture);
+    TextureCache::getInstance()->prefetchImages(textures, shrink);
+}
+
 std::vector<bool> SpriteFrameCache::addSpriteFramesWithFiles(
-    const std::vector<std::pair<std::string, std::string>>& sheets) {
+    const std::vector<std::pair<std::string, std::string>>& sheets, int shrink) {
     // Only the textures the calls in turn would load: those of the first mention of each list
     // not yet held. A later mention of a list is left to the one-sheet form, which skips it when
     // the first one loaded and tries its own texture when it did not.
@@ -171,13 +180,13 @@ std::vector<bool> SpriteFrameCache::addSpriteFramesWithFiles(
         slot[i] = textures.size();
         textures.push_back(sheets[i].second);
     }
-    const std::vector<Texture2D*> loaded = TextureCache::getInstance()->addImages(textures);
+    const std::vector<Texture2D*> loaded = TextureCache::getInstance()->addImages(textures, shrink);
 
     std::vector<bool> ok(sheets.size(), false);
     for (size_t i = 0; i < sheets.size(); ++i) {
         const std::string& plist = sheets[i].first;
         if (slot[i] == SIZE_MAX) {
-            ok[i] = addSpriteFramesWithFile(plist, sheets[i].second);
+            ok[i] = addSpriteFramesWithFile(plist, sheets[i].second, shrink);
             continue;
         }
         Texture2D* tex = loaded[slot[i]];
@@ -200,6 +209,8 @@ bool SpriteFrameCache::addFrames(const PlistValue& frames, int format, Texture2D
     }
     const float texW = static_cast<float>(texture->getPixelsWide());
     const float texH = static_cast<float>(texture->getPixelsHigh());
+    // The list speaks of its file's pixels; a texture kept smaller holds fewer.
+    const float k = 1.0f / static_cast<float>(texture->getShrink());
     std::vector<std::string> added;
     for (const auto& [name, d] : frames.dict()) {
         if (!d.isDict()) continue;
@@ -233,6 +244,7 @@ bool SpriteFrameCache::addFrames(const PlistValue& frames, int format, Texture2D
             if (format == 2)
                 if (const PlistValue* r = d.find("rotated")) rotated = r->asBool();
         }
+        for (float* v : {&rect[0], &rect[1], &rect[2], &rect[3], &off[0], &off[1], &src[0], &src[1]}) *v *= k;
         float spanW = rotated ? rect[3] : rect[2], spanH = rotated ? rect[2] : rect[3];
         if (!ok || rect[2] <= 0 || rect[3] <= 0 || rect[0] < 0 || rect[1] < 0 || rect[0] + spanW > texW ||
             rect[1] + spanH > texH) {

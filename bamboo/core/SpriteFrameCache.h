@@ -24,13 +24,18 @@ public:
     // relative to the list's directory; else the list's name with ".png"). False when nothing
     // was added.
     bool addSpriteFramesWithFile(const std::string& plist);
-    // Adds the frames of a frame list over the given texture file.
-    bool addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile);
+    // Adds the frames of a frame list over the given texture file. shrink 2 keeps the texture at
+    // half its file's size (TextureCache::addImage); the frames keep their sizes in points.
+    bool addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile, int shrink = 1);
     bool addSpriteFramesWithFile(const std::string& plist, Texture2D* texture);
     // Adds several (frame list, texture file) pairs, the textures decoded in parallel
     // (TextureCache::addImages): the same frames, miss counts and results as the two-name form
     // called on each pair in turn. One result per pair.
-    std::vector<bool> addSpriteFramesWithFiles(const std::vector<std::pair<std::string, std::string>>& sheets);
+    std::vector<bool> addSpriteFramesWithFiles(const std::vector<std::pair<std::string, std::string>>& sheets,
+                                               int shrink = 1);
+    // Starts decoding the textures of the pairs whose lists are not held yet in the background
+    // (TextureCache::prefetchImages), for a later addSpriteFramesWithFiles of the same pairs.
+    void prefetchSheets(const std::vector<std::pair<std::string, std::string>>& sheets, int shrink = 1);
     // Adds one frame under name (replacing an older one).
     void addSpriteFrame(SpriteFrame* frame, const std::string& name);
 

@@ -1,15 +1,12 @@
 #include "bamboo/core/TextureCache.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "bamboo/backend/Backend.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
+#include "bamboo/core/ImageScale.h"
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Texture2D.h"
 
@@ -17,173 +14,312 @@ namespace bamboo {
 
 namespace {
 
-// What a worker made of one file.
-struct Decoded {
-    enum class Status { Unreadable, Undecodable, Ok };
-    Status status = Status::Unreadable;
-    Image image;
-};
+// Each decoder holds a whole picture (a sheet is up to 16 MB): three at a time takes most of the
+// speed-up without tripling the memory peak of loading.
+constexpr size_t kMaxWorkers = 3;
 
-void readAndDecode(Backend* backend, const std::string& path, Decoded& d) {
+enum class Status { Unreadable, Undecodable, Ok };
+
+Status readAndDecode(Backend* backend, const std::string& path, int shrink, Image& image) {
     std::vector<uint8_t> bytes;
-    if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) {
-        d.status = Decoded::Status::Unreadable;
-        return;
+    if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) return Status::Unreadable;
+    if (!backend || !backend->decodeImage(bytes, image)) {
+        image = Image();
+        return Status::Undecodable;
     }
-    if (!backend || !backend->decodeImage(bytes, d.image)) {
-        d.status = Decoded::Status::Undecodable;
-        d.image = Image();
-        return;
-    }
-    d.status = Decoded::Status::Ok;
-}
-
-// Decodes paths[i] into out[i] on up to hardware_concurrency threads, the caller's included, and
-// hands each result to finish(i) on the caller's thread in index order, as soon as it is ready,
-// so uploads overlap the decoding of later files.
-template <typename Finish>
-void decodeInOrder(Backend* backend, const std::vector<std::string>& paths, std::vector<Decoded>& out,
-                   Finish finish) {
-    const size_t n = paths.size();
-    std::atomic<size_t> next{0};
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::vector<char> done(n, 0);
-    auto runOne = [&](size_t j) {
-        try {
-            readAndDecode(backend, paths[j], out[j]);
-        } catch (...) {
-            // Out of memory for one picture: that file fails, the others go on.
-            out[j].status = Decoded::Status::Undecodable;
-            out[j].image = Image();
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done[j] = 1;
-        }
-        ready.notify_all();
-    };
-    auto isDone = [&](size_t j) {
-        std::lock_guard<std::mutex> lock(mutex);
-        return done[j] != 0;
-    };
-
-    std::vector<std::thread> workers;
-    // Joins on every way out, so no worker outlives the data it writes to.
-    struct Joiner {
-        std::vector<std::thread>& threads;
-        ~Joiner() {
-            for (auto& t : threads)
-                if (t.joinable()) t.join();
-        }
-    } joiner{workers};
-    // Each decoder holds a whole picture (a sheet is up to 16 MB): three at a time takes most of
-    // the speed-up without tripling the memory peak of loading.
-    constexpr size_t kMaxDecoders = 3;
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    size_t helpers = std::min<size_t>({n, cores, kMaxDecoders}) - (n > 0 ? 1 : 0);
-    for (size_t k = 0; k < helpers; ++k) {
-        try {
-            workers.emplace_back([&] {
-                for (size_t j = next.fetch_add(1); j < n; j = next.fetch_add(1)) runOne(j);
-                if (backend) backend->endWorkerThread();
-            });
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: the caller's thread does the rest
-        }
-    }
-    for (size_t i = 0; i < n; ++i) {
-        // Rather than wait, the caller decodes whatever nobody has taken yet.
-        while (!isDone(i)) {
-            size_t j = next.fetch_add(1);
-            if (j < n) {
-                runOne(j);
-                continue;
-            }
-            std::unique_lock<std::mutex> lock(mutex);
-            ready.wait(lock, [&] { return done[i] != 0; });
-        }
-        finish(i);
-    }
+    bytes = std::vector<uint8_t>();
+    for (int s = shrink; s > 1; s /= 2) image = ImageScale::halve(image);
+    return Status::Ok;
 }
 
 }  // namespace
+
+struct TextureCache::Job {
+    std::string path;
+    int shrink = 1;
+    Backend* backend = nullptr;
+    bool started = false;
+    bool done = false;
+    Status status = Status::Unreadable;
+    Image image;
+    // With a device: the file's bytes and the begun texture they decode straight into.
+    std::vector<uint8_t> bytes;
+    PixelTarget target;
+    RenderDevice* device = nullptr;
+
+    // On the main thread, before the job is queued: the texture to decode into, when the device
+    // can give one and the header reads. Otherwise the job decodes to an image as before, which
+    // also finds out why a file fails.
+    void begin() {
+        RenderDevice* dev = backend ? backend->renderDevice() : nullptr;
+        int w = 0, h = 0;
+        if (!dev || shrink > 2 || !FileUtils::getInstance()->getDataFromFile(path, bytes) ||
+            !backend->imageSize(bytes, &w, &h)) {
+            bytes = std::vector<uint8_t>();
+            return;
+        }
+        if (shrink == 2) {
+            w = (w + 1) / 2;
+            h = (h + 1) / 2;
+        }
+        if (dev->beginTexture(w, h, target))
+            device = dev;
+        else
+            bytes = std::vector<uint8_t>();
+    }
+
+    void run() {
+        try {
+            if (device) {
+                bool ok;
+                if (shrink == 2) {
+                    Image full;
+                    ok = backend->decodeImage(bytes, full) && ImageScale::halveInto(full, target);
+                } else {
+                    ok = backend->decodeImageInto(bytes, target);
+                }
+                status = ok ? Status::Ok : Status::Undecodable;
+                bytes = std::vector<uint8_t>();
+            } else {
+                status = readAndDecode(backend, path, shrink, image);
+            }
+        } catch (...) {
+            // Out of memory for one picture: that file fails, the others go on.
+            status = Status::Undecodable;
+            image = Image();
+        }
+    }
+
+    // A texture begun and never finished goes back to the device.
+    void abandon() {
+        if (device) device->abandonTexture(target);
+        device = nullptr;
+    }
+};
 
 TextureCache* TextureCache::getInstance() {
     static TextureCache cache;
     return &cache;
 }
 
-Texture2D* TextureCache::addImage(const std::string& file) {
-    std::string path = FileUtils::getInstance()->fullPathForFilename(file);
-    auto it = m_textures.find(path);
-    if (it != m_textures.end()) return it->second;
+// At exit the render device may be gone already: the workers are only joined, and what they
+// began is left to the process's end.
+TextureCache::~TextureCache() { joinWorkers(false); }
+
+std::string TextureCache::keyFor(const std::string& path, int shrink) {
+    return shrink > 1 ? path + "@1/" + std::to_string(shrink) : path;
+}
+
+std::shared_ptr<TextureCache::Job> TextureCache::enqueue(const std::string& key, const std::string& path,
+                                                         int shrink, Backend* backend, bool intoTexture) {
+    // Only the main thread queues, so the job cannot appear between the look and the insert.
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_pending.find(key);
+        if (it != m_pending.end()) return it->second;
+    }
+    auto job = std::make_shared<Job>();
+    job->path = path;
+    job->shrink = shrink;
+    job->backend = backend;
+    if (intoTexture) job->begin();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending[key] = job;
+    m_queue.push_back(job);
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    size_t cap = std::min<size_t>(kMaxWorkers, cores > 1 ? cores - 1 : 1);
+    if (m_running < std::min(cap, m_queue.size())) {
+        if (m_running == 0) {
+            // Every earlier worker has finished (or is about to return): collect them.
+            for (auto& t : m_workers)
+                if (t.joinable()) t.join();
+            m_workers.clear();
+        }
+        try {
+            m_workers.emplace_back([this, backend] { workerLoop(backend); });
+            ++m_running;
+        } catch (const std::system_error&) {
+            // No thread to be had: whoever waits for the job decodes it.
+        }
+    }
+    return job;
+}
+
+void TextureCache::workerLoop(Backend* backend) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_queue.empty()) {
+        std::shared_ptr<Job> job = m_queue.front();
+        m_queue.pop_front();
+        job->started = true;
+        lock.unlock();
+        job->run();
+        lock.lock();
+        job->done = true;
+        m_ready.notify_all();
+    }
+    --m_running;
+    lock.unlock();
+    if (backend) backend->endWorkerThread();
+}
+
+void TextureCache::waitFor(const std::shared_ptr<Job>& job) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!job->done) {
+        if (!job->started || !m_queue.empty()) {
+            // Rather than wait, decode whatever nobody has taken yet (this job first).
+            std::shared_ptr<Job> mine = job;
+            if (job->started) {
+                mine = m_queue.front();
+                m_queue.pop_front();
+            } else {
+                m_queue.erase(std::find(m_queue.begin(), m_queue.end(), job));
+            }
+            mine->started = true;
+            lock.unlock();
+            mine->run();
+            lock.lock();
+            mine->done = true;
+            m_ready.notify_all();
+            continue;
+        }
+        m_ready.wait(lock, [&] { return job->done || !m_queue.empty(); });
+    }
+}
+
+void TextureCache::joinWorkers(bool abandonTextures) {
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Jobs nobody started are dropped; the workers finish the ones they hold.
+        m_queue.clear();
+        workers.swap(m_workers);
+    }
+    for (auto& t : workers)
+        if (t.joinable()) t.join();
+    std::map<std::string, std::shared_ptr<Job>> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        pending.swap(m_pending);
+    }
+    if (abandonTextures)
+        for (auto& [key, job] : pending) job->abandon();
+    m_toStart.clear();
+}
+
+void TextureCache::prefetchImages(const std::vector<std::string>& files, int shrink) {
+    if (!Director::getInstance()->getBackend()) return;
+    // Started once the frame being made is shown: beginning a texture takes the main thread a
+    // moment, which the next frame can spare better.
+    for (const auto& file : files)
+        m_toStart.emplace_back(FileUtils::getInstance()->fullPathForFilename(file), std::max(1, shrink));
+}
+
+void TextureCache::startPrefetches() {
+    if (m_toStart.empty()) return;
     Backend* backend = Director::getInstance()->getBackend();
-    std::vector<uint8_t> bytes;
-    if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) {
+    std::vector<std::pair<std::string, int>> files;
+    files.swap(m_toStart);
+    if (!backend) return;
+    for (const auto& [path, shrink] : files)
+        if (!m_textures.count(keyFor(path, shrink)))
+            enqueue(keyFor(path, shrink), path, shrink, backend, true);
+}
+
+Texture2D* TextureCache::settle(const std::string& file, const std::string& path, int shrink, Job* job) {
+    const std::string key = keyFor(path, shrink);
+    auto it = m_textures.find(key);
+    if (it != m_textures.end()) return it->second;
+    if (job && job->device) {
+        TextureHandle handle = 0;
+        const int w = job->target.width, h = job->target.height;
+        if (job->status == Status::Ok) handle = job->device->finishTexture(job->target);
+        job->abandon();
+        if (!handle) {
+            logOnce(("tex:" + path).c_str(), "texture: cannot decode '%s'", file.c_str());
+            return nullptr;
+        }
+        Texture2D* t = Texture2D::createWithHandle(handle, w, h, shrink);
+        if (!t) return nullptr;
+        t->setSourcePath(path);
+        t->retain();
+        m_textures[key] = t;
+        return t;
+    }
+    Image image;
+    Status status;
+    if (job) {
+        status = job->status;
+        image = std::move(job->image);
+    } else {
+        status = readAndDecode(Director::getInstance()->getBackend(), path, shrink, image);
+    }
+    if (status == Status::Unreadable) {
         logOnce(("tex:" + path).c_str(), "texture: cannot read '%s'", file.c_str());
         return nullptr;
     }
-    Image image;
-    if (!backend || !backend->decodeImage(bytes, image)) {
+    if (status == Status::Undecodable) {
         logOnce(("tex:" + path).c_str(), "texture: cannot decode '%s'", file.c_str());
         return nullptr;
     }
-    Texture2D* t = Texture2D::createWithImage(image);
+    Texture2D* t = Texture2D::createWithImage(image, shrink);
     if (!t) return nullptr;
+    t->setSourcePath(path);
     t->retain();
-    m_textures[path] = t;
+    m_textures[key] = t;
     return t;
 }
 
-std::vector<Texture2D*> TextureCache::addImages(const std::vector<std::string>& files) {
+Texture2D* TextureCache::addImage(const std::string& file, int shrink) {
+    shrink = std::max(1, shrink);
+    std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    auto it = m_textures.find(keyFor(path, shrink));
+    if (it != m_textures.end()) return it->second;
+    std::shared_ptr<Job> job;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto p = m_pending.find(keyFor(path, shrink));
+        if (p != m_pending.end()) {
+            job = p->second;
+            m_pending.erase(p);
+        }
+    }
+    if (!job) {
+        // Asked for before its prefetch started: decoded here, straight into its texture.
+        Backend* backend = Director::getInstance()->getBackend();
+        for (const auto& [p, s] : m_toStart)
+            if (backend && p == path && s == shrink) {
+                job = enqueue(keyFor(path, shrink), path, shrink, backend, true);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_pending.erase(keyFor(path, shrink));
+                break;
+            }
+    }
+    if (job) waitFor(job);
+    return settle(file, path, shrink, job.get());
+}
+
+std::vector<Texture2D*> TextureCache::addImages(const std::vector<std::string>& files, int shrink) {
+    shrink = std::max(1, shrink);
     std::vector<Texture2D*> result(files.size(), nullptr);
-    // One job per distinct path not yet cached; names resolving to the same file share it.
-    std::vector<std::string> jobPaths;
-    std::vector<size_t> firstFile;  // the first entry of files naming each job
-    std::map<std::string, size_t> jobOf;
     std::vector<std::string> paths(files.size());
+    std::vector<std::shared_ptr<Job>> jobs(files.size());
+    Backend* backend = Director::getInstance()->getBackend();
+    // One job per distinct picture not yet cached; names resolving to the same file share it.
     for (size_t i = 0; i < files.size(); ++i) {
         paths[i] = FileUtils::getInstance()->fullPathForFilename(files[i]);
-        if (m_textures.count(paths[i]) || jobOf.count(paths[i])) continue;
-        jobOf[paths[i]] = jobPaths.size();
-        jobPaths.push_back(paths[i]);
-        firstFile.push_back(i);
+        if (!m_textures.count(keyFor(paths[i], shrink)) && backend)
+            jobs[i] = enqueue(keyFor(paths[i], shrink), paths[i], shrink, backend, true);
     }
-
-    auto settle = [&](size_t i, Decoded* d) -> Texture2D* {
-        const std::string& path = paths[i];
-        auto it = m_textures.find(path);
-        if (it != m_textures.end()) return it->second;
-        if (!d) return addImage(files[i]);
-        if (d->status == Decoded::Status::Unreadable) {
-            logOnce(("tex:" + path).c_str(), "texture: cannot read '%s'", files[i].c_str());
-            return nullptr;
-        }
-        if (d->status == Decoded::Status::Undecodable) {
-            logOnce(("tex:" + path).c_str(), "texture: cannot decode '%s'", files[i].c_str());
-            return nullptr;
-        }
-        Texture2D* t = Texture2D::createWithImage(d->image);
-        if (!t) return nullptr;
-        t->retain();
-        m_textures[path] = t;
-        d->image = Image();  // the texture holds the pixels now; later mentions hit the cache
-        return t;
-    };
-
-    std::vector<Decoded> decoded(jobPaths.size());
-    size_t nextFile = 0;
-    // Entries up to a job's first file only need jobs already settled, so they settle in order too.
-    auto settleUpTo = [&](size_t last) {
-        for (; nextFile <= last && nextFile < files.size(); ++nextFile) {
-            auto job = jobOf.find(paths[nextFile]);
-            result[nextFile] = settle(nextFile, job == jobOf.end() ? nullptr : &decoded[job->second]);
-        }
-    };
-    decodeInOrder(Director::getInstance()->getBackend(), jobPaths, decoded,
-                  [&](size_t job) { settleUpTo(firstFile[job]); });
-    settleUpTo(files.size());
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& job : jobs)
+            if (job) m_pending.erase(keyFor(job->path, job->shrink));
+    }
+    // In list order, each as soon as it is ready, so uploads overlap the decoding of later files.
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (jobs[i]) waitFor(jobs[i]);
+        result[i] = settle(files[i], paths[i], shrink, jobs[i].get());
+    }
     return result;
 }
 
@@ -206,13 +342,72 @@ Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
 void TextureCache::removeTextureForKey(const std::string& key) {
     auto it = m_textures.find(key);
     if (it == m_textures.end()) return;
+    m_keptWhileShown.erase(it->second);
+    m_warmUps.erase(it->second);
     it->second->release();
     m_textures.erase(it);
 }
 
 void TextureCache::removeAllTextures() {
+    joinWorkers(true);
+    m_keptWhileShown.clear();
+    m_warmUps.clear();
     for (auto& [k, t] : m_textures) t->release();
     m_textures.clear();
+}
+
+void TextureCache::setKeptWhileShown(Texture2D* texture, bool kept) {
+    if (!texture) return;
+    if (kept)
+        m_keptWhileShown.insert(texture);
+    else
+        m_keptWhileShown.erase(texture);
+}
+
+void TextureCache::beginFirstFrame() {
+    for (Texture2D* t : m_keptWhileShown) t->clearDrawn();
+}
+
+void TextureCache::endFirstFrame() {
+    for (Texture2D* t : m_keptWhileShown)
+        if (!t->wasDrawn()) t->releasePixels();
+}
+
+void TextureCache::warmUp(Texture2D* texture) {
+    Backend* backend = Director::getInstance()->getBackend();
+    if (!texture || texture->hasPixels() || texture->getSourcePath().empty() || !backend) return;
+    if (m_warmUps.count(texture)) return;
+    const std::string& path = texture->getSourcePath();
+    // Queued under a key of its own: it belongs to this texture, not to a later addImage. It
+    // decodes to an image, which restorePixels takes.
+    const std::string key = "warm:" + keyFor(path, texture->getShrink());
+    m_warmUps[texture] = enqueue(key, path, texture->getShrink(), backend, false);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending.erase(key);
+}
+
+bool TextureCache::reloadPixels(Texture2D* texture) {
+    if (!texture || texture->getSourcePath().empty()) return false;
+    Image image;
+    const std::string& path = texture->getSourcePath();
+    Status status = Status::Unreadable;
+    auto warm = m_warmUps.find(texture);
+    if (warm != m_warmUps.end()) {
+        std::shared_ptr<Job> job = warm->second;
+        m_warmUps.erase(warm);
+        waitFor(job);
+        status = job->status;
+        image = std::move(job->image);
+    } else {
+        try {
+            status = readAndDecode(Director::getInstance()->getBackend(), path, texture->getShrink(), image);
+        } catch (...) {
+            status = Status::Undecodable;
+        }
+    }
+    if (status == Status::Ok && texture->restorePixels(image)) return true;
+    logOnce(("texreload:" + path).c_str(), "texture: cannot read '%s' again", path.c_str());
+    return false;
 }
 
 }  // namespace bamboo

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -83,6 +84,21 @@ TEST_F(HarnessRun, HeadlessPrintsTheSummaryAsItsLastLine) {
     EXPECT_EQ(s["missing_frames"].asInt(), 0);
     EXPECT_GT(s["live_nodes"].asInt(), 0);
     EXPECT_NEAR(s["elapsed"].asDouble(), 5 / 60.0, 1e-5);
+}
+
+TEST_F(HarnessRun, SceneWallTimeCountsFromTheProcessStart) {
+    // Loading hands over to the next screen after its stages; the figure is that screen's.
+    auto before = std::chrono::steady_clock::now();
+    ProcessResult r = mossbell({"--headless", "--frames", "45"});
+    double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json::Value s = parseJson(r.lastOutLine());
+    ASSERT_NE(s["scene"].asString(), "loading") << r.lastOutLine();
+    double sceneMs = s["scene_wall_ms"].asDouble();
+    EXPECT_GT(sceneMs, 0);
+    // Within the run as this test saw it, give or take the kernel's 10 ms start-time tick.
+    EXPECT_LT(sceneMs, wallMs + 10) << r.lastOutLine();
 }
 
 TEST_F(HarnessRun, FixedFrameTimeSetsTheSimulatedTime) {
@@ -228,7 +244,11 @@ TEST_F(HarnessRun, WindowModeRunsUnderTheDummyDriverAndEndsAfterItsFrames) {
     ProcessResult r =
         mossbell({"--frames", "3", "--size", "200x300", "--screenshot", png}, {"SDL_VIDEODRIVER=dummy"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "");  // the summary is for headless runs
+    // A window run with a frame count is a measurement: it ends with the summary too.
+    Json::Value s = parseJson(r.lastOutLine());
+    EXPECT_EQ(s["frames"].asInt(), 3);
+    EXPECT_EQ(s["scene"].asString(), "loading");
+    EXPECT_GT(s["scene_wall_ms"].asDouble(), 0);
     bamboo::Image image;
     ASSERT_TRUE(loadPng(png, &image)) << r.err;
     EXPECT_EQ(image.width, 200);

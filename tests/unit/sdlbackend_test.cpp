@@ -1,14 +1,18 @@
 // The window backend under SDL's dummy video driver: window and frame size, drawing and read-back,
 // the mapping of SDL events to engine input, and the refusal without a display.
-#include <gtest/gtest.h>
+#include "bamboo/backend/sdl/SdlBackend.h"
+#include "bamboo/backend/sdl/SdlRenderDevice.h"
+#include "bamboo/backend/sdl/SdlImageCodec.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "bamboo/backend/BackendFactory.h"
-#include "bamboo/backend/sdl/SdlBackend.h"
+#include "bamboo/backend/sdl/SdlRendererChoice.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/Scene.h"
@@ -371,6 +375,47 @@ INSTANTIATE_TEST_SUITE_P(Windows, LetterboxedWindowTest,
                              return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
                          });
 
+// The scenery given as a file is decoded only for a window that shows some of it: one of nearly
+// the frame's aspect (a pixel of margin) never holds its pixels, a wide one draws it.
+TEST(LetterboxScenery, IsDecodedOnlyWhereAWindowShowsIt) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Image green;
+    green.width = green.height = 4;
+    green.rgba.assign(4 * 4 * 4, 0);
+    for (size_t i = 0; i < green.rgba.size(); i += 4) green.rgba[i + 1] = green.rgba[i + 3] = 255;
+    const std::string file = ::testing::TempDir() + "scenery.png";
+    std::vector<uint8_t> png;
+    {
+        SdlImageCodec::savePng(green, file);
+        FILE* f = std::fopen(file.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) png.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    const struct {
+        int w, h;
+        bool shown;
+    } cases[] = {{450, 800, false}, {800, 800, true}};
+    for (const auto& c : cases) {
+        std::string error;
+        auto backend = SdlBackend::create(c.w, c.h, "test", true, &error, 640, 1136);
+        ASSERT_NE(backend, nullptr) << error;
+        backend->setSurroundPicture(png);
+        auto* device = static_cast<SdlRenderDevice*>(backend->renderDevice());
+        const size_t before = device->liveTextures();
+        Director* d = Director::getInstance();
+        d->setBackend(backend.get());
+        d->setDesignResolutionSize(640, 1136, ResolutionPolicy::FIXED_WIDTH);
+        d->runWithScene(Scene::create());
+        d->step(1 / 60.f);
+        EXPECT_EQ(device->liveTextures(), before + (c.shown ? 1 : 0)) << c.w << "x" << c.h;
+        Image img;
+        ASSERT_TRUE(device->readPixels(img));
+        if (c.shown) EXPECT_EQ(img.pixel(2, c.h / 2)[1], 255);
+        Director::destroyInstance();
+    }
+}
+
 TEST(Letterbox, FitsTheAspectAndFillsWithout) {
     EXPECT_EQ(letterbox(800, 800, 640, 1136), (PixelRect{174, 0, 451, 800}));
     EXPECT_EQ(letterbox(1536, 2048, 640, 1136), (PixelRect{191, 0, 1154, 2048}));
@@ -415,6 +460,27 @@ TEST(BackendFactory, HeadlessAlwaysStartsAndWindowsNeedADisplay) {
     ASSERT_NE(w, nullptr) << error;
     EXPECT_FALSE(w->isHeadless());
     EXPECT_GT(w->getFrameSize().width, 0);
+}
+
+// GL_RENDERER strings as drivers report them: CPU rasterisers give the window to the software
+// renderer, GPUs keep the accelerated one.
+TEST(SdlRendererChoice, TellsEmulatedGlFromAGpu) {
+    const struct {
+        const char* glRenderer;
+        bool emulated;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"Google SwiftShader", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SdlRendererChoice::isEmulatedGl(c.glRenderer), c.emulated) << c.glRenderer;
 }
 
 }  // namespace

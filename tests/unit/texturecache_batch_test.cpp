@@ -153,7 +153,9 @@ protected:
 
     // Loads the case's list from dir (fresh cache, the case's pictures cached first), in one batch
     // or one by one, and describes what came back, with dir written as "<dir>/" in the log.
-    Outcome run(const ListCase& c, const std::vector<std::string>& list, const char* expected, bool batch) {
+    // prefetch: the list is prefetched first (and begun, as after a frame), then added.
+    Outcome run(const ListCase& c, const std::vector<std::string>& list, const char* expected, bool batch,
+                bool prefetch = false) {
         std::string dir = populate();
         FileUtils::getInstance()->setSearchPaths({dir});
         TextureCache* cache = TextureCache::getInstance();
@@ -163,6 +165,10 @@ protected:
         for (const auto& t : list) files.push_back(fileName(dir, t));
 
         ::testing::internal::CaptureStderr();
+        if (prefetch) {
+            cache->prefetchImages(files);
+            cache->startPrefetches();
+        }
         std::vector<Texture2D*> got;
         if (batch) {
             got = cache->addImages(files);
@@ -209,6 +215,12 @@ TEST_P(AddImages, MatchesOneByOne) {
     Outcome batch = run(c, c.files, c.expected, true);
     EXPECT_EQ(batch.log, single.log);
     EXPECT_EQ(batch.cached, single.cached);
+    // Decoded ahead in the background, the same again: failures are told when added.
+    Outcome ahead = run(c, c.files, c.expected, true, true);
+    EXPECT_EQ(ahead.log, single.log);
+    EXPECT_EQ(ahead.cached, single.cached);
+    Outcome aheadOneByOne = run(c, c.files, c.expected, false, true);
+    EXPECT_EQ(aheadOneByOne.log, single.log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, AddImages, ::testing::ValuesIn(kLists),

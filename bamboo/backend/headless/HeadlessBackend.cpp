@@ -44,6 +44,14 @@ bool HeadlessBackend::decodeImage(const std::vector<uint8_t>& bytes, Image& out)
     return SdlImageCodec::decode(bytes, out);
 }
 
+bool HeadlessBackend::imageSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
+    return SdlImageCodec::readSize(bytes, width, height);
+}
+
+bool HeadlessBackend::decodeImageInto(const std::vector<uint8_t>& bytes, const PixelTarget& target) {
+    return SdlImageCodec::decodeInto(bytes, target);
+}
+
 bool HeadlessBackend::savePng(const Image& image, const std::string& path) {
     return SdlImageCodec::savePng(image, path);
 }

@@ -28,6 +28,8 @@ public:
 
     void endWorkerThread() override;
     bool decodeImage(const std::vector<uint8_t>& bytes, Image& out) override;
+    bool imageSize(const std::vector<uint8_t>& bytes, int* width, int* height) override;
+    bool decodeImageInto(const std::vector<uint8_t>& bytes, const PixelTarget& target) override;
     bool savePng(const Image& image, const std::string& path) override;
 
     bool isTextInputActive() const { return m_textInput; }

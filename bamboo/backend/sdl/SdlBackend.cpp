@@ -6,6 +6,7 @@
 
 #include "bamboo/backend/sdl/SdlImageCodec.h"
 #include "bamboo/backend/sdl/SdlRenderDevice.h"
+#include "bamboo/backend/sdl/SdlRendererChoice.h"
 #include "bamboo/core/Log.h"
 
 namespace bamboo {
@@ -34,6 +35,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(int width, int height, const std:
         if (error) *error = why + "; run with --headless to play without a window";
         return nullptr;
     };
+    SdlRendererChoice::prepare();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail(std::string("cannot open a display (") + SDL_GetError() + ")");
     SdlImageCodec::init();
@@ -50,8 +52,7 @@ std::unique_ptr<SdlBackend> SdlBackend::create(int width, int height, const std:
     b->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!b->m_window) return fail(std::string("cannot open a window (") + SDL_GetError() + ")");
-    b->m_renderer = SDL_CreateRenderer(b->m_window, -1, SDL_RENDERER_ACCELERATED);
-    if (!b->m_renderer) b->m_renderer = SDL_CreateRenderer(b->m_window, -1, SDL_RENDERER_SOFTWARE);
+    b->m_renderer = SdlRendererChoice::create(b->m_window);
     if (!b->m_renderer) return fail(std::string("cannot draw in the window (") + SDL_GetError() + ")");
     b->m_device = std::make_unique<SdlRenderDevice>(b->m_renderer);
     b->m_device->setKeepLastFrame(keepFrames);
@@ -79,6 +80,10 @@ void SdlBackend::setSurround(const Image& scenery) {
     if (m_device) m_device->setSurround(scenery);
 }
 
+void SdlBackend::setSurroundPicture(std::vector<uint8_t> picture) {
+    if (m_device) m_device->setSurroundPicture(std::move(picture));
+}
+
 RenderDevice* SdlBackend::renderDevice() { return m_device.get(); }
 
 void SdlBackend::present() { SDL_RenderPresent(m_renderer); }
@@ -88,6 +93,14 @@ void SdlBackend::present() { SDL_RenderPresent(m_renderer); }
 void SdlBackend::endWorkerThread() { SDL_TLSCleanup(); }
 
 bool SdlBackend::decodeImage(const std::vector<uint8_t>& bytes, Image& out) { return SdlImageCodec::decode(bytes, out); }
+
+bool SdlBackend::imageSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
+    return SdlImageCodec::readSize(bytes, width, height);
+}
+
+bool SdlBackend::decodeImageInto(const std::vector<uint8_t>& bytes, const PixelTarget& target) {
+    return SdlImageCodec::decodeInto(bytes, target);
+}
 
 bool SdlBackend::savePng(const Image& image, const std::string& path) { return SdlImageCodec::savePng(image, path); }
 

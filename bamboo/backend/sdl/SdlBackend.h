@@ -38,11 +38,14 @@ public:
 
     void endWorkerThread() override;
     bool decodeImage(const std::vector<uint8_t>& bytes, Image& out) override;
+    bool imageSize(const std::vector<uint8_t>& bytes, int* width, int* height) override;
+    bool decodeImageInto(const std::vector<uint8_t>& bytes, const PixelTarget& target) override;
     bool savePng(const Image& image, const std::string& path) override;
 
     void setTextInputActive(bool active) override;
     void setClipboardText(const std::string& text) override;
     void setSurround(const Image& scenery) override;
+    void setSurroundPicture(std::vector<uint8_t> picture) override;
 
     // Turns one SDL event into engine events (exposed so input mapping can be tested with
     // synthetic events).

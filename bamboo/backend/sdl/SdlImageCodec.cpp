@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <cstring>
 #include <mutex>
@@ -71,6 +72,67 @@ bool SdlImageCodec::decode(const std::vector<uint8_t>& bytes, Image& out) {
     SDL_FreeSurface(rgba);
     out = std::move(img);
     return true;
+}
+
+namespace {
+
+bool isPng(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
+
+// The simplified libpng reader over bytes in memory; false (and nothing held) when the header
+// does not read.
+bool beginPng(const std::vector<uint8_t>& bytes, png_image& png) {
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SdlImageCodec::readSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
+    // The same door as decode: PNG and JPEG only, and no more than any sheet on a side.
+    long claimedW = 0, claimedH = 0;
+    const ImageFormat format = readImageSize(bytes.data(), bytes.size(), &claimedW, &claimedH);
+    if (format == ImageFormat::Unknown || claimedW <= 0 || claimedH <= 0) return false;
+    if (claimedW > MAX_IMAGE_SIDE || claimedH > MAX_IMAGE_SIDE) {
+        BBLOG("image refused: it claims %ldx%ld pixels, more than %d on a side", claimedW, claimedH, MAX_IMAGE_SIDE);
+        return false;
+    }
+    *width = static_cast<int>(claimedW);
+    *height = static_cast<int>(claimedH);
+    return true;
+}
+
+bool SdlImageCodec::decodeInto(const std::vector<uint8_t>& bytes, const PixelTarget& target) {
+    if (!target.pixels || target.width <= 0 || target.height <= 0 || target.pitch < target.width * 4)
+        return false;
+    if (!isPng(bytes)) {
+        Image image;
+        if (!decode(bytes, image) || image.width != target.width || image.height != target.height)
+            return false;
+        for (int y = 0; y < image.height; ++y)
+            std::memcpy(target.pixels + static_cast<size_t>(y) * target.pitch, image.pixel(0, y),
+                        static_cast<size_t>(image.width) * 4);
+        return true;
+    }
+    // Only a target readSize sized gets this far, so the picture has passed its checks.
+    png_image png;
+    if (!beginPng(bytes, png)) return false;
+    if (static_cast<int>(png.width) != target.width || static_cast<int>(png.height) != target.height) {
+        png_image_free(&png);
+        return false;
+    }
+    // RGBA in memory order, 8 bits: palettes, grey, 16-bit channels and tRNS colour keys are
+    // turned into it by libpng.
+    png.format = PNG_FORMAT_RGBA;
+    bool ok = png_image_finish_read(&png, nullptr, target.pixels, target.pitch, nullptr) != 0;
+    png_image_free(&png);
+    return ok;
 }
 
 bool SdlImageCodec::savePng(const Image& image, const std::string& path) {

@@ -4,10 +4,17 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 
+#include "bamboo/backend/sdl/SdlImageCodec.h"
 #include "bamboo/core/Log.h"
 
 namespace bamboo {
+
+namespace {
+// Margins narrower than this are left plain (see beginFrame).
+constexpr int kMinSurroundMargin = 3;
+}  // namespace
 
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer) : m_renderer(renderer) {
     SDL_RendererInfo info;
@@ -55,6 +62,67 @@ TextureHandle SdlRenderDevice::createTexture(const Image& image) {
     return reinterpret_cast<TextureHandle>(t);
 }
 
+bool SdlRenderDevice::beginTexture(int width, int height, PixelTarget& target) {
+    target = PixelTarget();
+    if (!m_renderer || width <= 0 || height <= 0) return false;
+    target.width = width;
+    target.height = height;
+    if (m_software) {
+        // A software texture is a surface of exactly this format: written in place, it never
+        // needs a copy of its own.
+        SDL_Texture* t =
+            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+            BBLOG("render device: cannot create a %dx%d texture: %s", width, height, SDL_GetError());
+            if (t) SDL_DestroyTexture(t);
+            return false;
+        }
+        target.texture = reinterpret_cast<uintptr_t>(t);
+        target.pixels = static_cast<uint8_t*>(pixels);
+        target.pitch = pitch;
+        return true;
+    }
+    // Not zero-filled: every byte is about to be written.
+    target.buffer = std::malloc(static_cast<size_t>(width) * height * 4);
+    if (!target.buffer) return false;
+    target.pixels = static_cast<uint8_t*>(target.buffer);
+    target.pitch = width * 4;
+    return true;
+}
+
+TextureHandle SdlRenderDevice::finishTexture(PixelTarget& target) {
+    SDL_Texture* t = reinterpret_cast<SDL_Texture*>(target.texture);
+    if (t) {
+        SDL_UnlockTexture(t);
+    } else if (target.buffer) {
+        t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, target.width,
+                              target.height);
+        if (t)
+            SDL_UpdateTexture(t, nullptr, target.buffer, target.pitch);
+        else
+            BBLOG("render device: cannot create a %dx%d texture: %s", target.width, target.height,
+                  SDL_GetError());
+        std::free(target.buffer);
+    }
+    target = PixelTarget();
+    if (!t) return 0;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    ++m_textures;
+    return reinterpret_cast<TextureHandle>(t);
+}
+
+void SdlRenderDevice::abandonTexture(PixelTarget& target) {
+    if (SDL_Texture* t = reinterpret_cast<SDL_Texture*>(target.texture)) {
+        SDL_UnlockTexture(t);
+        SDL_DestroyTexture(t);
+    }
+    std::free(target.buffer);
+    target = PixelTarget();
+}
+
 void SdlRenderDevice::destroyTexture(TextureHandle texture) {
     if (!texture) return;
     SDL_DestroyTexture(reinterpret_cast<SDL_Texture*>(texture));
@@ -74,7 +142,21 @@ void SdlRenderDevice::setSurround(const Image& scenery) {
     m_surroundH = scenery.height;
 }
 
+void SdlRenderDevice::setSurroundPicture(std::vector<uint8_t> picture) {
+    destroyTexture(m_surround);
+    m_surround = 0;
+    m_surroundPicture = std::move(picture);
+}
+
 void SdlRenderDevice::drawSurround(const PixelRect& f, int tw, int th) {
+    if (!m_surround && !m_surroundPicture.empty()) {
+        Image scenery;
+        if (SdlImageCodec::decode(m_surroundPicture, scenery))
+            setSurround(scenery);
+        else
+            BBLOG("render device: the window scenery does not decode; the surround stays plain");
+        m_surroundPicture = std::vector<uint8_t>();
+    }
     if (m_surround) {
         // Cover the whole target, centred, keeping the picture's own aspect.
         float scale = std::max(float(tw) / float(m_surroundW), float(th) / float(m_surroundH));
@@ -100,10 +182,16 @@ void SdlRenderDevice::beginFrame(const Color4B& clear) {
     SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
     SDL_RenderClear(m_renderer);
     if (f.w != tw || f.h != th) {
-        drawSurround(f, tw, th);
+        // A margin of a pixel or so (a window of nearly the frame's aspect) stays the clear
+        // colour: scenery and shadow there would cost a full-window blend every frame for a
+        // line nobody sees.
+        const int margin = std::max(std::max(f.x, tw - f.x - f.w), std::max(f.y, th - f.y - f.h));
         SDL_Rect frame{f.x, f.y, f.w, f.h};
-        SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
-        SDL_RenderFillRect(m_renderer, &frame);
+        if (margin >= kMinSurroundMargin) {
+            drawSurround(f, tw, th);
+            SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+            SDL_RenderFillRect(m_renderer, &frame);
+        }
         // Vertices are frame pixels; the viewport puts them in the letterbox.
         SDL_RenderSetViewport(m_renderer, &frame);
     }

@@ -19,6 +19,11 @@ public:
 
     TextureHandle createTexture(const Image& image) override;
     void destroyTexture(TextureHandle texture) override;
+    // In software the target is the texture's own memory (a locked streaming texture); with a
+    // GPU it is a buffer uploaded and freed when finished.
+    bool beginTexture(int width, int height, PixelTarget& target) override;
+    TextureHandle finishTexture(PixelTarget& target) override;
+    void abandonTexture(PixelTarget& target) override;
     void beginFrame(const Color4B& clear) override;
     void drawGeometry(TextureHandle texture, const Vertex* vertices, int vertexCount, const int* indices,
                       int indexCount) override;
@@ -36,6 +41,9 @@ public:
     PixelRect frameRect() const;
     // Scenery drawn to cover the render target round the frame.
     void setSurround(const Image& scenery);
+    // The scenery as a picture file's bytes: decoded the first time a frame leaves a margin
+    // wide enough to show it (a window of nearly the frame's aspect never holds its pixels).
+    void setSurroundPicture(std::vector<uint8_t> picture);
 
     // Copies every finished frame before it is presented (a window's back buffer is undefined
     // after presenting).
@@ -59,6 +67,7 @@ private:
     std::vector<int> m_guarded;
     float m_aspectW = 0, m_aspectH = 0;
     TextureHandle m_surround = 0;
+    std::vector<uint8_t> m_surroundPicture;
     int m_surroundW = 0, m_surroundH = 0;
 };
 
