@@ -100,11 +100,8 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
         {"--today", {today, "a date YYYY-MM-DD"}},
     };
     const std::map<std::string, bool*> switches = {
-        {"--headless", &headless},
-        {"--autoplay", &autoplay},
-        {"--realtime", &realtime},
-        {"--help", &help},
-        {"--version", &version},
+        {"--headless", &headless}, {"--autoplay", &autoplay}, {"--realtime", &realtime},
+        {"--help", &help},         {"--version", &version},
     };
 
     for (int i = 1; i < argc; ++i) {

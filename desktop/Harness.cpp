@@ -16,8 +16,8 @@
 #include "App/SceneRegistry.h"
 #include "Board/CAutoPlayer.h"
 #include "DesktopHost.h"
-#include "Screens/CNewShopLayer.h"
 #include "ProcessClock.h"
+#include "Screens/CNewShopLayer.h"
 #include "bamboo/backend/BackendFactory.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
@@ -189,8 +189,9 @@ void Harness::loop() {
         }
         auto stepStart = Clock::now();
         director->step(static_cast<float>(dt));
-        m_stats.slowestStepMs = std::max(
-            m_stats.slowestStepMs, std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count());
+        m_stats.slowestStepMs =
+            std::max(m_stats.slowestStepMs,
+                     std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count());
         if (director->hasEnded()) break;
 
         ++frame;

@@ -21,8 +21,15 @@ struct CAniConfig {
     bool repeatForever = false;
 
     CAniConfig() = default;
-    CAniConfig(const char* name, const char* texture, const char* plist, const char* framePrefix, int startIndex,
-               int endIndex, float delay, bool zeroPadded, bool repeatForever)
-        : name(name), texture(texture), plist(plist), framePrefix(framePrefix), startIndex(startIndex),
-          endIndex(endIndex), delay(delay), zeroPadded(zeroPadded), repeatForever(repeatForever) {}
+    CAniConfig(const char* name, const char* texture, const char* plist, const char* framePrefix,
+               int startIndex, int endIndex, float delay, bool zeroPadded, bool repeatForever)
+        : name(name),
+          texture(texture),
+          plist(plist),
+          framePrefix(framePrefix),
+          startIndex(startIndex),
+          endIndex(endIndex),
+          delay(delay),
+          zeroPadded(zeroPadded),
+          repeatForever(repeatForever) {}
 };

@@ -70,7 +70,8 @@ void loadNeededSheets(const std::map<std::string, CAniConfig*>& configs,
 }  // namespace
 
 std::map<std::string, CAniConfig*>& CAnimateFactory::m_aniConfig = *new std::map<std::string, CAniConfig*>();
-std::map<std::string, bamboo::Animate*>& CAnimateFactory::m_animates = *new std::map<std::string, bamboo::Animate*>();
+std::map<std::string, bamboo::Animate*>& CAnimateFactory::m_animates =
+    *new std::map<std::string, bamboo::Animate*>();
 bool CAnimateFactory::s_purgeHooked = false;
 
 void CAnimateFactory::fillConfig() {
@@ -82,18 +83,12 @@ void CAnimateFactory::fillConfig() {
         bool repeatForever;
     };
     static const Row rows[] = {
-        {"bomb", "propseffect2", 16, 0.02f, false},
-        {"light", "propseffect2", 12, 0.18f, true},
-        {"fire", "propseffect", 12, 0.18f, true},
-        {"fireEffect", "propseffect", 12, 0.18f, true},
-        {"lightning", "propseffect", 12, 0.18f, true},
-        {"spark", "propseffect", 4, 0.18f, true},
-        {"blackhole", "propseffect", 12, 0.18f, true},
-        {"blackholeEffect", "propseffect", 24, 0.18f, true},
-        {"mainmenu_grass", "common", 3, 0.2f, false},
-        {"wand", "propseffect3", 23, 0.1f, true},
-        {"rocket", "propseffect2", 3, 0.2f, true},
-        {"strom", "propseffect2", 24, 0.2f, true},
+        {"bomb", "propseffect2", 16, 0.02f, false},    {"light", "propseffect2", 12, 0.18f, true},
+        {"fire", "propseffect", 12, 0.18f, true},      {"fireEffect", "propseffect", 12, 0.18f, true},
+        {"lightning", "propseffect", 12, 0.18f, true}, {"spark", "propseffect", 4, 0.18f, true},
+        {"blackhole", "propseffect", 12, 0.18f, true}, {"blackholeEffect", "propseffect", 24, 0.18f, true},
+        {"mainmenu_grass", "common", 3, 0.2f, false},  {"wand", "propseffect3", 23, 0.1f, true},
+        {"rocket", "propseffect2", 3, 0.2f, true},     {"strom", "propseffect2", 24, 0.2f, true},
     };
     // The records live for the whole process; file names are built once here.
     static std::vector<std::string>& names = *new std::vector<std::string>();
@@ -106,8 +101,8 @@ void CAnimateFactory::fillConfig() {
     for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i) {
         const Row& r = rows[i];
         if (m_aniConfig.count(r.name)) continue;
-        m_aniConfig[r.name] = new CAniConfig(r.name, names[2 * i].c_str(), names[2 * i + 1].c_str(), r.name, 1,
-                                             r.frames, r.delay, false, r.repeatForever);
+        m_aniConfig[r.name] = new CAniConfig(r.name, names[2 * i].c_str(), names[2 * i + 1].c_str(), r.name,
+                                             1, r.frames, r.delay, false, r.repeatForever);
     }
 }
 
@@ -140,16 +135,17 @@ bamboo::ActionInterval* CAnimateFactory::getAnimateByName(const std::string& nam
         return nullptr;
     }
     const CAniConfig* c = it->second;
-    bamboo::Animate* animate = createAnimateByPlist(c->name, c->texture, c->plist, c->framePrefix, c->startIndex,
-                                                    c->endIndex, c->delay, c->zeroPadded);
+    bamboo::Animate* animate = createAnimateByPlist(c->name, c->texture, c->plist, c->framePrefix,
+                                                    c->startIndex, c->endIndex, c->delay, c->zeroPadded);
     if (!animate) return nullptr;
     if (c->repeatForever) return bamboo::RepeatForever::create(animate);
     return animate;
 }
 
-bamboo::Animate* CAnimateFactory::createAnimateByPlist(std::string name, std::string texture, std::string plist,
-                                                       std::string framePrefix, int startIndex, int endIndex,
-                                                       float delay, bool zeroPadded) {
+bamboo::Animate* CAnimateFactory::createAnimateByPlist(std::string name, std::string texture,
+                                                       std::string plist, std::string framePrefix,
+                                                       int startIndex, int endIndex, float delay,
+                                                       bool zeroPadded) {
     if (bamboo::Animate* cached = createAnimate(name)) return cached;
 
     bamboo::SpriteFrameCache* cache = bamboo::SpriteFrameCache::getInstance();

@@ -5,12 +5,11 @@
 #include "bamboo/services/AudioEngine.h"
 
 const char* const CMusicManage::m_sSoundEffect[SOUND_EFFECT_COUNT] = {
-    "bird1.mp3",          "bird2.mp3",        "bird3.mp3",         "bird4.mp3",
-    "bird5.mp3",          "bird6.mp3",        "bird7.mp3",         "bomb.mp3",
-    "click_classic.mp3",  "drop_crash.mp3",   "drop.mp3",          "five_fire.mp3",
-    "four_merge.mp3",     "lightning_bomb.mp3", "lose_point.mp3",  "lose.mp3",
-    "pause.mp3",          "point_bomb.mp3",   "six_merge.mp3",     "strom.mp3",
-    "three_bomb.mp3",     "three_merge.mp3",  "unlock.mp3",        "warning_die.mp3",
+    "bird1.mp3",      "bird2.mp3",       "bird3.mp3",      "bird4.mp3",          "bird5.mp3",
+    "bird6.mp3",      "bird7.mp3",       "bomb.mp3",       "click_classic.mp3",  "drop_crash.mp3",
+    "drop.mp3",       "five_fire.mp3",   "four_merge.mp3", "lightning_bomb.mp3", "lose_point.mp3",
+    "lose.mp3",       "pause.mp3",       "point_bomb.mp3", "six_merge.mp3",      "strom.mp3",
+    "three_bomb.mp3", "three_merge.mp3", "unlock.mp3",     "warning_die.mp3",
 };
 
 const char* const CMusicManage::m_sBgMusic[BG_MUSIC_COUNT] = {

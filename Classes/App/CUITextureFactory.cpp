@@ -58,7 +58,9 @@ void CUITextureFactory::loadMultilingualImg(const char* const* bases, int count)
     loadSheets(multilingualNames(bases, count));
 }
 
-void CUITextureFactory::loadCommonImg(const char* const* bases, int count) { loadSheets(commonNames(bases, count)); }
+void CUITextureFactory::loadCommonImg(const char* const* bases, int count) {
+    loadSheets(commonNames(bases, count));
+}
 
 void CUITextureFactory::loadLoading() {
     loadMultilingualImg(nullptr, 0);
@@ -81,7 +83,8 @@ void CUITextureFactory::loadSheets(const std::vector<std::string>& names) {
     const std::vector<bool> ok = bamboo::SpriteFrameCache::getInstance()->addSpriteFramesWithFiles(sheets);
     for (size_t i = 0; i < names.size(); ++i) {
         if (!ok[i]) {
-            BBLOG("CUITextureFactory: sheet '%s' could not be loaded (%s)", names[i].c_str(), sheets[i].first.c_str());
+            BBLOG("CUITextureFactory: sheet '%s' could not be loaded (%s)", names[i].c_str(),
+                  sheets[i].first.c_str());
             continue;
         }
         if (shownOnlyOnSomeScreens(names[i])) {

@@ -20,7 +20,8 @@ namespace {
 // The menus open help and about through here too; only a screen started on its own (the
 // harness's --scene) finds the sheets not yet loaded.
 void loadSheetsIfMissing() {
-    if (!bamboo::SpriteFrameCache::getInstance()->findSpriteFrame("help_info_1.png")) CUITextureFactory::load();
+    if (!bamboo::SpriteFrameCache::getInstance()->findSpriteFrame("help_info_1.png"))
+        CUITextureFactory::load();
 }
 
 struct Entry {
@@ -31,11 +32,31 @@ struct Entry {
 // One line per screen; names are snake case and match the scene's getSceneName().
 const Entry kScenes[] = {
     {"loading", []() -> bamboo::Scene* { return CLoading::scene(); }},
-    {"game", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CGameScene::create(); }},
-    {"help", []() -> bamboo::Scene* { loadSheetsIfMissing(); return CHelpLayer::scene(); }},
-    {"about", []() -> bamboo::Scene* { loadSheetsIfMissing(); return CAboutLayer::scene(); }},
-    {"main_menu", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CMainMenu::scene(); }},
-    {"rank", []() -> bamboo::Scene* { CGameScene::loadResourcesForDirectStart(); return CRankLayer::scene(); }},
+    {"game",
+     []() -> bamboo::Scene* {
+         CGameScene::loadResourcesForDirectStart();
+         return CGameScene::create();
+     }},
+    {"help",
+     []() -> bamboo::Scene* {
+         loadSheetsIfMissing();
+         return CHelpLayer::scene();
+     }},
+    {"about",
+     []() -> bamboo::Scene* {
+         loadSheetsIfMissing();
+         return CAboutLayer::scene();
+     }},
+    {"main_menu",
+     []() -> bamboo::Scene* {
+         CGameScene::loadResourcesForDirectStart();
+         return CMainMenu::scene();
+     }},
+    {"rank",
+     []() -> bamboo::Scene* {
+         CGameScene::loadResourcesForDirectStart();
+         return CRankLayer::scene();
+     }},
     {"versus_lobby",
      []() -> bamboo::Scene* {
          CGameScene::loadResourcesForDirectStart();

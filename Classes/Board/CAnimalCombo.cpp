@@ -27,8 +27,9 @@ bool CAnimalCombo::initWithNumber(int n) {
                                     50 * CConstants::SCALE_Y / CConstants::POSITION_SCALE);
         addChild(m_pNumberLabel);
     }
-    runAction(bamboo::Sequence::create(bamboo::DelayTime::create(LIFETIME),
-                                       bamboo::CallFunc::create(this, callfunc_selector(CAnimalCombo::cfRemove))));
+    runAction(
+        bamboo::Sequence::create(bamboo::DelayTime::create(LIFETIME),
+                                 bamboo::CallFunc::create(this, callfunc_selector(CAnimalCombo::cfRemove))));
     return true;
 }
 

@@ -109,7 +109,8 @@ float CAutoPlayer::intervalFromEnvironment() {
     char* end = nullptr;
     const double seconds = std::strtod(value, &end);
     if (end == value || *end != '\0' || !(seconds >= 0.05 && seconds <= 60)) {
-        BBLOG("ignoring MOSSBELL_AUTOPLAY_INTERVAL: \"%s\" is not a number of seconds from 0.05 to 60", value);
+        BBLOG("ignoring MOSSBELL_AUTOPLAY_INTERVAL: \"%s\" is not a number of seconds from 0.05 to 60",
+              value);
         return DEFAULT_MOVE_INTERVAL;
     }
     return static_cast<float>(seconds);
@@ -140,7 +141,8 @@ bool CAutoPlayer::boardReady(const CGameLayer& layer) {
         const CPanda* p = layer.m_ppBoard[i];
         if (!p) continue;
         const CPanda::Status s = p->getStatus();
-        if (s != CPanda::STATUS_NORMAL && s != CPanda::STATUS_CLEARING && s != CPanda::STATUS_MATCHED) return false;
+        if (s != CPanda::STATUS_NORMAL && s != CPanda::STATUS_CLEARING && s != CPanda::STATUS_MATCHED)
+            return false;
     }
     return true;
 }

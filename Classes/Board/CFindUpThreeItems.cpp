@@ -7,7 +7,9 @@
 namespace {
 double rnd() { return static_cast<double>(lrand48()) / 2147483648.0; }
 
-int cellsWithBorder(int rows, int columns) { return rows > 0 && columns > 0 ? (rows + 2) * (columns + 2) : 0; }
+int cellsWithBorder(int rows, int columns) {
+    return rows > 0 && columns > 0 ? (rows + 2) * (columns + 2) : 0;
+}
 }  // namespace
 
 CFindUpThreeItems::CFindUpThreeItems(CPanda** const& board, int rows, int columns, int minimum)
@@ -61,7 +63,8 @@ CPandaGroups* CFindUpThreeItems::getResult() {
                 // Too small: back to rest, waiting pieces too (their group lost members). The
                 // fill took in every piece connected to them, so no later fill could reach them.
                 for (CPandaMarked& m : current)
-                    if (m_waiting[m.m_iRow * m_iColumns + m.m_iColumn]) m.m_pPanda->setStatus(CPanda::STATUS_NORMAL);
+                    if (m_waiting[m.m_iRow * m_iColumns + m.m_iColumn])
+                        m.m_pPanda->setStatus(CPanda::STATUS_NORMAL);
             }
             current.clear();
         }

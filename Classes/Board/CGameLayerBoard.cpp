@@ -149,8 +149,8 @@ void CGameLayer::updateGenInteval() {
         int upToLevel;
         float rise, drop;
     };
-    static const Pace kPaces[] = {{0, 2.0f, 8.0f},   {5, 2.0f, 7.0f},   {9, 3.0f, 6.5f},  {13, 4.0f, 6.0f},
-                                  {17, 3.0f, 5.5f},  {21, 2.5f, 5.0f}};
+    static const Pace kPaces[] = {{0, 2.0f, 8.0f},  {5, 2.0f, 7.0f},  {9, 3.0f, 6.5f},
+                                  {13, 4.0f, 6.0f}, {17, 3.0f, 5.5f}, {21, 2.5f, 5.0f}};
     if (CConstants::MODE == 1) {
         m_fRiseInterval = m_fDropInterval = 3.0f;
         return;

@@ -39,7 +39,8 @@ int chooseSpecial(const CPandaGroup& group, double r) {
 
 bool hasLockedMatched(const CPandaGroup& group) {
     for (const CPandaMarked& m : group)
-        if (m.m_pPanda->getVariant() == CPanda::VARIANT_LOCK && m.m_pPanda->getStatus() == CPanda::STATUS_MATCHED)
+        if (m.m_pPanda->getVariant() == CPanda::VARIANT_LOCK &&
+            m.m_pPanda->getStatus() == CPanda::STATUS_MATCHED)
             return true;
     return false;
 }
@@ -75,7 +76,8 @@ void CGameLayer::stopStrayShakes() {
     for (int row = 0; row < ROWS; ++row) {
         for (int column = 0; column < COLUMNS; ++column) {
             CPanda* p = getPanda(row, column);
-            if (!p || p->getStatus() != CPanda::STATUS_NORMAL || !p->getActionByTag(CPanda::TAG_EXPLODE_SHAKE))
+            if (!p || p->getStatus() != CPanda::STATUS_NORMAL ||
+                !p->getActionByTag(CPanda::TAG_EXPLODE_SHAKE))
                 continue;
             p->endExplodeShake();
             p->setPosition(cellCenter(row, column));
@@ -91,7 +93,9 @@ void CGameLayer::cfClearPandas() {
     stopStrayShakes();
     for (CPandaGroup* group : *m_pClearGroups) {
         const size_t n = group->size();
-        CMusicManage::playSoundEffect(n == 3 ? SOUND_THREE_MERGE : n <= 5 ? SOUND_FOUR_MERGE : SOUND_SIX_MERGE);
+        CMusicManage::playSoundEffect(n == 3   ? SOUND_THREE_MERGE
+                                      : n <= 5 ? SOUND_FOUR_MERGE
+                                               : SOUND_SIX_MERGE);
         for (CPandaMarked& m : *group)
             if (m.m_pPanda->getStatus() == CPanda::STATUS_MATCHED) m.m_pPanda->explodeShake();
     }

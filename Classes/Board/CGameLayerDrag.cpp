@@ -153,8 +153,8 @@ void CGameLayer::adjustPos(int fromRow, int fromCol, int toRow, int toCol) {
 void CGameLayer::endDrag() {
     if (!m_pDragPanda) return;
     const bamboo::Vec2 at = m_pDragPanda->getPosition();
-    m_pDragPanda->setPosition(cellCenter(std::clamp(rowOf(at.y), 0, ROWS - 1),
-                                         std::clamp(columnOf(at.x), 0, COLUMNS - 1)));
+    m_pDragPanda->setPosition(
+        cellCenter(std::clamp(rowOf(at.y), 0, ROWS - 1), std::clamp(columnOf(at.x), 0, COLUMNS - 1)));
 }
 
 void CGameLayer::endDragPanda() {

@@ -11,9 +11,9 @@
 #include "Board/CWoodBrickLayer.h"
 #include "Data/CGameData.h"
 #include "Fight/CFightModel.h"
+#include "Screens/CDialogLayer.h"
 #include "Screens/CMainMenu.h"
 #include "Screens/CScreenLinks.h"
-#include "Screens/CDialogLayer.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/Log.h"
@@ -263,11 +263,12 @@ void CGameLayer::buildClassicHud() {
     addSprite(this, "classic_score.png", 0.5f, 0, dx(350), dy(820), Z_HUD);
     m_pScoreLabel = addLabel(this, "0", "point_number.fnt", 0, 0, dx(410), dy(845), Z_HUD);
 
-    bamboo::MenuItemImage* play = bamboo::MenuItemImage::create("classic_play.png", "classic_play_s.png", nullptr,
-                                                                nullptr);
-    bamboo::MenuItemImage* pause = bamboo::MenuItemImage::create("classic_pause.png", "classic_pause_s.png",
-                                                                 nullptr, nullptr);
-    m_pPauseToggle = bamboo::MenuItemToggle::create(this, menu_selector(CGameLayer::playCallback), {play, pause});
+    bamboo::MenuItemImage* play =
+        bamboo::MenuItemImage::create("classic_play.png", "classic_play_s.png", nullptr, nullptr);
+    bamboo::MenuItemImage* pause =
+        bamboo::MenuItemImage::create("classic_pause.png", "classic_pause_s.png", nullptr, nullptr);
+    m_pPauseToggle =
+        bamboo::MenuItemToggle::create(this, menu_selector(CGameLayer::playCallback), {play, pause});
     m_pPauseToggle->setScale(CConstants::SCALE);
     m_pPauseToggle->setSelectedIndex(1);
     m_pPauseToggle->setPosition(dx(60), dy(832));
@@ -282,7 +283,8 @@ void CGameLayer::buildProgressBar() {
     // The level bar under the waiting row, filling from the left; the same in both modes.
     const float cx = m_winSize.width / 2;
     addSprite(this, "classic_progress_back.png", 0.5f, 0, cx, dy(700), Z_HUD);
-    m_pProgress = bamboo::ProgressTimer::create(bamboo::Sprite::createWithSpriteFrameName("classic_progress.png"));
+    m_pProgress =
+        bamboo::ProgressTimer::create(bamboo::Sprite::createWithSpriteFrameName("classic_progress.png"));
     m_pProgress->setType(bamboo::ProgressTimer::Type::BAR);
     m_pProgress->setMidpoint(bamboo::Vec2(0, 0));
     m_pProgress->setBarChangeRate(bamboo::Vec2(1, 0));
@@ -303,8 +305,8 @@ void CGameLayer::buildVersusHud() {
     addSprite(this, "challenge_rival_score.png", 0, 0, dx(375), dy(830), Z_HUD);
     m_pRivalPointLabel = addLabel(this, "0", "point_number.fnt", 1, 0.5f, dx(540), dy(828), Z_HUD);
     buildProgressBar();
-    m_pTimeLabel = addLabel(this, std::to_string(static_cast<int>(m_fTimeLeft)), "level_number.fnt", 0.5f, 0.5f,
-                            dx(560), dy(730), Z_HUD);
+    m_pTimeLabel = addLabel(this, std::to_string(static_cast<int>(m_fTimeLeft)), "level_number.fnt", 0.5f,
+                            0.5f, dx(560), dy(730), Z_HUD);
     // The bar is the clock here: full at the start of the match.
     m_pProgress->setPercentage(100);
 }
@@ -337,8 +339,8 @@ void CGameLayer::buildPropsBar() {
     CGameData* data = CGameData::sharedGameData();
     for (int i = 0; i < 4; ++i) {
         const Button& b = buttons[i];
-        bamboo::MenuItemImage* item =
-            bamboo::MenuItemImage::create(b.normal, b.selected, this, menu_selector(CGameLayer::usePropsCallback));
+        bamboo::MenuItemImage* item = bamboo::MenuItemImage::create(
+            b.normal, b.selected, this, menu_selector(CGameLayer::usePropsCallback));
         item->setAnchorPoint(bamboo::Vec2(0, 0));
         item->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
         item->setTag(b.prop);
@@ -350,8 +352,8 @@ void CGameLayer::buildPropsBar() {
     addChild(m_pPropsMenu, Z_HUD);
     // Added after the buttons so that the counts stay readable where they overlap.
     for (int i = 0; i < 4; ++i)
-        this->*buttons[i].label = addLabel(this, countText(data->getPropsNum(buttons[i].prop)), "props_number.fnt",
-                                           0.5f, 0.5f, dx(kLabelX[i]), dy(50), Z_HUD);
+        this->*buttons[i].label = addLabel(this, countText(data->getPropsNum(buttons[i].prop)),
+                                           "props_number.fnt", 0.5f, 0.5f, dx(kLabelX[i]), dy(50), Z_HUD);
 }
 
 void CGameLayer::reset() {
@@ -461,6 +463,7 @@ void CGameLayer::cfRemoveDialog(float dt) {
         m_pToast = nullptr;
     }
     // A versus match whose connection is gone cannot go on: back to the main menu.
-    if (CConstants::MODE == 1 && CFightModel::sharedFightModel()->getState() == CFightModel::FIGHT_DISCONNECTED)
+    if (CConstants::MODE == 1 &&
+        CFightModel::sharedFightModel()->getState() == CFightModel::FIGHT_DISCONNECTED)
         CScreenLinks::startOver(CMainMenu::scene());
 }

@@ -12,9 +12,9 @@ CLbBMFScore* CLbBMFScore::create(const std::string& text, const std::string& fon
         return nullptr;
     }
     label->autorelease();
-    label->runAction(bamboo::Sequence::create(bamboo::MoveBy::create(0.5f, bamboo::Vec2(0, 20)),
-                                              bamboo::MoveBy::create(0.05f, bamboo::Vec2(0, 20)),
-                                              bamboo::CallFunc::create(label, callfunc_selector(CLbBMFScore::cfRemove))));
+    label->runAction(bamboo::Sequence::create(
+        bamboo::MoveBy::create(0.5f, bamboo::Vec2(0, 20)), bamboo::MoveBy::create(0.05f, bamboo::Vec2(0, 20)),
+        bamboo::CallFunc::create(label, callfunc_selector(CLbBMFScore::cfRemove))));
     return label;
 }
 

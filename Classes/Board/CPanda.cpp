@@ -11,10 +11,10 @@
 #include "Board/CGameLayer.h"
 #include "Board/CLbBMFScore.h"
 #include "Board/CLockBreak.h"
-#include "bamboo/core/Log.h"
-#include "bamboo/core/SpriteFrameCache.h"
 #include "bamboo/core/Actions.h"
+#include "bamboo/core/Log.h"
 #include "bamboo/core/Scheduler.h"
+#include "bamboo/core/SpriteFrameCache.h"
 
 using bamboo::Vec2;
 
@@ -276,27 +276,19 @@ void CPanda::explode() {
     addScore();
     // removePanda may free this piece: nothing of it is touched afterwards.
     switch (m_variant) {
-        case VARIANT_LOCK:
-            lockBreak();
-            break;
+        case VARIANT_LOCK: lockBreak(); break;
         case VARIANT_LIGHT:
             layer->doByVariantExplode4(this);
             layer->removePanda(this);
             break;
-        case VARIANT_FIRE:
-            fire();
-            break;
+        case VARIANT_FIRE: fire(); break;
         case VARIANT_LIGHTNING:
             layer->doByVariantExplode6(this);
             layer->removePanda(this);
             break;
-        case VARIANT_BLACKHOLE:
-            blackhole();
-            break;
+        case VARIANT_BLACKHOLE: blackhole(); break;
         case VARIANT_NONE:
-        default:
-            layer->removePanda(this);
-            break;
+        default: layer->removePanda(this); break;
     }
 }
 
@@ -437,8 +429,9 @@ void CPanda::enterBlackhole(float x, float y) {
     curve.controlPoint_1 = getPosition();
     curve.controlPoint_2 = CTools::rotateAngle(getPosition(), hole, 0.5f, 0.866f);
     curve.endPosition = hole;
-    runAction(bamboo::Sequence::create(bamboo::DelayTime::create(0.5f), bamboo::BezierTo::create(1.5f, curve),
-                                       bamboo::CallFunc::create(this, callfunc_selector(CPanda::cfEnterBlackhole))));
+    runAction(bamboo::Sequence::create(
+        bamboo::DelayTime::create(0.5f), bamboo::BezierTo::create(1.5f, curve),
+        bamboo::CallFunc::create(this, callfunc_selector(CPanda::cfEnterBlackhole))));
     schedule(schedule_selector(CPanda::doEnterBlackholeAction), 0);
 }
 

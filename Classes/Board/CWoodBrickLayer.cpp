@@ -56,9 +56,9 @@ void CWoodBrickLayer::setDisplayLevel(int n) {
 }
 
 bamboo::FiniteTimeAction* CWoodBrickLayer::getMoveAction() {
-    return bamboo::Sequence::create(bamboo::MoveBy::create(1.2f, bamboo::Vec2(0, -designY(480))),
-                                    bamboo::DelayTime::create(0.8f),
-                                    bamboo::CallFunc::create(this, callfunc_selector(CWoodBrickLayer::cfActionEnd)));
+    return bamboo::Sequence::create(
+        bamboo::MoveBy::create(1.2f, bamboo::Vec2(0, -designY(480))), bamboo::DelayTime::create(0.8f),
+        bamboo::CallFunc::create(this, callfunc_selector(CWoodBrickLayer::cfActionEnd)));
 }
 
 void CWoodBrickLayer::cfActionEnd() { removeFromParent(); }

@@ -57,7 +57,8 @@ bool readInt(const Json::Value& v, int& out) {
     }
     if (v.isDouble()) {
         double d = v.asDouble();
-        if (std::isfinite(d) && d > static_cast<double>(INT_MIN) - 1.0 && d < static_cast<double>(INT_MAX) + 1.0) {
+        if (std::isfinite(d) && d > static_cast<double>(INT_MIN) - 1.0 &&
+            d < static_cast<double>(INT_MAX) + 1.0) {
             out = static_cast<int>(d);
             return true;
         }
@@ -105,7 +106,8 @@ bool readWholeFile(const std::string& path, std::string& out, bool* missing) {
     const R r = bamboo::FileUtils::readRegularFile(path, static_cast<size_t>(CGameData::MAX_FILE_SIZE), out);
     // An unreadable file is left alone, as a missing one is: it may read again next time.
     *missing = r == R::Missing || r == R::Failed;
-    if (r == R::TooLarge) BBLOG("save file '%s': larger than %ld bytes", path.c_str(), CGameData::MAX_FILE_SIZE);
+    if (r == R::TooLarge)
+        BBLOG("save file '%s': larger than %ld bytes", path.c_str(), CGameData::MAX_FILE_SIZE);
     if (r == R::NotRegular) BBLOG("save file '%s' is not a regular file", path.c_str());
     return r == R::Ok;
 }
@@ -155,7 +157,9 @@ CGameData::CGameData()
 
 CGameData::~CGameData() { delete[] m_pPropsNum; }
 
-std::string CGameData::getFilePath() { return bamboo::FileUtils::getInstance()->getWritablePath() + FILE_NAME; }
+std::string CGameData::getFilePath() {
+    return bamboo::FileUtils::getInstance()->getWritablePath() + FILE_NAME;
+}
 
 int CGameData::nextMask() {
     unsigned int x = m_uMaskState;

@@ -3,9 +3,9 @@
 // total cost against the coins held, a description of the prop last touched, the coin shop,
 // return, start and the rank screen. A prop the player cannot afford is refused at once with a sound and a
 // blinking price; start takes the price, adds the picked props and opens the game.
+#include "Screens/IShopOwner.h"
 #include "bamboo/core/Color.h"
 #include "bamboo/core/Geometry.h"
-#include "Screens/IShopOwner.h"
 #include "bamboo/core/Scene.h"
 
 namespace bamboo {

@@ -17,9 +17,13 @@ bamboo::Scene* CScreenLinks::newScene(const char* name) {
     return SceneRegistry::create(name);
 }
 
-bamboo::Layer* CScreenLinks::newSettingsLayer(const bamboo::Color4B& colour) { return CSettingLayer::create(colour); }
+bamboo::Layer* CScreenLinks::newSettingsLayer(const bamboo::Color4B& colour) {
+    return CSettingLayer::create(colour);
+}
 
-bamboo::Layer* CScreenLinks::newShopLayer(const bamboo::Color4B& colour) { return CNewShopLayer::create(colour); }
+bamboo::Layer* CScreenLinks::newShopLayer(const bamboo::Color4B& colour) {
+    return CNewShopLayer::create(colour);
+}
 
 bamboo::Layer* CScreenLinks::newNameInputLayer() { return CInputNameLayer::create(); }
 

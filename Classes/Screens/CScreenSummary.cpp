@@ -2,8 +2,8 @@
 
 #include "Data/CGameData.h"
 #include "Rank/CRankLayer.h"
-#include "Screens/COverlays.h"
 #include "Screens/CHelpLayer.h"
+#include "Screens/COverlays.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Scene.h"
 

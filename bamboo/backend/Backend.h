@@ -87,8 +87,8 @@ struct InputEvent {
         Quit,
     };
     Type type;
-    int id = 0;            // touch id
-    float x = 0, y = 0;    // frame pixels, origin top-left
+    int id = 0;          // touch id
+    float x = 0, y = 0;  // frame pixels, origin top-left
     std::string text;
 };
 

@@ -14,8 +14,8 @@ std::unique_ptr<Backend> createBackend(const BackendOptions& options, std::strin
         backend = std::make_unique<HeadlessBackend>(options.width, options.height, options.offscreenDrawing);
         backend->setAudioDevice(createRecordingAudioDevice());
     } else {
-        backend = SdlBackend::create(options.width, options.height, options.title, options.offscreenDrawing, error,
-                                     options.frameAspectW, options.frameAspectH);
+        backend = SdlBackend::create(options.width, options.height, options.title, options.offscreenDrawing,
+                                     error, options.frameAspectW, options.frameAspectH);
         if (!backend) return nullptr;
         backend->setAudioDevice(createSdlAudioDevice());
     }

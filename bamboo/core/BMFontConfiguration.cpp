@@ -131,9 +131,9 @@ bool BMFontConfiguration::parse(const std::string& text, std::string* error) {
         Fields f(line, err);
         if (line.tag == "common") {
             if (haveCommon) return fail("second 'common' line");
-            if (!f.get("lineHeight", 1, MAX_DIMENSION, m_lineHeight) || !f.get("base", 0, MAX_DIMENSION, m_base) ||
-                !f.get("scaleW", 1, MAX_DIMENSION, m_scaleW) || !f.get("scaleH", 1, MAX_DIMENSION, m_scaleH) ||
-                !f.get("pages", 1, MAX_PAGES, declaredPages))
+            if (!f.get("lineHeight", 1, MAX_DIMENSION, m_lineHeight) ||
+                !f.get("base", 0, MAX_DIMENSION, m_base) || !f.get("scaleW", 1, MAX_DIMENSION, m_scaleW) ||
+                !f.get("scaleH", 1, MAX_DIMENSION, m_scaleH) || !f.get("pages", 1, MAX_PAGES, declaredPages))
                 return fail(err);
             haveCommon = true;
             m_pages.assign(declaredPages, std::string());
@@ -144,7 +144,8 @@ bool BMFontConfiguration::parse(const std::string& text, std::string* error) {
             if (!f.get("id", 0, declaredPages - 1, id)) return fail(err);
             auto it = line.values.find("file");
             if (it == line.values.end() || it->second.empty()) return fail("page without a file");
-            if (!isSafeRelativePath(it->second)) return fail("page file '" + it->second + "' leaves the font directory");
+            if (!isSafeRelativePath(it->second))
+                return fail("page file '" + it->second + "' leaves the font directory");
             m_pages[id] = it->second;
             pageSeen[id] = true;
         } else if (line.tag == "chars") {
@@ -153,8 +154,9 @@ bool BMFontConfiguration::parse(const std::string& text, std::string* error) {
             if (!haveCommon) return fail("'char' before 'common'");
             int id = 0;
             BMFontChar c;
-            if (!f.get("id", 0, 0x10FFFF, id) || !f.get("x", 0, m_scaleW, c.x) || !f.get("y", 0, m_scaleH, c.y) ||
-                !f.get("width", 0, m_scaleW, c.width) || !f.get("height", 0, m_scaleH, c.height) ||
+            if (!f.get("id", 0, 0x10FFFF, id) || !f.get("x", 0, m_scaleW, c.x) ||
+                !f.get("y", 0, m_scaleH, c.y) || !f.get("width", 0, m_scaleW, c.width) ||
+                !f.get("height", 0, m_scaleH, c.height) ||
                 !f.get("xoffset", -MAX_DIMENSION, MAX_DIMENSION, c.xoffset) ||
                 !f.get("yoffset", -MAX_DIMENSION, MAX_DIMENSION, c.yoffset) ||
                 !f.get("xadvance", -MAX_DIMENSION, MAX_DIMENSION, c.xadvance) ||
@@ -182,7 +184,8 @@ bool BMFontConfiguration::parse(const std::string& text, std::string* error) {
         if (!pageSeen[i]) return fail("page " + std::to_string(i) + " is not declared");
     // Fewer entries than announced means the file was cut short.
     if (declaredChars >= 0 && m_chars.size() < static_cast<size_t>(declaredChars))
-        return fail("truncated: " + std::to_string(m_chars.size()) + " of " + std::to_string(declaredChars) + " chars");
+        return fail("truncated: " + std::to_string(m_chars.size()) + " of " + std::to_string(declaredChars) +
+                    " chars");
     if (declaredKernings >= 0 && kerningLines < declaredKernings)
         return fail("truncated: " + std::to_string(kerningLines) + " of " + std::to_string(declaredKernings) +
                     " kernings");

@@ -102,7 +102,8 @@ Vec2 Director::getViewportOffset() const {
 
 Size Director::getVisibleSize() const {
     Size f = getFrameSize();
-    if (m_policy == ResolutionPolicy::FIXED_WIDTH) return Size(m_designSize.width, f.height / getViewScaleY());
+    if (m_policy == ResolutionPolicy::FIXED_WIDTH)
+        return Size(m_designSize.width, f.height / getViewScaleY());
     return Size(std::min(m_designSize.width, f.width / getViewScaleX()),
                 std::min(m_designSize.height, f.height / getViewScaleY()));
 }
@@ -241,24 +242,14 @@ void Director::setTextInputDelegate(TextInputDelegate* d) {
 
 void Director::dispatch(const InputEvent& e) {
     switch (e.type) {
-        case InputEvent::TouchBegan:
-            m_touchDispatcher.touchBegan(e.id, convertToGL({e.x, e.y}));
-            break;
-        case InputEvent::TouchMoved:
-            m_touchDispatcher.touchMoved(e.id, convertToGL({e.x, e.y}));
-            break;
-        case InputEvent::TouchEnded:
-            m_touchDispatcher.touchEnded(e.id, convertToGL({e.x, e.y}));
-            break;
+        case InputEvent::TouchBegan: m_touchDispatcher.touchBegan(e.id, convertToGL({e.x, e.y})); break;
+        case InputEvent::TouchMoved: m_touchDispatcher.touchMoved(e.id, convertToGL({e.x, e.y})); break;
+        case InputEvent::TouchEnded: m_touchDispatcher.touchEnded(e.id, convertToGL({e.x, e.y})); break;
         case InputEvent::TouchCancelled:
             m_touchDispatcher.touchCancelled(e.id, convertToGL({e.x, e.y}));
             break;
-        case InputEvent::KeyBack:
-            m_keypadDispatcher.dispatchBack();
-            break;
-        case InputEvent::KeyMenu:
-            m_keypadDispatcher.dispatchMenu();
-            break;
+        case InputEvent::KeyBack: m_keypadDispatcher.dispatchBack(); break;
+        case InputEvent::KeyMenu: m_keypadDispatcher.dispatchMenu(); break;
         case InputEvent::KeyReturn:
         case InputEvent::KeyBackspace:
             if (m_textDelegate) m_textDelegate->onTextKey(e.type);
@@ -339,9 +330,9 @@ void Director::step(float dt) {
             auto hook = m_frameHooks[i].second;
             hook();
         }
-    m_frameHooks.erase(std::remove_if(m_frameHooks.begin(), m_frameHooks.end(),
-                                      [](const auto& h) { return !h.second; }),
-                       m_frameHooks.end());
+    m_frameHooks.erase(
+        std::remove_if(m_frameHooks.begin(), m_frameHooks.end(), [](const auto& h) { return !h.second; }),
+        m_frameHooks.end());
 
     if (!m_paused) {
         m_scheduler.update(dt);

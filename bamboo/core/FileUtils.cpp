@@ -60,7 +60,9 @@ std::string FileUtils::fullPathForFilename(const std::string& file) const {
     return file;
 }
 
-bool FileUtils::isFileExist(const std::string& file) const { return isRegularFile(fullPathForFilename(file)); }
+bool FileUtils::isFileExist(const std::string& file) const {
+    return isRegularFile(fullPathForFilename(file));
+}
 
 namespace {
 // Opens `path` for reading only when it is a regular file. O_NONBLOCK keeps the open itself

@@ -133,8 +133,8 @@ std::string FontRegistry::resolve(const std::string& fontName) {
     if (fontName != kDefaultFont) {
         p = lookup(kDefaultFont);
         if (!p.empty()) {
-            logOnce(("font-fallback:" + fontName).c_str(), "font '%s' not found, using %s (%s)", fontName.c_str(),
-                    kDefaultFont, p.c_str());
+            logOnce(("font-fallback:" + fontName).c_str(), "font '%s' not found, using %s (%s)",
+                    fontName.c_str(), kDefaultFont, p.c_str());
             return p;
         }
     }

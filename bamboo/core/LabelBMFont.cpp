@@ -125,8 +125,9 @@ void LabelBMFont::layout() {
         }
         return w;
     };
-    auto lines = TextLayout::breakLines(TextLayout::decodeUtf8(m_text), m_width * scale,
-                                        [&](const std::u32string& s) { return static_cast<float>(advanceOf(s)); });
+    auto lines =
+        TextLayout::breakLines(TextLayout::decodeUtf8(m_text), m_width * scale,
+                               [&](const std::u32string& s) { return static_cast<float>(advanceOf(s)); });
     m_lineCount = static_cast<int>(lines.size());
 
     float widest = 0;
@@ -145,7 +146,8 @@ void LabelBMFont::layout() {
                 char key[600];
                 snprintf(key, sizeof key, "bmfont-char:%s:%x", m_fntFile.substr(0, 500).c_str(),
                          static_cast<unsigned>(c));
-                logOnce(key, "LabelBMFont: '%s' has no character U+%04X", m_fntFile.c_str(), static_cast<unsigned>(c));
+                logOnce(key, "LabelBMFont: '%s' has no character U+%04X", m_fntFile.c_str(),
+                        static_cast<unsigned>(c));
                 continue;
             }
             if (prev) penX += font.kerning(prev, c);
@@ -157,8 +159,8 @@ void LabelBMFont::layout() {
                 // Rows go down in the font, y goes up in the node.
                 float left = penX + ch->xoffset;
                 float bottom = boxHeightPx - (lineTop + ch->yoffset + ch->height);
-                g.rect = Rect(left / scale + m_imageOffset.x, bottom / scale + m_imageOffset.y, ch->width / scale,
-                              ch->height / scale);
+                g.rect = Rect(left / scale + m_imageOffset.x, bottom / scale + m_imageOffset.y,
+                              ch->width / scale, ch->height / scale);
                 const Texture2D* tex = m_pages[ch->page];
                 float tw = std::max(1, tex->getPixelsWide()), th = std::max(1, tex->getPixelsHigh());
                 float u0 = ch->x / tw, u1 = (ch->x + ch->width) / tw;
@@ -175,7 +177,8 @@ void LabelBMFont::layout() {
     setContentSize(Size(boxWidthPx / scale, boxHeightPx / scale));
 }
 
-void LabelBMFont::draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity, const Color3B& color) {
+void LabelBMFont::draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity,
+                       const Color3B& color) {
     if (m_glyphs.empty()) return;
     const Color4B tint(color, opacity);
     // Grouped by page so a multi-page font still costs one batch per page.

@@ -31,9 +31,10 @@ public:
     // width in points: 0 fits the text, otherwise lines wrap at that width. imageOffset moves
     // every character (points).
     static LabelBMFont* create(const std::string& text, const std::string& fntFile, float width,
-                               TextHAlignment alignment = TextHAlignment::LEFT, const Vec2& imageOffset = Vec2());
-    bool initWithString(const std::string& text, const std::string& fntFile, float width, TextHAlignment alignment,
-                        const Vec2& imageOffset);
+                               TextHAlignment alignment = TextHAlignment::LEFT,
+                               const Vec2& imageOffset = Vec2());
+    bool initWithString(const std::string& text, const std::string& fntFile, float width,
+                        TextHAlignment alignment, const Vec2& imageOffset);
     ~LabelBMFont() override;
 
     // UTF-8; ill-formed bytes become the replacement character (drawn if the font has it).
@@ -52,7 +53,8 @@ public:
     // False when the font or one of its pages could not be loaded.
     bool hasFont() const { return m_config != nullptr; }
 
-    void draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity, const Color3B& color) override;
+    void draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity,
+              const Color3B& color) override;
 
 protected:
     LabelBMFont();

@@ -87,10 +87,11 @@ bool LabelTTF::renderText(FontRasterizer& fonts, const std::string& fontPath, in
     const int lineHeight = fonts.lineHeight(fontPath, pixelSize);
     if (lineHeight <= 0) return false;
 
-    auto lines = TextLayout::breakLines(TextLayout::decodeUtf8(utf8), boxPixels.width, [&](const std::u32string& s) {
-        int w = fonts.measure(fontPath, pixelSize, TextLayout::encodeUtf8(s));
-        return w < 0 ? 0.0f : static_cast<float>(w);
-    });
+    auto lines =
+        TextLayout::breakLines(TextLayout::decodeUtf8(utf8), boxPixels.width, [&](const std::u32string& s) {
+            int w = fonts.measure(fontPath, pixelSize, TextLayout::encodeUtf8(s));
+            return w < 0 ? 0.0f : static_cast<float>(w);
+        });
     if (utf8.empty()) lines.clear();
     if (lineCount) *lineCount = static_cast<int>(lines.size());
 
@@ -104,7 +105,8 @@ bool LabelTTF::renderText(FontRasterizer& fonts, const std::string& fontPath, in
     int width = boxPixels.width > 0 ? static_cast<int>(std::lround(boxPixels.width)) : widest;
     int height = boxPixels.height > 0 ? static_cast<int>(std::lround(boxPixels.height)) : blockHeight;
     if (width > MAX_TEXTURE_SIDE || height > MAX_TEXTURE_SIDE) {
-        logOnce("label-ttf-too-big", "LabelTTF: text of %d x %d pixels clipped to %d", width, height, MAX_TEXTURE_SIDE);
+        logOnce("label-ttf-too-big", "LabelTTF: text of %d x %d pixels clipped to %d", width, height,
+                MAX_TEXTURE_SIDE);
         width = std::min(width, MAX_TEXTURE_SIDE);
         height = std::min(height, MAX_TEXTURE_SIDE);
     }
@@ -152,8 +154,8 @@ void LabelTTF::updateTexture() {
     const int pixelSize = std::max(1, static_cast<int>(std::lround(m_fontSize * scale)));
     Image image;
     if (path.empty() || !renderText(*fonts, path, pixelSize, m_text,
-                                    Size(m_dimensions.width * scale, m_dimensions.height * scale), m_hAlignment, m_vAlignment,
-                                    image, &m_lineCount)) {
+                                    Size(m_dimensions.width * scale, m_dimensions.height * scale),
+                                    m_hAlignment, m_vAlignment, image, &m_lineCount)) {
         if (!path.empty())
             logOnce(("label-ttf-font:" + path).c_str(), "LabelTTF: font '%s' cannot be used", path.c_str());
         m_lineCount = 0;

@@ -112,7 +112,8 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height) 
     return true;
 }
 
-void LayerColor::draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity, const Color3B& color) {
+void LayerColor::draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity,
+                      const Color3B& color) {
     const Size& s = m_contentSize;
     Vec2 corners[4] = {world.apply({0, 0}), world.apply({s.width, 0}), world.apply({0, s.height}),
                        world.apply({s.width, s.height})};

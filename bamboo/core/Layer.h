@@ -49,7 +49,8 @@ public:
     static LayerColor* create(const Color4B& color);
     static LayerColor* create(const Color4B& color, float width, float height);
     bool initWithColor(const Color4B& color, float width, float height);
-    void draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity, const Color3B& color) override;
+    void draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity,
+              const Color3B& color) override;
 
 protected:
     LayerColor() = default;

@@ -8,7 +8,8 @@ namespace bamboo {
 
 Sprite* MenuItemImage::spriteForName(const std::string& name) {
     if (name.empty()) return nullptr;
-    if (SpriteFrameCache::getInstance()->findSpriteFrame(name)) return Sprite::createWithSpriteFrameName(name);
+    if (SpriteFrameCache::getInstance()->findSpriteFrame(name))
+        return Sprite::createWithSpriteFrameName(name);
     if (FileUtils::getInstance()->isFileExist(name)) return Sprite::create(name);
     // Neither: go through the frame cache so the miss is logged and counted like any other.
     return Sprite::createWithSpriteFrameName(name);

@@ -17,7 +17,8 @@ public:
                                  SEL_MenuHandler selector);
     static MenuItemImage* create(const std::string& normal, const std::string& selected,
                                  const std::string& disabled, Ref* target, SEL_MenuHandler selector);
-    static MenuItemImage* create(const std::string& normal, const std::string& selected, const Callback& callback);
+    static MenuItemImage* create(const std::string& normal, const std::string& selected,
+                                 const Callback& callback);
     static MenuItemImage* create(const std::string& normal, const std::string& selected,
                                  const std::string& disabled, const Callback& callback);
     bool initWithNames(const std::string& normal, const std::string& selected, const std::string& disabled);
@@ -27,7 +28,8 @@ public:
 
 protected:
     MenuItemImage() = default;
-    static MenuItemImage* make(const std::string& normal, const std::string& selected, const std::string& disabled);
+    static MenuItemImage* make(const std::string& normal, const std::string& selected,
+                               const std::string& disabled);
 };
 
 }  // namespace bamboo

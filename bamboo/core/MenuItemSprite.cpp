@@ -25,7 +25,8 @@ MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Ref* target
     return create(normal, selected, nullptr, target, selector);
 }
 
-MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, const Callback& callback) {
+MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled,
+                                       const Callback& callback) {
     MenuItemSprite* item = make(normal, selected, disabled);
     if (item) item->setCallback(callback);
     return item;

@@ -15,7 +15,8 @@ MenuItemToggle* MenuItemToggle::createWithTarget(Ref* target, SEL_MenuHandler se
     return create(target, selector, items);
 }
 
-MenuItemToggle* MenuItemToggle::create(Ref* target, SEL_MenuHandler selector, const std::vector<MenuItem*>& items) {
+MenuItemToggle* MenuItemToggle::create(Ref* target, SEL_MenuHandler selector,
+                                       const std::vector<MenuItem*>& items) {
     auto* t = new MenuItemToggle();
     if (t->initWithItems(items)) {
         t->setTarget(target, selector);
@@ -77,7 +78,10 @@ void MenuItemToggle::setSelectedIndex(unsigned index) {
     Vec2 ap = next->getAnchorPointInPoints();
     next->setPosition(ap.x * next->getScaleX(), ap.y * next->getScaleY());
     setContentSize(box.size);
-    if (m_selected) next->selected(); else next->unselected();
+    if (m_selected)
+        next->selected();
+    else
+        next->unselected();
     addChild(next);
 }
 

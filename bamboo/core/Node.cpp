@@ -128,14 +128,18 @@ uint8_t Node::getDisplayedOpacity() const {
 }
 
 Color3B Node::getDisplayedColor() const {
-    Color3B parent = (m_parent && m_parent->m_cascadeColor) ? m_parent->getDisplayedColor() : Color3B::white();
-    return {static_cast<uint8_t>(m_color.r * parent.r / 255), static_cast<uint8_t>(m_color.g * parent.g / 255),
+    Color3B parent =
+        (m_parent && m_parent->m_cascadeColor) ? m_parent->getDisplayedColor() : Color3B::white();
+    return {static_cast<uint8_t>(m_color.r * parent.r / 255),
+            static_cast<uint8_t>(m_color.g * parent.g / 255),
             static_cast<uint8_t>(m_color.b * parent.b / 255)};
 }
 
 // ---- tree ----
 
-void Node::addChild(Node* child) { addChild(child, child ? child->m_localZOrder : 0, child ? child->m_tag : INVALID_TAG); }
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->m_localZOrder : 0, child ? child->m_tag : INVALID_TAG);
+}
 void Node::addChild(Node* child, int zOrder) { addChild(child, zOrder, child ? child->m_tag : INVALID_TAG); }
 
 void Node::addChild(Node* child, int zOrder, int tag) {
@@ -253,7 +257,9 @@ static void forEachChildSafely(const std::vector<Node*>& children, F f) {
 void Node::onEnter() {
     m_running = true;
     resumeSchedulerAndActions();
-    forEachChildSafely(getChildren(), [](Node* c) { if (!c->m_running) c->onEnter(); });
+    forEachChildSafely(getChildren(), [](Node* c) {
+        if (!c->m_running) c->onEnter();
+    });
 }
 
 void Node::onEnterTransitionDidFinish() {
@@ -263,7 +269,9 @@ void Node::onEnterTransitionDidFinish() {
 void Node::onExit() {
     pauseSchedulerAndActions();
     m_running = false;
-    forEachChildSafely(getChildren(), [](Node* c) { if (c->m_running) c->onExit(); });
+    forEachChildSafely(getChildren(), [](Node* c) {
+        if (c->m_running) c->onExit();
+    });
 }
 
 void Node::cleanup() {

@@ -160,8 +160,8 @@ public:
     // ---- drawing ----
     // Draws this node and its children: children with negative z first, then the node, then
     // the rest. parentTransform maps the parent's coordinates to the world.
-    virtual void visit(Renderer& renderer, const AffineTransform& parentTransform,
-                       uint8_t parentOpacity, const Color3B& parentColor);
+    virtual void visit(Renderer& renderer, const AffineTransform& parentTransform, uint8_t parentOpacity,
+                       const Color3B& parentColor);
     // Draws the node's own content with its world transform and displayed colour.
     virtual void draw(Renderer& renderer, const AffineTransform& worldTransform, uint8_t opacity,
                       const Color3B& color) {}

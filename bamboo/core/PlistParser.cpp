@@ -65,8 +65,10 @@ bool scalarTypeOf(const char* name, PlistValue::Type& t) {
     static const struct {
         const char* name;
         PlistValue::Type type;
-    } kinds[] = {{"string", PlistValue::Type::String}, {"integer", PlistValue::Type::Integer},
-                 {"real", PlistValue::Type::Real},     {"data", PlistValue::Type::Data},
+    } kinds[] = {{"string", PlistValue::Type::String},
+                 {"integer", PlistValue::Type::Integer},
+                 {"real", PlistValue::Type::Real},
+                 {"data", PlistValue::Type::Data},
                  {"date", PlistValue::Type::Date}};
     for (const auto& k : kinds)
         if (std::strcmp(name, k.name) == 0) {

@@ -53,13 +53,26 @@ void ProgressTimer::getVisibleFraction(Vec2& min, Vec2& max) const {
     min = m_midpoint - half;
     max = m_midpoint + half;
     // A bar anchored at an edge grows inwards: slide the window back inside the sprite.
-    if (min.x < 0) { max.x -= min.x; min.x = 0; }
-    if (max.x > 1) { min.x -= max.x - 1; max.x = 1; }
-    if (min.y < 0) { max.y -= min.y; min.y = 0; }
-    if (max.y > 1) { min.y -= max.y - 1; max.y = 1; }
+    if (min.x < 0) {
+        max.x -= min.x;
+        min.x = 0;
+    }
+    if (max.x > 1) {
+        min.x -= max.x - 1;
+        max.x = 1;
+    }
+    if (min.y < 0) {
+        max.y -= min.y;
+        min.y = 0;
+    }
+    if (max.y > 1) {
+        min.y -= max.y - 1;
+        max.y = 1;
+    }
 }
 
-void ProgressTimer::draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity, const Color3B& color) {
+void ProgressTimer::draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity,
+                         const Color3B& color) {
     if (!m_sprite || m_percentage <= 0) return;
     Vec2 quad[4], uv[4];
     if (!m_sprite->getQuad(quad, uv)) return;
@@ -77,7 +90,8 @@ void ProgressTimer::draw(Renderer& renderer, const AffineTransform& world, uint8
         float fx = (x - quad[0].x) / qw, fy = (y - quad[0].y) / qh;
         return lerp(lerp(uv[0], uv[1], fx), lerp(uv[2], uv[3], fx), fy);
     };
-    Vec2 corners[4] = {world.apply({x0, y0}), world.apply({x1, y0}), world.apply({x0, y1}), world.apply({x1, y1})};
+    Vec2 corners[4] = {world.apply({x0, y0}), world.apply({x1, y0}), world.apply({x0, y1}),
+                       world.apply({x1, y1})};
     Vec2 cuv[4] = {uvAt(x0, y0), uvAt(x1, y0), uvAt(x0, y1), uvAt(x1, y1)};
     const Color3B& sc = m_sprite->getColor();
     Color4B c(static_cast<uint8_t>(color.r * sc.r / 255), static_cast<uint8_t>(color.g * sc.g / 255),

@@ -36,7 +36,8 @@ public:
     // The visible part as fractions of the sprite's content box: bottom-left and top-right.
     void getVisibleFraction(Vec2& min, Vec2& max) const;
 
-    void draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity, const Color3B& color) override;
+    void draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity,
+              const Color3B& color) override;
 
 protected:
     ProgressTimer();

@@ -39,20 +39,31 @@ using SEL_MenuHandler = void (Ref::*)(Ref*);
 #define menu_selector(_SELECTOR) static_cast<bamboo::SEL_MenuHandler>(&_SELECTOR)
 
 // Releases a pointer if set and nulls it.
-#define BB_SAFE_RELEASE_NULL(p) do { if (p) { (p)->release(); (p) = nullptr; } } while (0)
-#define BB_SAFE_RETAIN(p) do { if (p) { (p)->retain(); } } while (0)
+#define BB_SAFE_RELEASE_NULL(p) \
+    do {                        \
+        if (p) {                \
+            (p)->release();     \
+            (p) = nullptr;      \
+        }                       \
+    } while (0)
+#define BB_SAFE_RETAIN(p)  \
+    do {                   \
+        if (p) {           \
+            (p)->retain(); \
+        }                  \
+    } while (0)
 
 // Two-phase construction: `new`, then init(); a failed init yields null, a good one an
 // autoreleased object.
-#define BAMBOO_CREATE_FUNC(T)                  \
-    static T* create() {                       \
-        T* p = new T();                        \
-        if (p->init()) {                       \
-            p->autorelease();                  \
-            return p;                          \
-        }                                      \
-        delete p;                              \
-        return nullptr;                        \
+#define BAMBOO_CREATE_FUNC(T) \
+    static T* create() {      \
+        T* p = new T();       \
+        if (p->init()) {      \
+            p->autorelease(); \
+            return p;         \
+        }                     \
+        delete p;             \
+        return nullptr;       \
     }
 
 }  // namespace bamboo

@@ -52,12 +52,16 @@ void Renderer::drawQuad(Texture2D* texture, const Vec2 corners[4], const Vec2 uv
         const Rect& clip = m_clips.back();
         float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
         for (int i = 1; i < 4; ++i) {
-            minX = std::min(minX, corners[i].x); maxX = std::max(maxX, corners[i].x);
-            minY = std::min(minY, corners[i].y); maxY = std::max(maxY, corners[i].y);
+            minX = std::min(minX, corners[i].x);
+            maxX = std::max(maxX, corners[i].x);
+            minY = std::min(minY, corners[i].y);
+            maxY = std::max(maxY, corners[i].y);
         }
-        if (maxX <= clip.getMinX() || minX >= clip.getMaxX() || maxY <= clip.getMinY() || minY >= clip.getMaxY())
+        if (maxX <= clip.getMinX() || minX >= clip.getMaxX() || maxY <= clip.getMinY() ||
+            minY >= clip.getMaxY())
             return;
-        clipped = minX < clip.getMinX() || maxX > clip.getMaxX() || minY < clip.getMinY() || maxY > clip.getMaxY();
+        clipped =
+            minX < clip.getMinX() || maxX > clip.getMaxX() || minY < clip.getMinY() || maxY > clip.getMaxY();
     }
     // Batches are keyed by texture object, so counting without a device (all handles 0) still
     // sees one call per texture change.
@@ -85,7 +89,8 @@ void Renderer::drawClippedQuad(const Vec2 corners[4], const Vec2 uv[4], const Co
     struct P {
         Vec2 pos, uv;
     };
-    std::vector<P> poly = {{corners[0], uv[0]}, {corners[1], uv[1]}, {corners[3], uv[3]}, {corners[2], uv[2]}};
+    std::vector<P> poly = {
+        {corners[0], uv[0]}, {corners[1], uv[1]}, {corners[3], uv[3]}, {corners[2], uv[2]}};
     const Rect& c = m_clips.back();
     auto cut = [&poly](auto inside, auto cross) {
         std::vector<P> out;

@@ -96,14 +96,16 @@ bool Scale9Sprite::getPatchRects(Rect out[9]) const {
     return true;
 }
 
-void Scale9Sprite::draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity, const Color3B& color) {
+void Scale9Sprite::draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity,
+                        const Color3B& color) {
     Rect patches[9];
     if (!getPatchRects(patches)) return;
     Size o = getOriginalSize();
     Rect caps = getCapInsets();
     float ix[4], nx[4], iy[4], ny[4];
     axisStops(o.width, caps.origin.x, caps.size.width, m_contentSize.width, ix, nx);
-    axisStops(o.height, o.height - caps.origin.y - caps.size.height, caps.size.height, m_contentSize.height, iy, ny);
+    axisStops(o.height, o.height - caps.origin.y - caps.size.height, caps.size.height, m_contentSize.height,
+              iy, ny);
     Color4B c(color, opacity);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
@@ -112,8 +114,9 @@ void Scale9Sprite::draw(Renderer& renderer, const AffineTransform& world, uint8_
             Vec2 uv[4];
             m_frame->textureCoords(ix[col] / o.width, iy[row] / o.height, ix[col + 1] / o.width,
                                    iy[row + 1] / o.height, uv);
-            Vec2 corners[4] = {world.apply({p.getMinX(), p.getMinY()}), world.apply({p.getMaxX(), p.getMinY()}),
-                               world.apply({p.getMinX(), p.getMaxY()}), world.apply({p.getMaxX(), p.getMaxY()})};
+            Vec2 corners[4] = {
+                world.apply({p.getMinX(), p.getMinY()}), world.apply({p.getMaxX(), p.getMinY()}),
+                world.apply({p.getMinX(), p.getMaxY()}), world.apply({p.getMaxX(), p.getMaxY()})};
             renderer.drawQuad(m_frame->getTexture(), corners, uv, c);
         }
 }

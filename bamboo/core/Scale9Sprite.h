@@ -39,12 +39,14 @@ public:
     // bottom; false when there is no image. Exposed for layout checks.
     bool getPatchRects(Rect out[9]) const;
 
-    void draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity, const Color3B& color) override;
+    void draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity,
+              const Color3B& color) override;
 
 protected:
     Scale9Sprite();
     // Patch borders along one axis: image positions and node positions, 4 each.
-    void axisStops(float imageLen, float capStart, float capLen, float nodeLen, float img[4], float node[4]) const;
+    void axisStops(float imageLen, float capStart, float capLen, float nodeLen, float img[4],
+                   float node[4]) const;
 
     SpriteFrame* m_frame = nullptr;
     Rect m_capInsets;

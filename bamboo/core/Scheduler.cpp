@@ -24,11 +24,10 @@ void Scheduler::scheduleUpdate(Ref* target, int priority, bool pausedFlag, Callb
         m_pendingUpdates.push_back(std::move(e));
         return;
     }
-    auto pos = std::upper_bound(m_updates.begin(), m_updates.end(), e,
-                                [](const UpdateEntry& a, const UpdateEntry& b) {
-                                    return a.priority < b.priority ||
-                                           (a.priority == b.priority && a.seq < b.seq);
-                                });
+    auto pos = std::upper_bound(
+        m_updates.begin(), m_updates.end(), e, [](const UpdateEntry& a, const UpdateEntry& b) {
+            return a.priority < b.priority || (a.priority == b.priority && a.seq < b.seq);
+        });
     m_updates.insert(pos, std::move(e));
 }
 
@@ -66,8 +65,8 @@ void Scheduler::addTimer(Timer t, bool pausedFlag) {
         m_timers.push_back(std::move(t));
 }
 
-void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, unsigned repeat,
-                         float delay, bool pausedFlag) {
+void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, unsigned repeat, float delay,
+                         bool pausedFlag) {
     Timer t;
     t.target = target;
     t.selector = selector;

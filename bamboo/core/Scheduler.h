@@ -31,8 +31,8 @@ public:
     void schedule(SEL_SCHEDULE selector, Ref* target, float interval, unsigned repeat, float delay,
                   bool paused);
     // The same for a function, identified by key within the target.
-    void schedule(Callback fn, Ref* target, float interval, unsigned repeat, float delay,
-                  bool paused, const std::string& key);
+    void schedule(Callback fn, Ref* target, float interval, unsigned repeat, float delay, bool paused,
+                  const std::string& key);
     void unschedule(SEL_SCHEDULE selector, Ref* target);
     void unschedule(const std::string& key, Ref* target);
     bool isScheduled(SEL_SCHEDULE selector, Ref* target) const;

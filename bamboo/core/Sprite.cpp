@@ -101,8 +101,9 @@ void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
     float s = textureScale();
     BB_SAFE_RELEASE_NULL(m_frame);
-    setTextureRectInPixels(Rect(rect.origin.x * s, rect.origin.y * s, rect.size.width * s, rect.size.height * s),
-                           rotated, Vec2(), Size(untrimmedSize.width * s, untrimmedSize.height * s));
+    setTextureRectInPixels(
+        Rect(rect.origin.x * s, rect.origin.y * s, rect.size.width * s, rect.size.height * s), rotated,
+        Vec2(), Size(untrimmedSize.width * s, untrimmedSize.height * s));
 }
 
 void Sprite::setTextureRectInPixels(const Rect& rectInPixels, bool rotated, const Vec2& offsetInPixels,

@@ -62,7 +62,8 @@ public:
     // top-right) with its texture coordinates; false when there is nothing to draw.
     bool getQuad(Vec2 corners[4], Vec2 uv[4]) const;
 
-    void draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity, const Color3B& color) override;
+    void draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity,
+              const Color3B& color) override;
 
 protected:
     Sprite();

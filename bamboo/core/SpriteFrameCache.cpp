@@ -113,25 +113,28 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     if (!readPlist(plist, root, path)) return false;
     std::string texName;
     if (const PlistValue* meta = root.find("metadata")) {
-        if (const PlistValue* t = meta->find("textureFileName")) texName = t->text();
-        else if (const PlistValue* r = meta->find("realTextureFileName")) texName = r->text();
+        if (const PlistValue* t = meta->find("textureFileName"))
+            texName = t->text();
+        else if (const PlistValue* r = meta->find("realTextureFileName"))
+            texName = r->text();
     }
     if (texName.empty()) {
         size_t slash = path.find_last_of('/');
         size_t dot = path.find_last_of('.');
         std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                               ? path.substr(0, dot) : path;
+                               ? path.substr(0, dot)
+                               : path;
         texName = base.substr(slash == std::string::npos ? 0 : slash + 1) + ".png";
     }
     if (!isSafeRelativeName(texName)) {
-        logOnce(("plist:" + path).c_str(), "sprite frames: '%s' names an unsafe texture path '%s'", plist.c_str(),
-                quoteForLog(texName).c_str());
+        logOnce(("plist:" + path).c_str(), "sprite frames: '%s' names an unsafe texture path '%s'",
+                plist.c_str(), quoteForLog(texName).c_str());
         return false;
     }
     Texture2D* tex = TextureCache::getInstance()->addImage(directoryOf(path) + texName);
     if (!tex) {
-        logOnce(("plist:" + path).c_str(), "sprite frames: texture '%s' of '%s' cannot be loaded", quoteForLog(texName).c_str(),
-                plist.c_str());
+        logOnce(("plist:" + path).c_str(), "sprite frames: texture '%s' of '%s' cannot be loaded",
+                quoteForLog(texName).c_str(), plist.c_str());
         return false;
     }
     return addFrames(*root.find("frames"), formatOf(root), tex, path);
@@ -203,8 +206,8 @@ std::vector<bool> SpriteFrameCache::addSpriteFramesWithFiles(
 bool SpriteFrameCache::addFrames(const PlistValue& frames, int format, Texture2D* texture,
                                  const std::string& plistPath) {
     if (format < 0 || format > 3) {
-        logOnce(("plist:" + plistPath).c_str(), "sprite frames: '%s' has unknown format %d", plistPath.c_str(),
-                format);
+        logOnce(("plist:" + plistPath).c_str(), "sprite frames: '%s' has unknown format %d",
+                plistPath.c_str(), format);
         return false;
     }
     const float texW = static_cast<float>(texture->getPixelsWide());
@@ -249,12 +252,12 @@ bool SpriteFrameCache::addFrames(const PlistValue& frames, int format, Texture2D
         if (!ok || rect[2] <= 0 || rect[3] <= 0 || rect[0] < 0 || rect[1] < 0 || rect[0] + spanW > texW ||
             rect[1] + spanH > texH) {
             logOnce(("frame:" + plistPath + ":" + name).c_str(),
-                    "sprite frames: frame '%s' of '%s' is malformed or outside its texture", quoteForLog(name).c_str(),
-                    plistPath.c_str());
+                    "sprite frames: frame '%s' of '%s' is malformed or outside its texture",
+                    quoteForLog(name).c_str(), plistPath.c_str());
             continue;
         }
-        SpriteFrame* f = SpriteFrame::createWithTexture(texture, Rect(rect[0], rect[1], rect[2], rect[3]), rotated,
-                                                        Vec2(off[0], off[1]), Size(src[0], src[1]));
+        SpriteFrame* f = SpriteFrame::createWithTexture(texture, Rect(rect[0], rect[1], rect[2], rect[3]),
+                                                        rotated, Vec2(off[0], off[1]), Size(src[0], src[1]));
         addSpriteFrame(f, name);
         added.push_back(name);
         for (const auto& alias : aliases)
@@ -264,7 +267,8 @@ bool SpriteFrameCache::addFrames(const PlistValue& frames, int format, Texture2D
             }
     }
     if (added.empty()) {
-        logOnce(("plist:" + plistPath).c_str(), "sprite frames: '%s' defines no usable frame", plistPath.c_str());
+        logOnce(("plist:" + plistPath).c_str(), "sprite frames: '%s' defines no usable frame",
+                plistPath.c_str());
         return false;
     }
     m_namesByPlist[plistPath] = std::move(added);

@@ -100,23 +100,51 @@ namespace {
 // Closing punctuation must not start a line, opening brackets must not end one.
 bool noBreakBefore(char32_t c) {
     switch (c) {
-    case U',': case U'.': case U'!': case U'?': case U':': case U';': case U')': case U']': case U'}':
-    case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F: case 0xFF1A:
-    case 0xFF1B: case 0xFF09: case 0x300D: case 0x300F: case 0x300B: case 0x3009: case 0x201D:
-    case 0x2019: case 0xFF3D: case 0x2026: case 0x30FC:
-        return true;
-    default:
-        return false;
+        case U',':
+        case U'.':
+        case U'!':
+        case U'?':
+        case U':':
+        case U';':
+        case U')':
+        case U']':
+        case U'}':
+        case 0x3001:
+        case 0x3002:
+        case 0xFF0C:
+        case 0xFF0E:
+        case 0xFF01:
+        case 0xFF1F:
+        case 0xFF1A:
+        case 0xFF1B:
+        case 0xFF09:
+        case 0x300D:
+        case 0x300F:
+        case 0x300B:
+        case 0x3009:
+        case 0x201D:
+        case 0x2019:
+        case 0xFF3D:
+        case 0x2026:
+        case 0x30FC: return true;
+        default: return false;
     }
 }
 
 bool noBreakAfter(char32_t c) {
     switch (c) {
-    case U'(': case U'[': case U'{': case 0xFF08: case 0x300C: case 0x300E: case 0x300A: case 0x3008:
-    case 0x201C: case 0x2018: case 0xFF3B:
-        return true;
-    default:
-        return false;
+        case U'(':
+        case U'[':
+        case U'{':
+        case 0xFF08:
+        case 0x300C:
+        case 0x300E:
+        case 0x300A:
+        case 0x3008:
+        case 0x201C:
+        case 0x2018:
+        case 0xFF3B: return true;
+        default: return false;
     }
 }
 
@@ -186,7 +214,8 @@ std::vector<std::u32string> breakLines(const std::u32string& text, float maxWidt
     size_t start = 0;
     while (true) {
         size_t nl = text.find(U'\n', start);
-        std::u32string para = text.substr(start, nl == std::u32string::npos ? std::u32string::npos : nl - start);
+        std::u32string para =
+            text.substr(start, nl == std::u32string::npos ? std::u32string::npos : nl - start);
         if (!para.empty() && para.back() == U'\r') para.pop_back();  // "\r\n" files
         wrapParagraph(para, maxWidth, measure, lines);
         if (nl == std::u32string::npos) break;
@@ -197,17 +226,17 @@ std::vector<std::u32string> breakLines(const std::u32string& text, float maxWidt
 
 float lineOffsetX(float lineWidth, float boxWidth, TextHAlignment align) {
     switch (align) {
-    case TextHAlignment::CENTER: return (boxWidth - lineWidth) / 2;
-    case TextHAlignment::RIGHT: return boxWidth - lineWidth;
-    default: return 0;
+        case TextHAlignment::CENTER: return (boxWidth - lineWidth) / 2;
+        case TextHAlignment::RIGHT: return boxWidth - lineWidth;
+        default: return 0;
     }
 }
 
 float blockOffsetY(float blockHeight, float boxHeight, TextVAlignment align) {
     switch (align) {
-    case TextVAlignment::CENTER: return (boxHeight - blockHeight) / 2;
-    case TextVAlignment::BOTTOM: return boxHeight - blockHeight;
-    default: return 0;
+        case TextVAlignment::CENTER: return (boxHeight - blockHeight) / 2;
+        case TextVAlignment::BOTTOM: return boxHeight - blockHeight;
+        default: return 0;
     }
 }
 

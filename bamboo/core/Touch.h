@@ -7,7 +7,8 @@ namespace bamboo {
 
 class Touch : public Ref {
 public:
-    Touch(int id, const Vec2& location) : m_id(id), m_start(location), m_location(location), m_previous(location) {}
+    Touch(int id, const Vec2& location)
+        : m_id(id), m_start(location), m_location(location), m_previous(location) {}
     int getID() const { return m_id; }
     const Vec2& getLocation() const { return m_location; }
     const Vec2& getPreviousLocation() const { return m_previous; }

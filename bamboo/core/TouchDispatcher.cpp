@@ -24,9 +24,9 @@ void TouchDispatcher::removeDelegate(TouchDelegate* delegate) {
         std::replace(active.claimedBy.begin(), active.claimedBy.end(), delegate,
                      static_cast<TouchDelegate*>(nullptr));
     if (!m_dispatching)
-        m_handlers.erase(std::remove_if(m_handlers.begin(), m_handlers.end(),
-                                        [](const Handler& h) { return h.removed; }),
-                         m_handlers.end());
+        m_handlers.erase(
+            std::remove_if(m_handlers.begin(), m_handlers.end(), [](const Handler& h) { return h.removed; }),
+            m_handlers.end());
 }
 
 void TouchDispatcher::removeAllDelegates() {
@@ -150,8 +150,7 @@ void TouchDispatcher::cancelAll() {
 void KeypadDispatcher::addDelegate(KeypadDelegate* d) {
     if (!d) return;
     m_removed.erase(d);
-    if (std::find(m_delegates.begin(), m_delegates.end(), d) == m_delegates.end())
-        m_delegates.push_back(d);
+    if (std::find(m_delegates.begin(), m_delegates.end(), d) == m_delegates.end()) m_delegates.push_back(d);
 }
 
 void KeypadDispatcher::removeDelegate(KeypadDelegate* d) {

@@ -26,7 +26,11 @@ EditBox* g_focused = nullptr;
 size_t validSequenceAt(const std::string& s, size_t i) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
     unsigned char c = b(0);
-    size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    size_t len = c < 0x80                   ? 1
+                 : (c >= 0xC2 && c <= 0xDF) ? 2
+                 : (c >= 0xE0 && c <= 0xEF) ? 3
+                 : (c >= 0xF0 && c <= 0xF4) ? 4
+                                            : 0;
     if (len == 0 || i + len > s.size()) return 0;
     for (size_t k = 1; k < len; ++k)
         if ((b(k) & 0xC0) != 0x80) return 0;
@@ -54,9 +58,8 @@ std::string cleanText(const std::string& s) {
 
 // Character count of clean UTF-8: every byte that is not a continuation starts one.
 size_t countChars(const std::string& s) {
-    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char ch) {
-        return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-    }));
+    return static_cast<size_t>(std::count_if(
+        s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
 }
 
 // The first n characters of clean UTF-8.
@@ -204,7 +207,8 @@ void EditBox::setEnabled(bool enabled) {
 // ---- display ----
 
 std::string EditBox::getDisplayedText() const {
-    std::string shown = m_inputFlag == EditBoxInputFlag::PASSWORD ? std::string(countChars(m_text), '*') : m_text;
+    std::string shown =
+        m_inputFlag == EditBoxInputFlag::PASSWORD ? std::string(countChars(m_text), '*') : m_text;
     return shown + m_composition;
 }
 
@@ -351,7 +355,8 @@ void EditBox::visit(Renderer& renderer, const AffineTransform& parentTransform, 
     // Keep long text inside the box's frame.
     AffineTransform world = getNodeToParentTransform().concat(parentTransform);
     float inset = std::min(kPadding / 2, m_contentSize.width / 2);
-    renderer.pushClipRect(world.applyRect(Rect(inset, 0, m_contentSize.width - 2 * inset, m_contentSize.height)));
+    renderer.pushClipRect(
+        world.applyRect(Rect(inset, 0, m_contentSize.width - 2 * inset, m_contentSize.height)));
     Node::visit(renderer, parentTransform, parentOpacity, parentColor);
     renderer.popClipRect();
 }
@@ -359,7 +364,8 @@ void EditBox::visit(Renderer& renderer, const AffineTransform& parentTransform, 
 void EditBox::draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity, const Color3B& color) {
     // A caret after the text, blinking twice a second while editing.
     if (!m_editing || static_cast<int>(m_caretClock * 2) % 2 == 1) return;
-    float x = isPlaceholderShown() ? kPadding : m_textLabel->getPositionX() + m_textLabel->getContentSize().width;
+    float x =
+        isPlaceholderShown() ? kPadding : m_textLabel->getPositionX() + m_textLabel->getContentSize().width;
     float h = std::min(m_contentSize.height - 4, m_textLabel->getContentSize().height);
     if (h <= 0) h = m_contentSize.height * 0.6f;
     float y0 = (m_contentSize.height - h) / 2;

@@ -19,7 +19,13 @@ enum class EditBoxInputMode { ANY, EMAIL_ADDRESS, NUMERIC, PHONE_NUMBER, URL, DE
 
 // Keyboard hints. SENSITIVE asks for no prediction or learning; the desktop keyboard has none to
 // switch off, so the flag is only stored there. PASSWORD also hides the text on screen.
-enum class EditBoxInputFlag { PASSWORD, SENSITIVE, INITIAL_CAPS_WORD, INITIAL_CAPS_SENTENCE, INITIAL_CAPS_ALL_CHARACTERS };
+enum class EditBoxInputFlag {
+    PASSWORD,
+    SENSITIVE,
+    INITIAL_CAPS_WORD,
+    INITIAL_CAPS_SENTENCE,
+    INITIAL_CAPS_ALL_CHARACTERS
+};
 
 enum class EditBoxReturnType { DEFAULT, DONE, SEND, SEARCH, GO };
 
@@ -95,7 +101,8 @@ public:
     void update(float dt) override;
     void visit(Renderer& renderer, const AffineTransform& parentTransform, uint8_t parentOpacity,
                const Color3B& parentColor) override;
-    void draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity, const Color3B& color) override;
+    void draw(Renderer& renderer, const AffineTransform& world, uint8_t opacity,
+              const Color3B& color) override;
 
 protected:
     EditBox() = default;

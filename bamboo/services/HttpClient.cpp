@@ -170,7 +170,8 @@ void HttpClient::stopWorker() {
 
 void HttpClient::releaseAll() {
     if (!m_inFlight.empty())
-        BBLOG("http: shutting down with %zu request(s) unfinished; their callbacks are dropped", m_inFlight.size());
+        BBLOG("http: shutting down with %zu request(s) unfinished; their callbacks are dropped",
+              m_inFlight.size());
     // Releasing may run destructors of callback targets; take the map out first.
     std::map<uint64_t, HttpRequest*> requests;
     requests.swap(m_inFlight);
@@ -203,8 +204,10 @@ void HttpClient::send(HttpRequest* request) {
     job->url = request->getUrl();
     job->body = request->getRequestData();
     job->headers = request->getHeaders();
-    job->connectTimeoutMs = request->getConnectTimeoutMs() > 0 ? request->getConnectTimeoutMs() : m_connectTimeoutS * 1000L;
-    job->totalTimeoutMs = request->getTotalTimeoutMs() > 0 ? request->getTotalTimeoutMs() : m_totalTimeoutS * 1000L;
+    job->connectTimeoutMs =
+        request->getConnectTimeoutMs() > 0 ? request->getConnectTimeoutMs() : m_connectTimeoutS * 1000L;
+    job->totalTimeoutMs =
+        request->getTotalTimeoutMs() > 0 ? request->getTotalTimeoutMs() : m_totalTimeoutS * 1000L;
 
     request->retain();
     m_inFlight[job->id] = request;
@@ -286,7 +289,8 @@ void HttpClient::deliver() {
         response->setResponseHeaders(std::move(r->headers));
         response->setErrorBuffer(r->error);
         if (!r->succeed)
-            BBLOG("http: '%s' %s failed: %s", request->getTag().c_str(), request->getUrl().c_str(), r->error.c_str());
+            BBLOG("http: '%s' %s failed: %s", request->getTag().c_str(), request->getUrl().c_str(),
+                  r->error.c_str());
 
         if (Ref* target = request->getTarget())
             if (SEL_HttpResponse sel = request->getSelector()) (target->*sel)(this, response);

@@ -42,7 +42,8 @@ Rect TableView::rectForIndex(unsigned idx) const {
     if (idx >= numberOfCells()) return Rect();
     float total = m_rowStarts.back();
     float h = m_rowStarts[idx + 1] - m_rowStarts[idx];
-    float y = m_fillOrder == TableViewVerticalFillOrder::TOP_DOWN ? total - m_rowStarts[idx + 1] : m_rowStarts[idx];
+    float y =
+        m_fillOrder == TableViewVerticalFillOrder::TOP_DOWN ? total - m_rowStarts[idx + 1] : m_rowStarts[idx];
     return Rect(0, y, m_rowWidths[idx], h);
 }
 
@@ -82,7 +83,8 @@ void TableView::reloadData() {
     bool topDown = m_fillOrder == TableViewVerticalFillOrder::TOP_DOWN;
     float scrolled = 0;
     if (m_loaded)
-        scrolled = topDown ? getContentOffset().y - minContainerOffset().y : maxContainerOffset().y - getContentOffset().y;
+        scrolled = topDown ? getContentOffset().y - minContainerOffset().y
+                           : maxContainerOffset().y - getContentOffset().y;
 
     m_updating = true;
     for (auto& [idx, cell] : m_used) parkCell(cell);
@@ -149,11 +151,13 @@ void TableView::updateVisibleCells() {
         if (m_used.count(i)) continue;
         TableViewCell* cell = m_dataSource->tableCellAtIndex(this, i);
         if (!cell) {
-            logOnce("tableview-null-cell", "TableView: the data source gave no cell for row %u; row left empty", i);
+            logOnce("tableview-null-cell",
+                    "TableView: the data source gave no cell for row %u; row left empty", i);
             continue;
         }
         if (cell->getParent()) {
-            logOnce("tableview-busy-cell", "TableView: the cell for row %u is already in use; row left empty", i);
+            logOnce("tableview-busy-cell", "TableView: the cell for row %u is already in use; row left empty",
+                    i);
             continue;
         }
         Rect r = rectForIndex(i);

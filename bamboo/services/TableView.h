@@ -57,7 +57,9 @@ public:
     TableViewCell* dequeueCell();
     // The cell showing row idx, or null when that row is not on screen.
     TableViewCell* cellAtIndex(unsigned idx) const;
-    unsigned numberOfCells() const { return static_cast<unsigned>(m_rowStarts.empty() ? 0 : m_rowStarts.size() - 1); }
+    unsigned numberOfCells() const {
+        return static_cast<unsigned>(m_rowStarts.empty() ? 0 : m_rowStarts.size() - 1);
+    }
     // The row under a point in container coordinates, or TableViewCell::INVALID_INDEX.
     unsigned indexAtContainerPoint(const Vec2& p) const;
     // Row idx's rectangle in container coordinates.

@@ -39,7 +39,8 @@ Outcome play(CGameLayer* layer, int level, int seed, bool autoplay, float cap) {
     srand48(seed);
     std::unique_ptr<CAutoPlayer> player;
     if (autoplay) {
-        player = std::make_unique<CAutoPlayer>(CAutoPlayer::DEFAULT_MOVE_INTERVAL, static_cast<uint32_t>(seed));
+        player =
+            std::make_unique<CAutoPlayer>(CAutoPlayer::DEFAULT_MOVE_INTERVAL, static_cast<uint32_t>(seed));
         player->attach();
     }
     Outcome o;
@@ -88,14 +89,14 @@ int main(int argc, char** argv) {
             int ended = 0;
             for (int run = 1; run <= runs; ++run) {
                 Outcome o = play(layer, level, run, autoplay, cap);
-                std::printf("%-9s %5d %3d %9.0f%s %8d %6d\n", autoplay ? "autoplay" : "idle", level + 1, run, o.seconds,
-                            o.over ? " " : "+", o.score, o.moves);
+                std::printf("%-9s %5d %3d %9.0f%s %8d %6d\n", autoplay ? "autoplay" : "idle", level + 1, run,
+                            o.seconds, o.over ? " " : "+", o.score, o.moves);
                 total += o.seconds;
                 scores += o.score;
                 ended += o.over ? 1 : 0;
             }
-            std::printf("  mean: %.0f s, score %lld, %d of %d games ended (+ = still going at %.0f s)\n", total / runs,
-                        scores / runs, ended, runs, cap);
+            std::printf("  mean: %.0f s, score %lld, %d of %d games ended (+ = still going at %.0f s)\n",
+                        total / runs, scores / runs, ended, runs, cap);
             std::fflush(stdout);
         }
     }

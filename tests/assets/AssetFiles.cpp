@@ -111,7 +111,9 @@ void XMLCALL onEnd(void* ud, const XML_Char* name) {
     s->chars.clear();
 }
 
-void XMLCALL onChars(void* ud, const XML_Char* text, int len) { static_cast<ParseState*>(ud)->chars.append(text, size_t(len)); }
+void XMLCALL onChars(void* ud, const XML_Char* text, int len) {
+    static_cast<ParseState*>(ud)->chars.append(text, size_t(len));
+}
 
 const Node* find(const Node& n, const std::string& key) {
     for (const auto& [k, v] : n.dict)
@@ -272,8 +274,8 @@ bool readFnt(const std::string& path, Fnt& out, std::string& error) {
         } else if (tag == "chars") {
             out.count = num("count");
         } else if (tag == "char") {
-            out.chars[num("id")] = Glyph{num("x"), num("y"), num("width"), num("height"), num("xoffset"),
-                                         num("yoffset"), num("xadvance")};
+            out.chars[num("id")] = Glyph{num("x"),       num("y"),       num("width"),   num("height"),
+                                         num("xoffset"), num("yoffset"), num("xadvance")};
         }
     }
     if (out.lineHeight <= 0 || out.page.empty()) {

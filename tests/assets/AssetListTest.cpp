@@ -54,14 +54,16 @@ class AssetListTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(AssetListTest, EveryNameExistsWhereItsLineSays) {
     std::vector<AssetLine> lines;
     if (!readAssetList(GetParam(), lines)) {
-        if (std::string(GetParam()) == ASSETS_TSV_SHARED) GTEST_SKIP() << "no shared asset list beside the repo";
+        if (std::string(GetParam()) == ASSETS_TSV_SHARED)
+            GTEST_SKIP() << "no shared asset list beside the repo";
         FAIL() << "cannot read " << GetParam();
     }
     for (const auto& l : lines) {
         if (l.kind == "frame") {
             // The game loads one language's sheets, so a frame must be found in either language.
             for (const char* lc : kLanguages)
-                EXPECT_TRUE(definedIn(allowedSheets(l.where, lc), l.name)) << l.name << " missing for language " << lc;
+                EXPECT_TRUE(definedIn(allowedSheets(l.where, lc), l.name))
+                    << l.name << " missing for language " << lc;
         } else if (l.kind == "anim") {
             const Plist* p = sheet(l.where);
             ASSERT_NE(p, nullptr) << "sheet " << l.where << " missing";
@@ -77,7 +79,9 @@ TEST_P(AssetListTest, EveryNameExistsWhereItsLineSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, AssetListTest, ::testing::Values(ASSETS_TSV_COPY, ASSETS_TSV_SHARED),
-                         [](const auto& info) { return info.index == 0 ? std::string("RepoCopy") : std::string("Shared"); });
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("RepoCopy") : std::string("Shared");
+                         });
 
 TEST(AssetListCopy, MatchesTheSharedList) {
     bool shared = false, copy = false;

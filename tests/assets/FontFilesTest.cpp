@@ -7,8 +7,8 @@ using namespace assettest;
 
 namespace {
 
-const char* const kFonts[] = {"coin_number", "combo_number", "coutdown_number", "getcoin_number",
-                              "level_number", "point_number", "props_number", "score_number"};
+const char* const kFonts[] = {"coin_number",  "combo_number", "coutdown_number", "getcoin_number",
+                              "level_number", "point_number", "props_number",    "score_number"};
 
 class FontFileTest : public ::testing::TestWithParam<const char*> {};
 
@@ -37,12 +37,14 @@ TEST_P(FontFileTest, ParsesAndCoversTheCharacters) {
         EXPECT_LE(g.yoffset + g.height, fnt.lineHeight) << c;
         long ink = 0;
         for (int y = g.y; y < g.y + g.height; ++y)
-            for (int x = g.x; x < g.x + g.width; ++x) ink += page.rgba[(size_t(y) * page.width + x) * 4 + 3] > 64;
+            for (int x = g.x; x < g.x + g.width; ++x)
+                ink += page.rgba[(size_t(y) * page.width + x) * 4 + 3] > 64;
         EXPECT_GT(ink, 0) << "'" << c << "' is blank";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, FontFileTest, ::testing::ValuesIn(kFonts), [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Fonts, FontFileTest, ::testing::ValuesIn(kFonts),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(TtfFonts, MapNamesToShippedFiles) {
     bool ok = false;

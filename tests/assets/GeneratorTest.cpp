@@ -93,11 +93,12 @@ TEST_P(GeneratorRefuses, WithAMessageAndNonZeroExit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GeneratorRefuses,
-    ::testing::Values(BadCall{"NoArguments", {}, 2}, BadCall{"UnknownFlag", {"--frobnicate"}, 2},
-                      BadCall{"MissingValue", {"--out"}, 2},
-                      BadCall{"BothModes", {"--out", "/tmp/x", "--preview", "/tmp/y"}, 2},
-                      BadCall{"OutUnderAFile", {"--out", "/dev/null/res"}, 1},
-                      BadCall{"MissingFont", {"--out", "/tmp/assetgen-never", "--cjk-font", "/nonexistent.ttc"}, 1}),
+    ::testing::Values(
+        BadCall{"NoArguments", {}, 2}, BadCall{"UnknownFlag", {"--frobnicate"}, 2},
+        BadCall{"MissingValue", {"--out"}, 2},
+        BadCall{"BothModes", {"--out", "/tmp/x", "--preview", "/tmp/y"}, 2},
+        BadCall{"OutUnderAFile", {"--out", "/dev/null/res"}, 1},
+        BadCall{"MissingFont", {"--out", "/tmp/assetgen-never", "--cjk-font", "/nonexistent.ttc"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PackCase {
@@ -130,12 +131,14 @@ TEST_P(Packer, FitsOrRefuses) {
     b.release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Packer,
-    ::testing::Values(PackCase{"OneSmall", {{10, 10}}, true},
-                      PackCase{"FullSideNeedsNoGutterAtTheEdge", {{2048, 100}}, true},
-                      PackCase{"TooWide", {{2049, 10}}, false}, PackCase{"Empty", {{0, 10}}, false},
-                      PackCase{"TooManyForOneSheet", std::vector<std::pair<int, int>>(5, {1000, 1000}), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Packer,
+                         ::testing::Values(PackCase{"OneSmall", {{10, 10}}, true},
+                                           PackCase{"FullSideNeedsNoGutterAtTheEdge", {{2048, 100}}, true},
+                                           PackCase{"TooWide", {{2049, 10}}, false},
+                                           PackCase{"Empty", {{0, 10}}, false},
+                                           PackCase{"TooManyForOneSheet",
+                                                    std::vector<std::pair<int, int>>(5, {1000, 1000}),
+                                                    false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -52,7 +52,8 @@ TEST_P(SheetFileTest, FramesLieInsideAndApart) {
         for (size_t j = i + 1; j < rects.size(); ++j) {
             const Rect& a = rects[i].second;
             const Rect& b = rects[j].second;
-            bool apart = a.x + a.w + 2 <= b.x || b.x + b.w + 2 <= a.x || a.y + a.h + 2 <= b.y || b.y + b.h + 2 <= a.y;
+            bool apart =
+                a.x + a.w + 2 <= b.x || b.x + b.w + 2 <= a.x || a.y + a.h + 2 <= b.y || b.y + b.h + 2 <= a.y;
             EXPECT_TRUE(apart) << rects[i].first << " and " << rects[j].first << " touch";
         }
 }
@@ -61,13 +62,15 @@ TEST_P(SheetFileTest, EveryFrameHasVisiblePixelsAndCleanTransparency) {
     for (const auto& [name, r] : m_plist.frames) {
         long visible = 0;
         for (int y = r.y; y < r.y + r.h; ++y)
-            for (int x = r.x; x < r.x + r.w; ++x) visible += m_image.rgba[(size_t(y) * m_image.width + x) * 4 + 3] > 16;
+            for (int x = r.x; x < r.x + r.w; ++x)
+                visible += m_image.rgba[(size_t(y) * m_image.width + x) * 4 + 3] > 16;
         EXPECT_GT(visible * 100, long(r.w) * r.h) << name << " is (nearly) empty";
     }
     // Straight alpha on disk: fully transparent texels carry no colour.
     size_t dirty = 0;
     for (size_t i = 0; i < m_image.rgba.size(); i += 4)
-        if (m_image.rgba[i + 3] == 0 && (m_image.rgba[i] | m_image.rgba[i + 1] | m_image.rgba[i + 2])) ++dirty;
+        if (m_image.rgba[i + 3] == 0 && (m_image.rgba[i] | m_image.rgba[i + 1] | m_image.rgba[i + 2]))
+            ++dirty;
     EXPECT_EQ(dirty, 0u);
 }
 
@@ -76,8 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Sheets, SheetFileTest, ::testing::ValuesIn(plistFiles()
 
 TEST(SheetList, EverySheetTheGameLoadsIsThere) {
     // The per-sheet tests above are built from the files found, so check the list itself here.
-    const char* const expected[] = {"common", "common2", "common3", "lang2_en", "lang2_zh", "lang_en", "lang_zh",
-                                    "loading", "newshop", "propseffect", "propseffect2", "propseffect3"};
+    const char* const expected[] = {"common",   "common2",     "common3",      "lang2_en",
+                                    "lang2_zh", "lang_en",     "lang_zh",      "loading",
+                                    "newshop",  "propseffect", "propseffect2", "propseffect3"};
     EXPECT_EQ(plistFiles(), std::vector<std::string>(std::begin(expected), std::end(expected)));
 }
 

@@ -115,7 +115,8 @@ TEST_P(SoundTest, RendersLoudEnoughWithoutClipping) {
     if (s.music) {
         // A loop's end must run into its start no more abruptly than any two samples inside it.
         double steepest = 0;
-        for (size_t i = 1; i < pcm.size(); ++i) steepest = std::max(steepest, double(std::abs(pcm[i] - pcm[i - 1])));
+        for (size_t i = 1; i < pcm.size(); ++i)
+            steepest = std::max(steepest, double(std::abs(pcm[i] - pcm[i - 1])));
         EXPECT_LE(std::abs(pcm.back() - pcm.front()), steepest) << s.file;
         EXPECT_LT(std::abs(pcm.back() - pcm.front()), 0.08) << s.file;
     } else {
@@ -211,8 +212,8 @@ TEST_P(MusicLoopTest, DecodedEndRunsIntoDecodedStart) {
     // No step in level either: the last and the first quarter second sound alike.
     const size_t w = 11025;
     double endDb = dbOf(rmsOf(pcm, pcm.size() - w, w)), startDb = dbOf(rmsOf(pcm, 0, w));
-    std::printf("%s: start %.1f dB, end %.1f dB, seam %.4f, typical step %.4f\n", s.file.c_str(), startDb, endDb,
-                seam, typical);
+    std::printf("%s: start %.1f dB, end %.1f dB, seam %.4f, typical step %.4f\n", s.file.c_str(), startDb,
+                endDb, seam, typical);
     EXPECT_NEAR(endDb, startDb, 4.0) << s.file;
     EXPECT_GT(startDb, -40) << s.file << " starts silent";
 }
@@ -235,12 +236,13 @@ INSTANTIATE_TEST_SUITE_P(Sounds, SoundTest, ::testing::ValuesIn(assetgen::allSou
 INSTANTIATE_TEST_SUITE_P(Music, MusicLoopTest, ::testing::ValuesIn(musicTracks()), soundName);
 
 TEST(SoundTable, HasTheGamesTwentyFourEffectsAndThreeTracksInOrder) {
-    const char* order[] = {"bird1.mp3", "bird2.mp3", "bird3.mp3", "bird4.mp3", "bird5.mp3", "bird6.mp3",
-                           "bird7.mp3", "bomb.mp3", "click_classic.mp3", "drop_crash.mp3", "drop.mp3",
-                           "five_fire.mp3", "four_merge.mp3", "lightning_bomb.mp3", "lose_point.mp3", "lose.mp3",
-                           "pause.mp3", "point_bomb.mp3", "six_merge.mp3", "strom.mp3", "three_bomb.mp3",
-                           "three_merge.mp3", "unlock.mp3", "warning_die.mp3", "bgm_menu.mp3", "bgm_game.mp3",
-                           "bgm_fight.mp3"};
+    const char* order[] = {"bird1.mp3",         "bird2.mp3",          "bird3.mp3",      "bird4.mp3",
+                           "bird5.mp3",         "bird6.mp3",          "bird7.mp3",      "bomb.mp3",
+                           "click_classic.mp3", "drop_crash.mp3",     "drop.mp3",       "five_fire.mp3",
+                           "four_merge.mp3",    "lightning_bomb.mp3", "lose_point.mp3", "lose.mp3",
+                           "pause.mp3",         "point_bomb.mp3",     "six_merge.mp3",  "strom.mp3",
+                           "three_bomb.mp3",    "three_merge.mp3",    "unlock.mp3",     "warning_die.mp3",
+                           "bgm_menu.mp3",      "bgm_game.mp3",       "bgm_fight.mp3"};
     auto sounds = assetgen::allSounds();
     ASSERT_EQ(sounds.size(), std::size(order));
     for (size_t i = 0; i < sounds.size(); ++i) {

@@ -10,11 +10,31 @@ using namespace assettest;
 
 namespace {
 
-const char* const kKeys[] = {"needinputname", "inputtips", "modifynamesuccess", "namecannotbenull", "propsdescr",
-                             "stromdescr", "rocketdescr", "keydescr", "wanddescr", "lockdescr", "bantouchdescr",
-                             "uprowdescr", "coinname_600", "coinname_1300", "coinname_2000", "coinname_3400",
-                             "coinname_5000", "share", "online", "networkerror", "kickedbyserver", "postscorefail",
-                             "getrankfail", "coinpackname", "coinpackname_daily"};
+const char* const kKeys[] = {"needinputname",
+                             "inputtips",
+                             "modifynamesuccess",
+                             "namecannotbenull",
+                             "propsdescr",
+                             "stromdescr",
+                             "rocketdescr",
+                             "keydescr",
+                             "wanddescr",
+                             "lockdescr",
+                             "bantouchdescr",
+                             "uprowdescr",
+                             "coinname_600",
+                             "coinname_1300",
+                             "coinname_2000",
+                             "coinname_3400",
+                             "coinname_5000",
+                             "share",
+                             "online",
+                             "networkerror",
+                             "kickedbyserver",
+                             "postscorefail",
+                             "getrankfail",
+                             "coinpackname",
+                             "coinpackname_daily"};
 
 bool hasCjk(const std::string& s) {
     // Any three-byte UTF-8 sequence in the CJK block U+4E00..U+9FFF starts with E4..E9.

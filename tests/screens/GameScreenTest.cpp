@@ -44,7 +44,8 @@ void GameScreenTest::saveGame(const std::vector<std::string>& rows, const std::v
             int variant = std::isupper(static_cast<unsigned char>(ch)) ? 1 : 0;
             for (const SavedSpecial& s : specials)
                 if (s.row == r && s.column == c) variant = s.variant;
-            CacheItem item(r, c, static_cast<int>(initials.find(static_cast<char>(std::tolower(ch)))), variant);
+            CacheItem item(r, c, static_cast<int>(initials.find(static_cast<char>(std::tolower(ch)))),
+                           variant);
             data->cacheItem(item);
         }
     for (size_t i = 0; i < props.size(); ++i) data->setPropsNum(static_cast<int>(i), props[i]);
@@ -60,9 +61,10 @@ std::string GameScreenTest::at(int row, int column) {
     return s.str();
 }
 
-Json::Value GameScreenTest::run(int frames, const std::string& script, const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {"--headless", "--scene", "game", "--frames", std::to_string(frames),
-                                     "--data-dir", m_dir + "/data"};
+Json::Value GameScreenTest::run(int frames, const std::string& script,
+                                const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {"--headless",           "--scene",    "game",         "--frames",
+                                     std::to_string(frames), "--data-dir", m_dir + "/data"};
     if (!script.empty()) {
         const std::string path = m_dir + "/script.txt";
         std::ofstream(path) << script;

@@ -16,8 +16,8 @@ namespace {
 //   row 6  m.....p
 //   row 7  cbm.bmc
 //   row 8  ppcmbcm
-const std::vector<std::string> kBoard = {".......", ".......", ".......", ".......", ".......", ".......",
-                                         "m.....p", "cbm.bmc", "ppcmbcm"};
+const std::vector<std::string> kBoard = {".......", ".......", ".......", ".......", ".......",
+                                         ".......", "m.....p", "cbm.bmc", "ppcmbcm"};
 
 class PlayScreen : public GameScreenTest {
 protected:
@@ -28,7 +28,8 @@ protected:
         s << frame << " down 0 " << at(cells.front().first, cells.front().second) << "\n";
         for (size_t i = 1; i < cells.size(); ++i)
             s << frame + static_cast<int>(i) << " move 0 " << at(cells[i].first, cells[i].second) << "\n";
-        s << frame + static_cast<int>(cells.size()) << " up 0 " << at(cells.back().first, cells.back().second) << "\n";
+        s << frame + static_cast<int>(cells.size()) << " up 0 " << at(cells.back().first, cells.back().second)
+          << "\n";
         return s.str();
     }
 };
@@ -67,10 +68,12 @@ TEST_F(PlayScreen, FastMovesOverPiecesStopNextToThemGoingRightAndStayGoingLeft) 
 
 TEST_F(PlayScreen, LockedAndBuriedPiecesStayWhereTheyAre) {
     // The locked bear on top and the buried cat in the middle of row 8 cannot be taken.
-    saveGame({".......", ".......", ".......", ".......", ".......", ".......", "B......", "cbm.bmc", "ppcmbcm"});
+    saveGame(
+        {".......", ".......", ".......", ".......", ".......", ".......", "B......", "cbm.bmc", "ppcmbcm"});
     // The same gesture on a free piece afterwards does move it (the touches do reach the board).
     const std::string script = dragScript(10, {{6, 0}, {5, 0}, {5, 1}, {5, 2}, {5, 3}}) +
-                               dragScript(30, {{8, 2}, {7, 3}}) + dragScript(50, {{7, 6}, {6, 6}, {6, 5}, {6, 4}, {6, 3}});
+                               dragScript(30, {{8, 2}, {7, 3}}) +
+                               dragScript(50, {{7, 6}, {6, 6}, {6, 5}, {6, 4}, {6, 3}});
     Json::Value v = run(90, script);
     EXPECT_EQ(rows(v)[6], "B......");
     EXPECT_EQ(rows(v)[7], "cbmcbm.");
@@ -80,8 +83,8 @@ TEST_F(PlayScreen, LockedAndBuriedPiecesStayWhereTheyAre) {
 
 TEST_F(PlayScreen, AGroupOfFiveWithALockLeavesOnePieceAndScoresEightHundred) {
     // Four bears and a locked one in row 7 over a full row 8; the fifth bear drops in on the right.
-    saveGame({".......", ".......", ".......", ".......", ".......", "......b", "c.....c", "bbBb..m",
-               "cmpcmpc"});
+    saveGame(
+        {".......", ".......", ".......", ".......", ".......", "......b", "c.....c", "bbBb..m", "cmpcmpc"});
     const std::string script = dragScript(10, {{5, 6}, {5, 5}, {5, 4}, {6, 4}});
     Json::Value v = run(160, script);
     EXPECT_EQ(v["score"].asInt(), 800);

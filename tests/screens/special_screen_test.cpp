@@ -95,8 +95,8 @@ TEST_F(SpecialScreen, AClearedLightBlowsUpItsNeighbours) {
 
 TEST_F(SpecialScreen, TheRocketBurnsTheBottomRowOnceItHasFlown) {
     saveGame(kBoard, {}, {0, 1, 0, 0});
-    const std::string script =
-        "5 screenshot " + m_dir + "/rocket_before.png\n" + tap(10, 1) + "40 screenshot " + m_dir + "/rocket.png\n";
+    const std::string script = "5 screenshot " + m_dir + "/rocket_before.png\n" + tap(10, 1) +
+                               "40 screenshot " + m_dir + "/rocket.png\n";
     Json::Value early = run(95, script);  // 1.4 s after the tap: not yet
     EXPECT_EQ(early["score"].asInt(), 0);
     EXPECT_EQ(rows(early)[8], "ppcmbcm");

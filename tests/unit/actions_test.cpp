@@ -747,5 +747,8 @@ TEST_P(RestartOrder, ANodeStartingAgainRunsAfterTheNodesThatStartedMeanwhile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestartOrder,
-                         ::testing::Values(RestartCase{"EndedInAStep", false}, RestartCase{"StoppedBetweenSteps", true}),
-                         [](const ::testing::TestParamInfo<RestartCase>& i) { return std::string(i.param.name); });
+                         ::testing::Values(RestartCase{"EndedInAStep", false},
+                                           RestartCase{"StoppedBetweenSteps", true}),
+                         [](const ::testing::TestParamInfo<RestartCase>& i) {
+                             return std::string(i.param.name);
+                         });

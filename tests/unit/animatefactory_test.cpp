@@ -29,7 +29,8 @@ protected:
     }
     // The frame animation inside what the factory handed out.
     static Animate* animateOf(Action* a) {
-        if (auto* forever = dynamic_cast<RepeatForever*>(a)) return dynamic_cast<Animate*>(forever->getInnerAction());
+        if (auto* forever = dynamic_cast<RepeatForever*>(a))
+            return dynamic_cast<Animate*>(forever->getInnerAction());
         return dynamic_cast<Animate*>(a);
     }
     Sprite* spriteOnStage() {
@@ -54,12 +55,12 @@ struct AnimCase {
 };
 
 const AnimCase kTable[] = {
-    {"bomb", "propseffect2", 16, 0.02f, false},      {"light", "propseffect2", 12, 0.18f, true},
-    {"fire", "propseffect", 12, 0.18f, true},        {"fireEffect", "propseffect", 12, 0.18f, true},
-    {"lightning", "propseffect", 12, 0.18f, true},   {"spark", "propseffect", 4, 0.18f, true},
-    {"blackhole", "propseffect", 12, 0.18f, true},   {"blackholeEffect", "propseffect", 24, 0.18f, true},
-    {"mainmenu_grass", "common", 3, 0.2f, false},    {"wand", "propseffect3", 23, 0.1f, true},
-    {"rocket", "propseffect2", 3, 0.2f, true},       {"strom", "propseffect2", 24, 0.2f, true},
+    {"bomb", "propseffect2", 16, 0.02f, false},    {"light", "propseffect2", 12, 0.18f, true},
+    {"fire", "propseffect", 12, 0.18f, true},      {"fireEffect", "propseffect", 12, 0.18f, true},
+    {"lightning", "propseffect", 12, 0.18f, true}, {"spark", "propseffect", 4, 0.18f, true},
+    {"blackhole", "propseffect", 12, 0.18f, true}, {"blackholeEffect", "propseffect", 24, 0.18f, true},
+    {"mainmenu_grass", "common", 3, 0.2f, false},  {"wand", "propseffect3", 23, 0.1f, true},
+    {"rocket", "propseffect2", 3, 0.2f, true},     {"strom", "propseffect2", 24, 0.2f, true},
 };
 
 void PrintTo(const AnimCase& c, std::ostream* os) { *os << c.name; }
@@ -144,14 +145,13 @@ TEST_P(FiniteAnimation, EndsAfterItsLastFrame) {
 
 // 16 x 0.02 s = 0.32 s (19.2 frames); 3 x 0.2 s = 0.6 s (36 frames).
 INSTANTIATE_TEST_SUITE_P(Table, FiniteAnimation,
-                         ::testing::Values(FiniteCase{"bomb", 18, 16},
-                                           FiniteCase{"mainmenu_grass", 35, 3}));
+                         ::testing::Values(FiniteCase{"bomb", 18, 16}, FiniteCase{"mainmenu_grass", 35, 3}));
 
 TEST_F(AnimateFactoryTest, LoadsASheetTheFirstTimeOneOfItsFramesIsNeeded) {
     auto* cache = SpriteFrameCache::getInstance();  // fresh with the new director
     ASSERT_EQ(cache->findSpriteFrame("wand1.png"), nullptr);
-    Animate* a = CAnimateFactory::createAnimateByPlist("test_wand", "propseffect3.png", "propseffect3.plist", "wand", 1,
-                                                       23, 0.1f);
+    Animate* a = CAnimateFactory::createAnimateByPlist("test_wand", "propseffect3.png", "propseffect3.plist",
+                                                       "wand", 1, 23, 0.1f);
     ASSERT_NE(a, nullptr);
     EXPECT_NE(cache->findSpriteFrame("wand1.png"), nullptr);
     EXPECT_EQ(a->getAnimation()->getFrames().size(), 23u);
@@ -163,13 +163,13 @@ TEST_F(AnimateFactoryTest, LoadsASheetTheFirstTimeOneOfItsFramesIsNeeded) {
 }
 
 TEST_F(AnimateFactoryTest, MissingFramesAreLeftOutAndTheAnimationStillRuns) {
-    Animate* some = CAnimateFactory::createAnimateByPlist("test_fire_long", "propseffect.png", "propseffect.plist",
-                                                          "fire", 10, 14, 0.1f);
+    Animate* some = CAnimateFactory::createAnimateByPlist("test_fire_long", "propseffect.png",
+                                                          "propseffect.plist", "fire", 10, 14, 0.1f);
     ASSERT_NE(some, nullptr);
     EXPECT_EQ(some->getAnimation()->getFrames().size(), 3u);  // fire10..fire12
 
-    Animate* none = CAnimateFactory::createAnimateByPlist("test_nosheet", "nosheet.png", "nosheet.plist", "ghost", 1,
-                                                          5, 0.1f, true);
+    Animate* none = CAnimateFactory::createAnimateByPlist("test_nosheet", "nosheet.png", "nosheet.plist",
+                                                          "ghost", 1, 5, 0.1f, true);
     ASSERT_NE(none, nullptr);
     EXPECT_TRUE(none->getAnimation()->getFrames().empty());
     Sprite* s = spriteOnStage();

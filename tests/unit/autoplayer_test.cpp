@@ -37,7 +37,8 @@ protected:
 };
 
 TEST_F(AutoPlayer, PlansAMoveThatMakesAGroupThroughEmptyCells) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", "....c..", "pp..c.p"});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", "....c..", "pp..c.p"});
     CAutoPlayer player;
     CAutoPlayer::Move move;
     ASSERT_TRUE(player.planMove(*m_layer, &move));
@@ -56,7 +57,8 @@ TEST_F(AutoPlayer, PlansAMoveThatMakesAGroupThroughEmptyCells) {
 }
 
 TEST_F(AutoPlayer, PlaysItsMoveThroughTheTouchesAndTheGroupIsCleared) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", "....c..", "pp..c.p"});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", "....c..", "pp..c.p"});
     CAutoPlayer player(1.0f);
     player.attach();
     stepFor(1.5f);
@@ -68,19 +70,22 @@ TEST_F(AutoPlayer, PlaysItsMoveThroughTheTouchesAndTheGroupIsCleared) {
 }
 
 TEST_F(AutoPlayer, PrefersSettingAGroupUpToNothingAndLeavesAHopelessBoardAlone) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p....pc"});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p....pc"});
     CAutoPlayer player;
     CAutoPlayer::Move move;
     // Nothing can make three; the two pandas can be made a pair.
     ASSERT_TRUE(player.planMove(*m_layer, &move));
     EXPECT_EQ(move.gain, 0);
     clearBoard();
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p......"});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p......"});
     EXPECT_FALSE(player.planMove(*m_layer, &move));
 }
 
 TEST_F(AutoPlayer, DrawsNoneOfTheBoardsRandomNumbers) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", "bcb.mpm", "mpcbcmb", "pbmcbpc"});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", "bcb.mpm", "mpcbcmb", "pbmcbpc"});
     unsigned short probe[3] = {1, 2, 3};
     unsigned short saved[3];
     std::memcpy(saved, seed48(probe), sizeof saved);
@@ -117,13 +122,15 @@ TEST(AutoPlayerSettings, TheIntervalComesFromTheEnvironmentWithinLimits) {
         const char* value;
         float expected;
     };
-    const Case cases[] = {{nullptr, 1.0f}, {"0.5", 0.5f}, {"2", 2.0f}, {"0", 1.0f}, {"fast", 1.0f}, {"1e9", 1.0f}, {"0.3s", 1.0f}};
+    const Case cases[] = {{nullptr, 1.0f}, {"0.5", 0.5f}, {"2", 2.0f},   {"0", 1.0f},
+                          {"fast", 1.0f},  {"1e9", 1.0f}, {"0.3s", 1.0f}};
     for (const Case& c : cases) {
         if (c.value)
             ::setenv("MOSSBELL_AUTOPLAY_INTERVAL", c.value, 1);
         else
             ::unsetenv("MOSSBELL_AUTOPLAY_INTERVAL");
-        EXPECT_FLOAT_EQ(CAutoPlayer::intervalFromEnvironment(), c.expected) << (c.value ? c.value : "(unset)");
+        EXPECT_FLOAT_EQ(CAutoPlayer::intervalFromEnvironment(), c.expected)
+            << (c.value ? c.value : "(unset)");
     }
     ::unsetenv("MOSSBELL_AUTOPLAY_INTERVAL");
 }

@@ -25,7 +25,7 @@ protected:
             m_layer->m_bNewBoard = false;
             m_layer->m_iSuspend = 1;
         }
-        step();  // the scene starts at the end of this frame
+        step();              // the scene starts at the end of this frame
         if (!quiet) step();  // the game's first frame step
         return m_layer;
     }

@@ -30,8 +30,11 @@ protected:
                 const char ch = rows[r][c];
                 if (ch == '.') continue;
                 const std::string initials = "pmcbreg";
-                const auto type = static_cast<CPanda::Type>(initials.find(static_cast<char>(std::tolower(ch))));
-                place(r, c, type, std::isupper(static_cast<unsigned char>(ch)) ? CPanda::VARIANT_LOCK : CPanda::VARIANT_NONE);
+                const auto type =
+                    static_cast<CPanda::Type>(initials.find(static_cast<char>(std::tolower(ch))));
+                place(r, c, type,
+                      std::isupper(static_cast<unsigned char>(ch)) ? CPanda::VARIANT_LOCK
+                                                                   : CPanda::VARIANT_NONE);
             }
     }
     std::vector<std::string> board() const { return CBoardSummary::boardRows(m_layer); }

@@ -36,7 +36,8 @@ protected:
     std::vector<CPanda*> piecesWith(CPanda::Variant v) const {
         std::vector<CPanda*> out;
         for (int i = 0; i < CGameLayer::CELLS; ++i)
-            if (m_layer->m_ppBoard[i] && m_layer->m_ppBoard[i]->getVariant() == v) out.push_back(m_layer->m_ppBoard[i]);
+            if (m_layer->m_ppBoard[i] && m_layer->m_ppBoard[i]->getVariant() == v)
+                out.push_back(m_layer->m_ppBoard[i]);
         return out;
     }
 };
@@ -130,9 +131,13 @@ class RiseRows : public Clear, public ::testing::WithParamInterface<RiseCase> {}
 const RiseCase kRiseCases[] = {
     {"ThreeClearedKeepOne", withBottom(kEmpty, "ppp...."), 1, 1},
     {"NineClearedMakeTwo",
-     {".......", ".......", ".......", ".......", ".......", ".......", ".......", "ccc....", "ppp.mmm"}, 1, 2},
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", "ccc....", "ppp.mmm"},
+     1,
+     2},
     {"FifteenClearedMakeThree",
-     {".......", ".......", ".......", ".......", ".......", ".......", "rrr....", "ccc.bbb", "ppp.mmm"}, 1, 3},
+     {".......", ".......", ".......", ".......", ".......", ".......", "rrr....", "ccc.bbb", "ppp.mmm"},
+     1,
+     3},
 };
 
 TEST_P(RiseRows, LargeClearsThickenTheNextRise) {
@@ -151,7 +156,9 @@ TEST_P(RiseRows, LargeClearsThickenTheNextRise) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RiseRows, ::testing::ValuesIn(kRiseCases),
-                         [](const ::testing::TestParamInfo<RiseCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<RiseCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(Clear, AClearedLightningPieceRaisesTheRiseToTwoButNotBelowThree) {
     for (int before : {1, 3}) {
@@ -173,7 +180,8 @@ TEST_F(Clear, LargeGroupsShowTheirSizeForHalfASecond) {
     EXPECT_EQ(badges[0]->getLocalZOrder(), 303);
     EXPECT_EQ(badges[0]->getNumberLabel()->getString(), "6");
     // Placed over the first member as it stood when the group was found, before it shook.
-    EXPECT_EQ(badges[0]->getPosition(), m_layer->cellCenter(8, 0) + bamboo::Vec2(0, first->getContentSize().height));
+    EXPECT_EQ(badges[0]->getPosition(),
+              m_layer->cellCenter(8, 0) + bamboo::Vec2(0, first->getContentSize().height));
     stepFor(0.6f);
     // Shown again at each search while the group waits, each for 0.5 s.
     EXPECT_LE(onLayer<CAnimalCombo>().size(), 3u);
@@ -255,9 +263,13 @@ struct RuleCase {
 
 TEST(ScoreRule, PointsByGroupSizeAndSpecialMember) {
     const RuleCase cases[] = {
-        {3, -1, {200, 200, 200}},           {4, 2, {0, 0, 600, 0}},       {5, 0, {800, 0, 0, 0, 0}},
-        {6, 5, {0, 0, 0, 0, 0, 1200}},      {7, 3, {0, 0, 0, 2000, 0, 0, 0}},
-        {10, 9, {0, 0, 0, 0, 0, 0, 0, 0, 0, 2000}}, {4, -1, {0, 0, 0, 0}},
+        {3, -1, {200, 200, 200}},
+        {4, 2, {0, 0, 600, 0}},
+        {5, 0, {800, 0, 0, 0, 0}},
+        {6, 5, {0, 0, 0, 0, 0, 1200}},
+        {7, 3, {0, 0, 0, 2000, 0, 0, 0}},
+        {10, 9, {0, 0, 0, 0, 0, 0, 0, 0, 0, 2000}},
+        {4, -1, {0, 0, 0, 0}},
     };
     for (const RuleCase& c : cases) {
         int* points = CGameLayer::getScoreRule(c.n, c.special);

@@ -17,9 +17,10 @@ bool parse(std::vector<const char*> args, CommandLine* out, std::string* error) 
 TEST(CommandLine, ReadsEveryFlag) {
     CommandLine c;
     std::string error;
-    ASSERT_TRUE(parse({"--headless", "--frames", "120", "--dt=0.02", "--size", "720x1280", "--scene",
-                       "placeholder", "--screenshot", "out.png", "--script", "walk.txt", "--autoplay",
-                       "--realtime", "--data-dir", "/tmp/d", "--lang", "zh", "--resources", "/tmp/r", "--mode", "versus"},
+    ASSERT_TRUE(parse({"--headless",  "--frames",    "120",          "--dt=0.02", "--size",   "720x1280",
+                       "--scene",     "placeholder", "--screenshot", "out.png",   "--script", "walk.txt",
+                       "--autoplay",  "--realtime",  "--data-dir",   "/tmp/d",    "--lang",   "zh",
+                       "--resources", "/tmp/r",      "--mode",       "versus"},
                       &c, &error))
         << error;
     EXPECT_TRUE(c.headless);
@@ -70,10 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--frames", "-3"}, "--frames"}, BadArgs{{"--frames", "ten"}, "--frames"},
         BadArgs{{"--frames", " 5"}, "--frames"}, BadArgs{{"--frames", "+5"}, "--frames"},
         BadArgs{{"--frames", "0x10"}, "--frames"}, BadArgs{{"--dt", " 0.5"}, "--dt"},
-        BadArgs{{"--dt", "0x0.1p0"}, "--dt"}, BadArgs{{"--dt", "0"}, "--dt"}, BadArgs{{"--dt", "2"}, "--dt"}, BadArgs{{"--dt", "inf"}, "--dt"},
-        BadArgs{{"--size", "640"}, "--size"}, BadArgs{{"--size", "0x100"}, "--size"},
-        BadArgs{{"--size", "640x-1"}, "--size"}, BadArgs{{"--size", "99999x100"}, "--size"},
-        BadArgs{{"--lang", "fr"}, "--lang"}, BadArgs{{"--mode", "duel"}, "--mode"}, BadArgs{{"--headless=yes"}, "--headless takes no value"},
+        BadArgs{{"--dt", "0x0.1p0"}, "--dt"}, BadArgs{{"--dt", "0"}, "--dt"}, BadArgs{{"--dt", "2"}, "--dt"},
+        BadArgs{{"--dt", "inf"}, "--dt"}, BadArgs{{"--size", "640"}, "--size"},
+        BadArgs{{"--size", "0x100"}, "--size"}, BadArgs{{"--size", "640x-1"}, "--size"},
+        BadArgs{{"--size", "99999x100"}, "--size"}, BadArgs{{"--lang", "fr"}, "--lang"},
+        BadArgs{{"--mode", "duel"}, "--mode"}, BadArgs{{"--headless=yes"}, "--headless takes no value"},
         BadArgs{{"--scene="}, "--scene"}, BadArgs{{"--headless"}, "--headless needs --frames"}));
 
 TEST(CommandLine, HelpNeedsNothingElse) {

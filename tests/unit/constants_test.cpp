@@ -123,8 +123,9 @@ TEST_P(FrameFillTest, DesignAreaCoversTheFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, FrameFillTest,
-                         ::testing::Values(bamboo::Size(640, 1136), bamboo::Size(720, 1280), bamboo::Size(1536, 2048),
-                                           bamboo::Size(1080, 2160), bamboo::Size(450, 800)));
+                         ::testing::Values(bamboo::Size(640, 1136), bamboo::Size(720, 1280),
+                                           bamboo::Size(1536, 2048), bamboo::Size(1080, 2160),
+                                           bamboo::Size(450, 800)));
 
 TEST_F(StartupTest, RunsTheLoadingSceneAsFirstScene) {
     launch(640, 1136);

@@ -28,24 +28,69 @@ struct PickCase {
 class PickUp : public BoardPlayTest, public ::testing::WithParamInterface<PickCase> {};
 
 const PickCase kPickCases[] = {
-    {"FreeOnTop", {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "...c..."},
-     8, 3, CPanda::STATUS_NORMAL, true, true},
-    {"CoveredButFreeBeside", {".......", ".......", ".......", ".......", ".......", ".......", ".......", "...m...", "..bc..."},
-     8, 3, CPanda::STATUS_NORMAL, true, true},
-    {"Buried", {".......", ".......", ".......", ".......", ".......", ".......", ".......", "...m...", "..bcr.."},
-     8, 3, CPanda::STATUS_NORMAL, false, true},
-    {"ColumnZeroCoveredWithARightNeighbour", {".......", ".......", ".......", ".......", ".......", ".......", ".......", "m......", "cb....."},
-     8, 0, CPanda::STATUS_NORMAL, false, true},
-    {"ColumnSixCoveredWithALeftNeighbour", {".......", ".......", ".......", ".......", ".......", ".......", ".......", "......m", ".....bc"},
-     8, 6, CPanda::STATUS_NORMAL, false, true},
-    {"ColumnSixCoveredWithNoLeftNeighbour", {".......", ".......", ".......", ".......", ".......", ".......", ".......", "......m", "......c"},
-     8, 6, CPanda::STATUS_NORMAL, true, true},
-    {"Locked", {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "...C..."},
-     8, 3, CPanda::STATUS_NORMAL, false, true},
-    {"Moving", {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "...c..."},
-     8, 3, CPanda::STATUS_RISE, false, true},
-    {"Shaking", {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "...c..."},
-     8, 3, CPanda::STATUS_CLEARING, false, true},
+    {"FreeOnTop",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "...c..."},
+     8,
+     3,
+     CPanda::STATUS_NORMAL,
+     true,
+     true},
+    {"CoveredButFreeBeside",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", "...m...", "..bc..."},
+     8,
+     3,
+     CPanda::STATUS_NORMAL,
+     true,
+     true},
+    {"Buried",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", "...m...", "..bcr.."},
+     8,
+     3,
+     CPanda::STATUS_NORMAL,
+     false,
+     true},
+    {"ColumnZeroCoveredWithARightNeighbour",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", "m......", "cb....."},
+     8,
+     0,
+     CPanda::STATUS_NORMAL,
+     false,
+     true},
+    {"ColumnSixCoveredWithALeftNeighbour",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", "......m", ".....bc"},
+     8,
+     6,
+     CPanda::STATUS_NORMAL,
+     false,
+     true},
+    {"ColumnSixCoveredWithNoLeftNeighbour",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", "......m", "......c"},
+     8,
+     6,
+     CPanda::STATUS_NORMAL,
+     true,
+     true},
+    {"Locked",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "...C..."},
+     8,
+     3,
+     CPanda::STATUS_NORMAL,
+     false,
+     true},
+    {"Moving",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "...c..."},
+     8,
+     3,
+     CPanda::STATUS_RISE,
+     false,
+     true},
+    {"Shaking",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "...c..."},
+     8,
+     3,
+     CPanda::STATUS_CLEARING,
+     false,
+     true},
 };
 
 TEST_P(PickUp, OnlyFreeRestingUnlockedPiecesAreTaken) {
@@ -61,12 +106,15 @@ TEST_P(PickUp, OnlyFreeRestingUnlockedPiecesAreTaken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, PickUp, ::testing::ValuesIn(kPickCases),
-                         [](const ::testing::TestParamInfo<PickCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<PickCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 class Drag : public BoardPlayTest {};
 
 TEST_F(Drag, ABuriedPieceCanBeTakenOnceASideNeighbourIsGone) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", "...m...", "..bcr.."});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", "...m...", "..bcr.."});
     EXPECT_FALSE(m_layer->checkCanDrag(8, 3));
     m_layer->removePanda(m_layer->getPanda(8, 4));
     EXPECT_TRUE(m_layer->checkCanDrag(8, 3));
@@ -75,7 +123,8 @@ TEST_F(Drag, ABuriedPieceCanBeTakenOnceASideNeighbourIsGone) {
 // ---- moving and releasing ----
 
 TEST_F(Drag, UpOverEmptySpaceAndAcrossThenFallsWhereReleased) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "pm....."});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "pm....."});
     CPanda* p = m_layer->getPanda(8, 0);
     drag({{8, 0}, {7, 0}, {6, 0}, {5, 0}, {5, 1}, {5, 2}, {5, 3}}, 0);
     // Released in the air: it sits on the cell's centre and starts to fall.
@@ -88,7 +137,8 @@ TEST_F(Drag, UpOverEmptySpaceAndAcrossThenFallsWhereReleased) {
 }
 
 TEST_F(Drag, ThePieceFollowsTheFingerOffCentreInsideEmptyCells) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p......"});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p......"});
     CPanda* p = m_layer->getPanda(8, 0);
     touchCell(InputEvent::TouchBegan, 8, 0);
     step(1);
@@ -111,8 +161,8 @@ TEST_F(Drag, ThePieceFollowsTheFingerOffCentreInsideEmptyCells) {
 struct FastMove {
     const char* name;
     std::string row8;
-    int from, to;           // columns of the piece and of the finger (row 8)
-    std::string expected;   // row 8 once released
+    int from, to;          // columns of the piece and of the finger (row 8)
+    std::string expected;  // row 8 once released
 };
 
 class FastMoves : public BoardPlayTest, public ::testing::WithParamInterface<FastMove> {};
@@ -137,10 +187,13 @@ TEST_P(FastMoves, OverOccupiedCellsInOneFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FastMoves, ::testing::ValuesIn(kFastMoves),
-                         [](const ::testing::TestParamInfo<FastMove>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<FastMove>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(Drag, DiagonalMovesWalkBackFromTheFingerToTheFirstFreeCell) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", "....mb.", "...cbm.", "p..cmb."});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", "....mb.", "...cbm.", "p..cmb."});
     CPanda* p = m_layer->getPanda(8, 0);
     touchCell(InputEvent::TouchBegan, 8, 0);
     step(1);
@@ -154,7 +207,8 @@ TEST_F(Drag, DiagonalMovesWalkBackFromTheFingerToTheFirstFreeCell) {
 // ---- fingers and events ----
 
 TEST_F(Drag, ASecondFingerIsIgnoredWhileTheFirstDrags) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p.....c"});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p.....c"});
     CPanda* p = m_layer->getPanda(8, 0);
     touchCell(InputEvent::TouchBegan, 8, 0, 0);
     step(1);
@@ -172,7 +226,8 @@ TEST_F(Drag, ASecondFingerIsIgnoredWhileTheFirstDrags) {
 }
 
 TEST_F(Drag, OnlyTheLastEventOfAFrameCounts) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p......"});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p......"});
     // A tap that begins and ends between two frame steps picks nothing up.
     touchCell(InputEvent::TouchBegan, 8, 0);
     touchCell(InputEvent::TouchEnded, 8, 0);
@@ -190,7 +245,8 @@ TEST_F(Drag, OnlyTheLastEventOfAFrameCounts) {
 }
 
 TEST_F(Drag, ALiftAndANewTouchInOneFrameDoNotLeaveThePieceHeld) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p.....c"});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p.....c"});
     CPanda* p = m_layer->getPanda(8, 0);
     CPanda* other = m_layer->getPanda(8, 6);
     touchCell(InputEvent::TouchBegan, 8, 0);
@@ -214,7 +270,8 @@ TEST_F(Drag, ALiftAndANewTouchInOneFrameDoNotLeaveThePieceHeld) {
 }
 
 TEST_F(Drag, ALiftPendingWhenTheGamePausesIsCarriedOutOnResume) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p......"});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "p......"});
     CPanda* p = m_layer->getPanda(8, 0);
     touchCell(InputEvent::TouchBegan, 8, 0);
     step(1);
@@ -244,7 +301,8 @@ const Refusal kRefusals[] = {
 };
 
 TEST_P(RefusedTouches, TakeNothingAndSayNothing) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "..c...."});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "..c...."});
     GetParam().apply(m_layer);
     touchCell(InputEvent::TouchBegan, 8, 2);
     step(2);
@@ -254,10 +312,13 @@ TEST_P(RefusedTouches, TakeNothingAndSayNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, RefusedTouches, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<Refusal>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(Drag, APieceOfAGroupBeingClearedRefusesTheTouch) {
-    setBoard({".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "ccc...p"});
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "ccc...p"});
     stepFor(1.8f);  // found at 0.2 s, fixed 1.5 s later
     ASSERT_TRUE(m_layer->m_bClearing);
     m_rec->clear();

@@ -1,5 +1,7 @@
 // The edit box: character limits on UTF-8 text, what starts and ends editing, the delegate's
 // calls, and when the placeholder shows. Input arrives as the harness sends it: queued events.
+#include "bamboo/services/EditBox.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,6 @@
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemSprite.h"
 #include "bamboo/core/Scene.h"
-#include "bamboo/services/EditBox.h"
 
 using namespace bamboo;
 
@@ -36,7 +37,9 @@ struct Calls : EditBoxDelegate {
     void editBoxEditingDidBegin(EditBox*) override { log.push_back("begin"); }
     void editBoxEditingDidEnd(EditBox*) override { log.push_back("end"); }
     void editBoxTextChanged(EditBox*, const std::string& t) override { log.push_back("changed:" + t); }
-    void editBoxReturn(EditBox* box) override { log.push_back(box->isEditing() ? "return-while-editing" : "return"); }
+    void editBoxReturn(EditBox* box) override {
+        log.push_back(box->isEditing() ? "return-while-editing" : "return");
+    }
 };
 
 // Remembers whether the engine asked for the keyboard.
@@ -132,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"paste_cut_at_boundary", {"一二三四五六七八九十"}, "一二三四五六七八"},
         LimitCase{"mixed_widths", {"ab", "一二三四五六七八"}, "ab一二三四五六"},
         LimitCase{"four_byte_characters", {"\U0001F43C\U0001F43C", "abcdefg"}, "\U0001F43C\U0001F43Cabcdef"},
-        LimitCase{"invalid_bytes_dropped", {"a\xff\xfe" "b", "\xe7\x86", "c"}, "abc"},
+        LimitCase{"invalid_bytes_dropped",
+                  {"a\xff\xfe"
+                   "b",
+                   "\xe7\x86", "c"},
+                  "abc"},
         LimitCase{"line_breaks_dropped", {"ab\ncd\r\te"}, "abcde"}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -3,9 +3,9 @@
 // each removes itself, and one that cannot be built is null without disturbing the game.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
-#include <array>
 #include <cstring>
 #include <string>
 

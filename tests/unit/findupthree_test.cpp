@@ -24,8 +24,8 @@ using CellSet = std::set<std::pair<int, int>>;
 struct Case {
     const char* name;
     const char* rows[9];
-    CPanda::Status other;             // status of the upper-case pieces
-    std::vector<CellSet> groups;      // expected, in result order
+    CPanda::Status other;         // status of the upper-case pieces
+    std::vector<CellSet> groups;  // expected, in result order
 };
 
 int typeOf(char c) {
@@ -65,24 +65,52 @@ CellSet cellsOf(const CPandaGroup& g) {
 }
 
 const Case kCases[] = {
-    {"LShape", {".......", ".......", ".......", ".......", ".......", ".......", "p......", "p......", "pp....."},
-     CPanda::STATUS_NORMAL, {{{6, 0}, {7, 0}, {8, 0}, {8, 1}}}},
-    {"ThreeOnlyDiagonally", {".......", ".......", ".......", ".......", ".......", ".......", "..p....", ".p.....", "p......"},
-     CPanda::STATUS_NORMAL, {}},
-    {"TwoGroupsOfOneType", {".......", ".......", ".......", ".......", ".......", ".......", "m.....m", "m.....m", "mcccc.m"},
+    {"LShape",
+     {".......", ".......", ".......", ".......", ".......", ".......", "p......", "p......", "pp....."},
+     CPanda::STATUS_NORMAL,
+     {{{6, 0}, {7, 0}, {8, 0}, {8, 1}}}},
+    {"ThreeOnlyDiagonally",
+     {".......", ".......", ".......", ".......", ".......", ".......", "..p....", ".p.....", "p......"},
+     CPanda::STATUS_NORMAL,
+     {}},
+    {"TwoGroupsOfOneType",
+     {".......", ".......", ".......", ".......", ".......", ".......", "m.....m", "m.....m", "mcccc.m"},
      CPanda::STATUS_NORMAL,
      {{{6, 0}, {7, 0}, {8, 0}}, {{8, 1}, {8, 2}, {8, 3}, {8, 4}}, {{6, 6}, {7, 6}, {8, 6}}}},
-    {"SnakeOfFifteen", {".......", ".......", ".......", "bbbbbb.", ".....b.", ".bbbbb.", ".b.....", ".b.....", "cbc...."},
+    {"SnakeOfFifteen",
+     {".......", ".......", ".......", "bbbbbb.", ".....b.", ".bbbbb.", ".b.....", ".b.....", "cbc...."},
      CPanda::STATUS_NORMAL,
-     {{{3, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {4, 5}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {5, 5}, {6, 1}, {7, 1}, {8, 1}}}},
-    {"AFallingPieceSplitsALine", {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "rrRrr.."},
-     CPanda::STATUS_FALL, {}},
-    {"ADraggedPieceNeverJoins", {".......", ".......", ".......", ".......", ".......", ".......", ".......", "...E...", "..eee.."},
-     CPanda::STATUS_DRAG, {{{8, 2}, {8, 3}, {8, 4}}}},
-    {"AWaitingGroupIsFoundAgainAndGrows", {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "GGGg..."},
-     CPanda::STATUS_CLEARING, {{{8, 0}, {8, 1}, {8, 2}, {8, 3}}}},
-    {"EmptyBoard", {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "......."},
-     CPanda::STATUS_NORMAL, {}},
+     {{{3, 0},
+       {3, 1},
+       {3, 2},
+       {3, 3},
+       {3, 4},
+       {3, 5},
+       {4, 5},
+       {5, 1},
+       {5, 2},
+       {5, 3},
+       {5, 4},
+       {5, 5},
+       {6, 1},
+       {7, 1},
+       {8, 1}}}},
+    {"AFallingPieceSplitsALine",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "rrRrr.."},
+     CPanda::STATUS_FALL,
+     {}},
+    {"ADraggedPieceNeverJoins",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", "...E...", "..eee.."},
+     CPanda::STATUS_DRAG,
+     {{{8, 2}, {8, 3}, {8, 4}}}},
+    {"AWaitingGroupIsFoundAgainAndGrows",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "GGGg..."},
+     CPanda::STATUS_CLEARING,
+     {{{8, 0}, {8, 1}, {8, 2}, {8, 3}}}},
+    {"EmptyBoard",
+     {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "......."},
+     CPanda::STATUS_NORMAL,
+     {}},
 };
 
 TEST_P(FindUpThreeTest, FindsTheGroupsOfTheBoard) {
@@ -119,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Boards, FindUpThreeTest, ::testing::ValuesIn(kCases),
 class FindUpThreeRules : public FindUpThreeTest {};
 
 TEST_F(FindUpThreeRules, AWaitingGroupThatLostAMemberFallsBackToRest) {
-    const char* rows[9] = {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "PP....."};
+    const char* rows[9] = {".......", ".......", ".......", ".......", ".......",
+                           ".......", ".......", ".......", "PP....."};
     build(rows, CPanda::STATUS_CLEARING);
     CFindUpThreeItems finder(m_board, 9, 7, 3);
     EXPECT_TRUE(finder.getResult()->empty());
@@ -129,7 +158,8 @@ TEST_F(FindUpThreeRules, AWaitingGroupThatLostAMemberFallsBackToRest) {
 
 TEST_F(FindUpThreeRules, MembersComeDepthFirstRightUpLeftDown) {
     // From (8,0): right to (8,1) and (8,2), up to (7,2), left to (7,1), up to (6,1).
-    const char* rows[9] = {".......", ".......", ".......", ".......", ".......", ".......", ".c.....", ".cc....", "ccc...."};
+    const char* rows[9] = {".......", ".......", ".......", ".......", ".......",
+                           ".......", ".c.....", ".cc....", "ccc...."};
     build(rows, CPanda::STATUS_NORMAL);
     CFindUpThreeItems finder(m_board, 9, 7, 3);
     CPandaGroups* result = finder.getResult();
@@ -142,7 +172,8 @@ TEST_F(FindUpThreeRules, MembersComeDepthFirstRightUpLeftDown) {
 
 TEST_F(FindUpThreeRules, TheGroupTakesTheLastDirectionDrawnForIt) {
     // A group of four draws at its third and fourth member and once more when complete.
-    const char* rows[9] = {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "bbbb..."};
+    const char* rows[9] = {".......", ".......", ".......", ".......", ".......",
+                           ".......", ".......", ".......", "bbbb..."};
     for (int seed = 1; seed <= 8; ++seed) {
         for (CPanda* p : m_pieces) p->release();
         m_pieces.clear();
@@ -155,13 +186,15 @@ TEST_F(FindUpThreeRules, TheGroupTakesTheLastDirectionDrawnForIt) {
         CFindUpThreeItems finder(m_board, 9, 7, 3);
         ASSERT_EQ(finder.getResult()->size(), 1u);
         for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(m_board[8 * 7 + c]->getShakeDir(), last >= 0.5 ? CPanda::SHAKE_RIGHT : CPanda::SHAKE_LEFT)
+            EXPECT_EQ(m_board[8 * 7 + c]->getShakeDir(),
+                      last >= 0.5 ? CPanda::SHAKE_RIGHT : CPanda::SHAKE_LEFT)
                 << "seed " << seed;
     }
 }
 
 TEST_F(FindUpThreeRules, EachSearchReplacesTheLastOne) {
-    const char* rows[9] = {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "ppp...."};
+    const char* rows[9] = {".......", ".......", ".......", ".......", ".......",
+                           ".......", ".......", ".......", "ppp...."};
     build(rows, CPanda::STATUS_NORMAL);
     CFindUpThreeItems finder(m_board, 9, 7, 3);
     CPandaGroups* first = finder.getResult();
@@ -177,7 +210,8 @@ TEST_F(FindUpThreeRules, EachSearchReplacesTheLastOne) {
 }
 
 TEST_F(FindUpThreeRules, AMinimumOfOneSearchesNothing) {
-    const char* rows[9] = {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "ppp...."};
+    const char* rows[9] = {".......", ".......", ".......", ".......", ".......",
+                           ".......", ".......", ".......", "ppp...."};
     build(rows, CPanda::STATUS_NORMAL);
     CFindUpThreeItems finder(m_board, 9, 7, 1);
     EXPECT_TRUE(finder.getResult()->empty());

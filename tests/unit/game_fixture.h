@@ -4,7 +4,6 @@
 // the game's shared state dropped before and after; plus stepping and, for the board tests, a
 // game layer whose pieces a test places itself.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cmath>
@@ -196,7 +195,8 @@ protected:
     // Fills rows [fromRow, 8] entirely, types cycling so no two neighbours are equal.
     void fillFrom(int fromRow) {
         for (int row = fromRow; row < CGameLayer::ROWS; ++row)
-            for (int column = 0; column < CGameLayer::COLUMNS; ++column) place(row, column, (row + column) % 4);
+            for (int column = 0; column < CGameLayer::COLUMNS; ++column)
+                place(row, column, (row + column) % 4);
     }
     // Every piece off the board and out of the next row.
     void clearBoard() {

@@ -2,7 +2,6 @@
 // the running score, the top-ten list, levels, and damaged or edited files.
 #include <gtest/gtest.h>
 #include <json/json.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +42,8 @@ void writeRaw(const std::string& p, const std::string& bytes) {
 }
 
 std::string xored(std::string s) {
-    CTools::xorBytes(reinterpret_cast<unsigned char*>(&s[0]), static_cast<int>(s.size()), CGameData::FILE_KEY);
+    CTools::xorBytes(reinterpret_cast<unsigned char*>(&s[0]), static_cast<int>(s.size()),
+                     CGameData::FILE_KEY);
     return s;
 }
 
@@ -297,15 +297,22 @@ const std::vector<int> kHundreds = {900, 800, 700, 600, 500, 400, 300, 200, 100,
 INSTANTIATE_TEST_SUITE_P(
     TopTen, HighScoreTest,
     ::testing::Values(
-        HighScoreCase{"EqualRanksAboveOlder", kHundreds, 400, {900, 800, 700, 600, 500, 400, 400, 300, 200, 100}, true},
+        HighScoreCase{
+            "EqualRanksAboveOlder", kHundreds, 400, {900, 800, 700, 600, 500, 400, 400, 300, 200, 100}, true},
         HighScoreCase{"EqualToTenthEnters", kHundreds, 0, kHundreds, true},
-        HighScoreCase{"BelowTenthIgnored", {900, 800, 700, 600, 500, 400, 300, 200, 100, 50}, 49,
-                      {900, 800, 700, 600, 500, 400, 300, 200, 100, 50}, false},
+        HighScoreCase{"BelowTenthIgnored",
+                      {900, 800, 700, 600, 500, 400, 300, 200, 100, 50},
+                      49,
+                      {900, 800, 700, 600, 500, 400, 300, 200, 100, 50},
+                      false},
         HighScoreCase{"NewBest", kHundreds, 1000, {1000, 900, 800, 700, 600, 500, 400, 300, 200, 100}, true},
-        HighScoreCase{"EqualToBestGoesFirst", kHundreds, 900, {900, 900, 800, 700, 600, 500, 400, 300, 200, 100}, true},
+        HighScoreCase{
+            "EqualToBestGoesFirst", kHundreds, 900, {900, 900, 800, 700, 600, 500, 400, 300, 200, 100}, true},
         HighScoreCase{"JustAboveTenth", kHundreds, 1, {900, 800, 700, 600, 500, 400, 300, 200, 100, 1}, true},
-        HighScoreCase{"IntoEmptyList", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5, {5, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
-        HighScoreCase{"NegativeIgnored", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false}),
+        HighScoreCase{
+            "IntoEmptyList", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 5, {5, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true},
+        HighScoreCase{
+            "NegativeIgnored", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false}),
     [](const ::testing::TestParamInfo<HighScoreCase>& i) { return std::string(i.param.name); });
 
 TEST_F(GameDataTest, TopScoreAndIndexBounds) {
@@ -340,10 +347,12 @@ TEST_F(GameDataTest, PropCountsStayInRange) {
 
 TEST_F(GameDataTest, LevelThresholds) {
     CGameData* gd = CGameData::sharedGameData();
-    const int expected[] = {4000, 9000, 15000, 22000, 30000, 39000, 49000, 60000, 72000, 85000, 99000, 114000, 130000};
+    const int expected[] = {4000,  9000,  15000, 22000, 30000,  39000, 49000,
+                            60000, 72000, 85000, 99000, 114000, 130000};
     for (int n = 0; n < 13; ++n) EXPECT_EQ(gd->getLevelScore(n), expected[n]) << n;
 
-    const std::pair<int, int> scores[] = {{0, 0}, {3999, 0}, {4000, 1}, {8999, 1}, {9000, 2}, {129999, 12}, {130000, 13}};
+    const std::pair<int, int> scores[] = {{0, 0},    {3999, 0},    {4000, 1},   {8999, 1},
+                                          {9000, 2}, {129999, 12}, {130000, 13}};
     for (auto& s : scores) EXPECT_EQ(gd->calcLevelFromScore(s.first), s.second) << s.first;
     for (int n = 0; n < 2000; n += 37) EXPECT_EQ(gd->calcLevelFromScore(gd->getLevelScore(n)), n + 1) << n;
 }
@@ -484,8 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(gd->getCacheItem(0), CacheItem(2, 3, 1, 1));
                        EXPECT_EQ(gd->getCacheItem(1), CacheItem(8, 0, 0, 0));  // missing members read 0
                    }},
-        EditedCase{"LongNamesCut",
-                   "{\"username\":\"abcdefghijklmnopqrstuvwxyz\",\"userid\":\"na\\u0000me\"}",
+        EditedCase{"LongNamesCut", "{\"username\":\"abcdefghijklmnopqrstuvwxyz\",\"userid\":\"na\\u0000me\"}",
                    [](CGameData* gd) {
                        EXPECT_STREQ(gd->getUserName(), "abcdefghijklmnopqrs");
                        EXPECT_STREQ(gd->getUserID(), "na");
@@ -537,14 +545,13 @@ TEST_P(DamagedFileTest, StartsNewRecordAndKeepsTheBytesAside) {
 
 INSTANTIATE_TEST_SUITE_P(
     Damaged, DamagedFileTest,
-    ::testing::Values(
-        DamagedCase{"Empty", ""},
-        DamagedCase{"RandomBytes", randomBytes(700)},
-        DamagedCase{"Truncated", xored("{\"cachescore\":0,\"coin\":9000,\"erasepandanum\":0,\"firs")},
-        DamagedCase{"PlainUnscrambledJson", "{\"coin\":99999}\n"},
-        DamagedCase{"ArrayRoot", xored("[1,2,3]\n")},
-        DamagedCase{"DeepNesting", xored(std::string(100000, '['))},
-        DamagedCase{"NulBytes", std::string(64, '\0')}),
+    ::testing::Values(DamagedCase{"Empty", ""}, DamagedCase{"RandomBytes", randomBytes(700)},
+                      DamagedCase{"Truncated",
+                                  xored("{\"cachescore\":0,\"coin\":9000,\"erasepandanum\":0,\"firs")},
+                      DamagedCase{"PlainUnscrambledJson", "{\"coin\":99999}\n"},
+                      DamagedCase{"ArrayRoot", xored("[1,2,3]\n")},
+                      DamagedCase{"DeepNesting", xored(std::string(100000, '['))},
+                      DamagedCase{"NulBytes", std::string(64, '\0')}),
     [](const ::testing::TestParamInfo<DamagedCase>& i) { return std::string(i.param.name); });
 
 TEST_F(GameDataTest, OversizedFileTreatedAsDamaged) {

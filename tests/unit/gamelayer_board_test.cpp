@@ -2,8 +2,8 @@
 // generators with what blocks them.
 #include <set>
 
-#include "board_fixture.h"
 #include "bamboo/core/Node.h"
+#include "board_fixture.h"
 
 using board_test::BoardTest;
 using board_test::DT;
@@ -214,12 +214,12 @@ TEST_P(PaceTest, IntervalsFollowTheLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Board, PaceTest,
                          ::testing::Values(PaceCase{1, 9, 3, 3}, PaceCase{0, -1, 2, 8}, PaceCase{0, 0, 2, 8},
-                                           PaceCase{0, 1, 2, 7}, PaceCase{0, 5, 2, 7}, PaceCase{0, 6, 3, 6.5f},
-                                           PaceCase{0, 9, 3, 6.5f}, PaceCase{0, 10, 4, 6},
-                                           PaceCase{0, 13, 4, 6}, PaceCase{0, 14, 3, 5.5f},
-                                           PaceCase{0, 17, 3, 5.5f}, PaceCase{0, 18, 2.5f, 5},
-                                           PaceCase{0, 21, 2.5f, 5}, PaceCase{0, 22, 2, 4.5f},
-                                           PaceCase{0, 40, 2, 4.5f}));
+                                           PaceCase{0, 1, 2, 7}, PaceCase{0, 5, 2, 7},
+                                           PaceCase{0, 6, 3, 6.5f}, PaceCase{0, 9, 3, 6.5f},
+                                           PaceCase{0, 10, 4, 6}, PaceCase{0, 13, 4, 6},
+                                           PaceCase{0, 14, 3, 5.5f}, PaceCase{0, 17, 3, 5.5f},
+                                           PaceCase{0, 18, 2.5f, 5}, PaceCase{0, 21, 2.5f, 5},
+                                           PaceCase{0, 22, 2, 4.5f}, PaceCase{0, 40, 2, 4.5f}));
 
 // A level that always generates, with the rise due.
 class RiseTest : public BoardModelTest {

@@ -1,9 +1,9 @@
 // The saved board of an interrupted game (cache, then loadCache in a new game), reset, toasts.
 #include "Board/CBoardSummary.h"
 #include "Screens/CDialogLayer.h"
-#include "board_fixture.h"
 #include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/LabelTTF.h"
+#include "board_fixture.h"
 
 using board_test::BoardTest;
 
@@ -20,7 +20,8 @@ TEST_F(BoardTest, CacheThenLoadCacheRestoresPiecesScoreAndLevel) {
     m_layer->cache();
     EXPECT_EQ(CGameData::sharedGameData()->getCacheItemCount(), 4);
     // Bottom row first.
-    EXPECT_EQ(CGameData::sharedGameData()->getCacheItem(0), CacheItem(8, 0, CPanda::TYPE_PIG, CPanda::VARIANT_LOCK));
+    EXPECT_EQ(CGameData::sharedGameData()->getCacheItem(0),
+              CacheItem(8, 0, CPanda::TYPE_PIG, CPanda::VARIANT_LOCK));
 
     // A new game scene picks the snapshot up.
     bamboo::Director::getInstance()->replaceScene(CGameScene::create());

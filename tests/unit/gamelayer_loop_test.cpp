@@ -1,12 +1,12 @@
 // The frame step: a new game's three rows, the order of its stages, levels and the HUD, the
 // warning and end-of-game checks, pause, resume and restart.
 #include "Board/CWoodBrickLayer.h"
-#include "board_fixture.h"
 #include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemToggle.h"
 #include "bamboo/core/ProgressTimer.h"
 #include "bamboo/core/Sprite.h"
+#include "board_fixture.h"
 
 using board_test::BoardTest;
 using board_test::DT;
@@ -57,7 +57,7 @@ TEST_F(BoardTest, APendingPropWaitsForRestAndTakesAWholeFrameStep) {
     moving->setStatus(CPanda::STATUS_FALL);
     m_layer->m_bPropPending = true;
     m_layer->m_iPropType = 5;  // an effect that changes nothing on the board
-    step();  // a piece is moving: the effect waits
+    step();                    // a piece is moving: the effect waits
     EXPECT_TRUE(m_layer->m_bPropPending);
     moving->setStatus(CPanda::STATUS_NORMAL);
     step();
@@ -93,7 +93,7 @@ TEST_F(BoardTest, LevelsChangeOneAdditionAfterTheThreshold) {
 TEST_F(BoardTest, ScoreCountsUpOnePointPerFrameAndTheBarFollows) {
     startStillGame();
     m_layer->addScore(2000);
-    m_layer->m_iScoreSinceRow = 0;  // keep new rows (and their matches) out of the count
+    m_layer->m_iScoreSinceRow = 0;         // keep new rows (and their matches) out of the count
     EXPECT_EQ(m_layer->m_iShownScore, 0);  // snapped to the score before the addition
     step(10);
     EXPECT_EQ(m_layer->m_iShownScore, 10);

@@ -64,17 +64,18 @@ inline bamboo::Color4B pixel(const bamboo::Image& img, int x, int y) {
     return bamboo::Color4B(p[0], p[1], p[2], p[3]);
 }
 
-inline ::testing::AssertionResult colorNear(const bamboo::Color4B& got, const bamboo::Color4B& want, int tol = 3) {
+inline ::testing::AssertionResult colorNear(const bamboo::Color4B& got, const bamboo::Color4B& want,
+                                            int tol = 3) {
     auto near = [tol](int a, int b) { return std::abs(a - b) <= tol; };
     if (near(got.r, want.r) && near(got.g, want.g) && near(got.b, want.b) && near(got.a, want.a))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b) << ","
-                                         << int(got.a) << ") want (" << int(want.r) << "," << int(want.g) << ","
-                                         << int(want.b) << "," << int(want.a) << ")";
+    return ::testing::AssertionFailure() << "got (" << int(got.r) << "," << int(got.g) << "," << int(got.b)
+                                         << "," << int(got.a) << ") want (" << int(want.r) << ","
+                                         << int(want.g) << "," << int(want.b) << "," << int(want.a) << ")";
 }
 
 constexpr bamboo::Color4B kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
-    kYellow{255, 255, 0, 255}, kCyan{0, 255, 255, 255}, kMagenta{255, 0, 255, 255}, kWhite{255, 255, 255, 255},
-    kOrange{255, 128, 0, 255}, kBlack{0, 0, 0, 255};
+    kYellow{255, 255, 0, 255}, kCyan{0, 255, 255, 255}, kMagenta{255, 0, 255, 255},
+    kWhite{255, 255, 255, 255}, kOrange{255, 128, 0, 255}, kBlack{0, 0, 0, 255};
 
 }  // namespace graphics_test

@@ -50,7 +50,8 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = 0;
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 16) != 0)
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(m_listen, 16) != 0)
             return;
         socklen_t len = sizeof addr;
         ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -73,14 +74,17 @@ public:
     }
 
     int port() const { return m_port; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
 
     // Blocks a handler until the named event is signalled or the server stops; false on stop
     // or after a generous limit (so a broken client cannot hang the test run).
     bool waitFor(const std::string& event) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::seconds(20), [&] { return m_stopped || m_events.count(event); }) &&
-               !m_stopped;
+        return m_cv.wait_for(lock, std::chrono::seconds(20), [&] {
+            return m_stopped || m_events.count(event);
+        }) && !m_stopped;
     }
     void signal(const std::string& event) {
         {
@@ -130,8 +134,9 @@ private:
         req.contentType = header(head, "content-type", "");
         ++m_seen;
         Reply reply = m_handler(req);
-        std::string out = "HTTP/1.1 " + std::to_string(reply.code) + " Test\r\nContent-Length: " +
-                          std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+        std::string out = "HTTP/1.1 " + std::to_string(reply.code) +
+                          " Test\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + reply.body;
         ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
         ::close(fd);
     }
@@ -146,7 +151,8 @@ private:
             for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (key == name) {
                 size_t end = head.find("\r\n", colon);
-                std::string v = head.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
+                std::string v =
+                    head.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
                 return v.substr(v.find_first_not_of(' '));
             }
         }
@@ -183,7 +189,8 @@ public:
     void onResponse(HttpClient* client, HttpResponse* response) {
         HttpRequest* req = response->getHttpRequest();
         seen.push_back({req->getTag(), response->isSucceed(), response->getResponseCode(),
-                        response->getResponseDataString(), response->getErrorBuffer(), std::this_thread::get_id()});
+                        response->getResponseDataString(), response->getErrorBuffer(),
+                        std::this_thread::get_id()});
         if (onEach) onEach(seen.back());
     }
     std::vector<Seen> seen;
@@ -208,11 +215,13 @@ TestServer::Reply route(TestServer* self, const TestServer::Request& req) {
     if (req.path == "/first") {
         // Held until the test has seen the second request's callback.
         self->signal("first-arrived");
-        return self->waitFor("release-first") ? TestServer::Reply{200, "first"} : TestServer::Reply{500, "unreleased"};
+        return self->waitFor("release-first") ? TestServer::Reply{200, "first"}
+                                              : TestServer::Reply{500, "unreleased"};
     }
     if (req.path == "/second") {
         // Only answered while the first is still held: proves the two run side by side.
-        return self->waitFor("first-arrived") ? TestServer::Reply{200, "second"} : TestServer::Reply{500, "alone"};
+        return self->waitFor("first-arrived") ? TestServer::Reply{200, "second"}
+                                              : TestServer::Reply{500, "alone"};
     }
     if (req.path == "/silent") {
         self->waitFor("never");
@@ -225,7 +234,8 @@ class HttpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_refsBefore = Ref::liveCount();
-        m_server = std::make_unique<TestServer>([this](const TestServer::Request& r) { return route(m_server.get(), r); });
+        m_server = std::make_unique<TestServer>(
+            [this](const TestServer::Request& r) { return route(m_server.get(), r); });
         ASSERT_NE(m_server->port(), 0);
         m_receiver = new Receiver(&m_receiverGone);
     }
@@ -331,10 +341,13 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, HttpOutcomeTest,
     ::testing::Values(
         OutcomeCase{"NotFoundWithBody", [](const TestServer& s) { return s.url("/missing"); }, true, 404},
-        OutcomeCase{"Refused", [](const TestServer&) { return "http://127.0.0.1:" + std::to_string(unusedPort()) + "/"; },
-                    false, 0},
+        OutcomeCase{
+            "Refused",
+            [](const TestServer&) { return "http://127.0.0.1:" + std::to_string(unusedPort()) + "/"; }, false,
+            0},
         OutcomeCase{"TimedOut", [](const TestServer& s) { return s.url("/silent"); }, false, 0},
-        OutcomeCase{"FileScheme", [](const TestServer&) { return std::string("file:///etc/passwd"); }, false, 0},
+        OutcomeCase{"FileScheme", [](const TestServer&) { return std::string("file:///etc/passwd"); }, false,
+                    0},
         OutcomeCase{"Malformed", [](const TestServer&) { return std::string("http://[::1"); }, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

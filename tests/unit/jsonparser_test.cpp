@@ -53,7 +53,8 @@ TEST_F(JSONParserTest, MissingKeysAndNonTextMembersReadEmpty) {
     CConstants::CUR_LANG = 1;
     CJSONParser* p = CJSONParser::sharedJSONParser();
     int before = p->getCount();
-    for (const char* key : {"nosuchkey", "count", "flag", "nested", ""}) EXPECT_EQ(p->getStrRes(key), "") << key;
+    for (const char* key : {"nosuchkey", "count", "flag", "nested", ""})
+        EXPECT_EQ(p->getStrRes(key), "") << key;
     EXPECT_EQ(p->getCount(), before);  // a lookup never adds an entry
 }
 
@@ -69,13 +70,17 @@ TEST_F(JSONParserTest, UnusableFilesGiveEmptyTable) {
 
 // The generated string files must answer every key the screens look up.
 TEST_F(JSONParserTest, GeneratedFilesHoldEveryKey) {
-    const char* keys[] = {"needinputname", "inputtips", "modifynamesuccess", "namecannotbenull", "propsdescr",
-                          "stromdescr", "rocketdescr", "keydescr", "wanddescr", "lockdescr", "bantouchdescr",
-                          "uprowdescr", "coinname_600", "coinname_1300", "coinname_2000", "coinname_3400",
-                          "coinname_5000", "share", "online", "networkerror", "kickedbyserver", "postscorefail",
-                          "getrankfail"};
+    const char* keys[] = {"needinputname",    "inputtips",     "modifynamesuccess",
+                          "namecannotbenull", "propsdescr",    "stromdescr",
+                          "rocketdescr",      "keydescr",      "wanddescr",
+                          "lockdescr",        "bantouchdescr", "uprowdescr",
+                          "coinname_600",     "coinname_1300", "coinname_2000",
+                          "coinname_3400",    "coinname_5000", "share",
+                          "online",           "networkerror",  "kickedbyserver",
+                          "postscorefail",    "getrankfail"};
     bamboo::FileUtils::getInstance()->setSearchPaths({MOSSBELL_RESOURCES_DIR});
-    if (!bamboo::FileUtils::getInstance()->isFileExist("string_en.txt")) GTEST_SKIP() << "resources not generated";
+    if (!bamboo::FileUtils::getInstance()->isFileExist("string_en.txt"))
+        GTEST_SKIP() << "resources not generated";
     for (int lang : {0, 1}) {
         CConstants::CUR_LANG = lang;
         CJSONParser::purgeSharedJSONParser();

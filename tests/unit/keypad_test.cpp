@@ -105,7 +105,8 @@ TEST_P(KeypadOff, SwitchedOffLayerPassesBackToTheOneBelow) {
 
 INSTANTIATE_TEST_SUITE_P(Table, KeypadOff,
                          ::testing::Values(OffCase{"disabled", Off::Disable}, OffCase{"hidden", Off::Hide},
-                                           OffCase{"removed", Off::Remove}, OffCase{"scene_covered", Off::Exit}),
+                                           OffCase{"removed", Off::Remove},
+                                           OffCase{"scene_covered", Off::Exit}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(KeypadTest, LayerMayRemoveItselfFromItsBackHandler) {

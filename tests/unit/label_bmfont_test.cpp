@@ -77,8 +77,9 @@ TEST_F(LabelBMFontTest, ParsesTheFixture) {
 TEST_F(LabelBMFontTest, AcceptsTheGeneratedFonts) {
     const std::string dir = std::string(MOSSBELL_RESOURCES_DIR) + "/";
     int seen = 0;
-    for (const char* name : {"coin_number.fnt", "score_number.fnt", "combo_number.fnt", "point_number.fnt",
-                             "level_number.fnt", "props_number.fnt", "coutdown_number.fnt", "getcoin_number.fnt"}) {
+    for (const char* name :
+         {"coin_number.fnt", "score_number.fnt", "combo_number.fnt", "point_number.fnt", "level_number.fnt",
+          "props_number.fnt", "coutdown_number.fnt", "getcoin_number.fnt"}) {
         std::string text = readFile(dir + name);
         if (text.empty()) continue;
         ++seen;
@@ -95,7 +96,8 @@ struct BrokenFont {
     std::string text;
 };
 
-const std::string kCommon = "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\npage id=0 file=\"test.png\"\n";
+const std::string kCommon =
+    "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\npage id=0 file=\"test.png\"\n";
 const std::string kCharA = "char id=65 x=0 y=0 width=10 height=16 xoffset=1 yoffset=2 xadvance=12 page=0\n";
 
 class BrokenFonts : public ::testing::TestWithParam<BrokenFont> {};
@@ -112,21 +114,24 @@ TEST_P(BrokenFonts, AreRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BrokenFonts,
     ::testing::Values(
-        BrokenFont{"empty", ""},
-        BrokenFont{"binary_format", std::string("BMF\x03\x01\x00\x00\x00", 8)},
+        BrokenFont{"empty", ""}, BrokenFont{"binary_format", std::string("BMF\x03\x01\x00\x00\x00", 8)},
         BrokenFont{"no_common", "page id=0 file=\"test.png\"\n" + kCharA},
         BrokenFont{"char_before_common", kCharA + kCommon},
         BrokenFont{"truncated_char_line", kCommon + "char id=65 x=0 y=0 wid"},
-        BrokenFont{"missing_char_field", kCommon + "char id=65 x=0 y=0 width=10 height=16 xoffset=1 yoffset=2\n"},
+        BrokenFont{"missing_char_field",
+                   kCommon + "char id=65 x=0 y=0 width=10 height=16 xoffset=1 yoffset=2\n"},
         BrokenFont{"fewer_chars_than_counted", kCommon + "chars count=3\n" + kCharA},
         BrokenFont{"fewer_kernings_than_counted",
                    kCommon + kCharA + "kernings count=4\nkerning first=65 second=65 amount=-1\n"},
-        BrokenFont{"negative_width", kCommon + "char id=65 x=0 y=0 width=-5 height=16 xoffset=1 yoffset=2 xadvance=12\n"},
-        BrokenFont{"negative_x", kCommon + "char id=65 x=-1 y=0 width=5 height=16 xoffset=1 yoffset=2 xadvance=12\n"},
+        BrokenFont{"negative_width",
+                   kCommon + "char id=65 x=0 y=0 width=-5 height=16 xoffset=1 yoffset=2 xadvance=12\n"},
+        BrokenFont{"negative_x",
+                   kCommon + "char id=65 x=-1 y=0 width=5 height=16 xoffset=1 yoffset=2 xadvance=12\n"},
         BrokenFont{"char_outside_page",
                    kCommon + "char id=65 x=60 y=0 width=10 height=16 xoffset=1 yoffset=2 xadvance=12\n"},
-        BrokenFont{"char_on_unknown_page", kCommon + "char id=65 x=0 y=0 width=1 height=1 xoffset=0 yoffset=0 "
-                                                     "xadvance=1 page=3\n"},
+        BrokenFont{"char_on_unknown_page", kCommon +
+                                               "char id=65 x=0 y=0 width=1 height=1 xoffset=0 yoffset=0 "
+                                               "xadvance=1 page=3\n"},
         BrokenFont{"huge_char_count", kCommon + "chars count=999999999\n" + kCharA},
         BrokenFont{"count_overflows", kCommon + "chars count=99999999999999999999999\n"},
         BrokenFont{"huge_kerning_count", kCommon + "kernings count=2147483647\n"},
@@ -136,20 +141,27 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFont{"zero_pages", "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=0\n"},
         BrokenFont{"too_many_pages", "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1000\n"},
         BrokenFont{"huge_page_size", "common lineHeight=20 base=16 scaleW=1000000 scaleH=32 pages=1\n"},
-        BrokenFont{"page_not_declared", "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=2\n"
-                                        "page id=0 file=\"a.png\"\n"},
-        BrokenFont{"page_id_out_of_range", "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\n"
-                                           "page id=1 file=\"a.png\"\n"},
-        BrokenFont{"page_without_file", "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\npage id=0\n"},
-        BrokenFont{"page_escapes_upwards", "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\n"
-                                           "page id=0 file=\"../../secret.png\"\n"},
-        BrokenFont{"page_absolute", "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\n"
-                                    "page id=0 file=\"/etc/passwd\"\n"},
-        BrokenFont{"unterminated_quote", "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\n"
-                                         "page id=0 file=\"test.png\n"},
+        BrokenFont{"page_not_declared",
+                   "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=2\n"
+                   "page id=0 file=\"a.png\"\n"},
+        BrokenFont{"page_id_out_of_range",
+                   "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\n"
+                   "page id=1 file=\"a.png\"\n"},
+        BrokenFont{"page_without_file",
+                   "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\npage id=0\n"},
+        BrokenFont{"page_escapes_upwards",
+                   "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\n"
+                   "page id=0 file=\"../../secret.png\"\n"},
+        BrokenFont{"page_absolute",
+                   "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\n"
+                   "page id=0 file=\"/etc/passwd\"\n"},
+        BrokenFont{"unterminated_quote",
+                   "common lineHeight=20 base=16 scaleW=64 scaleH=32 pages=1\n"
+                   "page id=0 file=\"test.png\n"},
         BrokenFont{"two_commons", kCommon + kCommon},
-        BrokenFont{"char_id_too_big", kCommon + "char id=1114112 x=0 y=0 width=1 height=1 xoffset=0 yoffset=0 "
-                                                "xadvance=1\n"}),
+        BrokenFont{"char_id_too_big", kCommon +
+                                          "char id=1114112 x=0 y=0 width=1 height=1 xoffset=0 yoffset=0 "
+                                          "xadvance=1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LabelBMFontTest, BrokenOrMissingFilesGiveAnEmptyLabel) {
@@ -215,7 +227,10 @@ TEST_F(LabelBMFontTest, UnknownCharactersAreSkippedAndLoggedOnce) {
 }
 
 TEST_F(LabelBMFontTest, InvalidUtf8DrawsTheReplacementGlyph) {
-    LabelBMFont* l = LabelBMFont::create("A\xFF" "B", "test.fnt");
+    LabelBMFont* l = LabelBMFont::create(
+        "A\xFF"
+        "B",
+        "test.fnt");
     const auto& g = l->getGlyphs();
     ASSERT_EQ(g.size(), 3u);
     EXPECT_EQ(g[1].code, TextLayout::REPLACEMENT);
@@ -263,14 +278,14 @@ TEST_P(BMFontAlignment, PlacesLinesInTheBox) {
 // "A B" is 12 + 6 + 11 = 29 wide; "AB" 23.
 INSTANTIATE_TEST_SUITE_P(
     Table, BMFontAlignment,
-    ::testing::Values(AlignCase{"left", "A B", 100, TextHAlignment::LEFT, 1, 1, 18, 2},
-                      AlignCase{"centre", "A B", 100, TextHAlignment::CENTER, 1, 35.5f + 1, 35.5f + 18, 2},
-                      AlignCase{"right", "A B", 100, TextHAlignment::RIGHT, 1, 71 + 1, 71 + 18, 2},
-                      // Wrapped: each line is aligned on its own and the space at the wrap vanishes.
-                      AlignCase{"wrap_right", "AB AB", 30, TextHAlignment::RIGHT, 2, 7 + 1, 7 + 12, 2},
-                      AlignCase{"wrap_centre", "AB AB", 30, TextHAlignment::CENTER, 2, 3.5f + 1, 3.5f + 12, 2},
-                      AlignCase{"wrap_cjk", "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", 40, TextHAlignment::LEFT, 2,
-                                0, 0, 1}),
+    ::testing::Values(
+        AlignCase{"left", "A B", 100, TextHAlignment::LEFT, 1, 1, 18, 2},
+        AlignCase{"centre", "A B", 100, TextHAlignment::CENTER, 1, 35.5f + 1, 35.5f + 18, 2},
+        AlignCase{"right", "A B", 100, TextHAlignment::RIGHT, 1, 71 + 1, 71 + 18, 2},
+        // Wrapped: each line is aligned on its own and the space at the wrap vanishes.
+        AlignCase{"wrap_right", "AB AB", 30, TextHAlignment::RIGHT, 2, 7 + 1, 7 + 12, 2},
+        AlignCase{"wrap_centre", "AB AB", 30, TextHAlignment::CENTER, 2, 3.5f + 1, 3.5f + 12, 2},
+        AlignCase{"wrap_cjk", "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD", 40, TextHAlignment::LEFT, 2, 0, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LabelBMFontTest, SettersRelayout) {
@@ -306,7 +321,10 @@ TEST_F(LabelBMFontTest, SizesFollowTheContentScaleFactor) {
 
 TEST_F(LabelBMFontTest, DrawsTintedCharactersInOneBatch) {
     Scene* scene = Scene::create();
-    LabelBMFont* l = LabelBMFont::create("\xEF\xBF\xBD" "AB1\xE4\xB8\xAD", "test.fnt");
+    LabelBMFont* l = LabelBMFont::create(
+        "\xEF\xBF\xBD"
+        "AB1\xE4\xB8\xAD",
+        "test.fnt");
     l->setAnchorPoint(Vec2(0, 0));
     l->setPosition(100, 100);
     l->setScale(4);

@@ -2,7 +2,6 @@
 // in the ink of the rendered image, Chinese text, the content scale factor, re-rendering only on
 // change, and fonts that are missing or broken. Also the font-name registry.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -92,8 +91,8 @@ TEST_F(LabelTTFTest, ContentSizeFollowsTheText) {
 TEST_F(LabelTTFTest, FixedDimensionsKeepTheSizeAndWrap) {
     const Size box(200, 100);
     LabelTTF* shortText = LabelTTF::create("Hi", "Arial", 20, box, TextHAlignment::CENTER);
-    LabelTTF* longText = LabelTTF::create("the quick brown fox jumps over the lazy dog again", "Arial", 20, box,
-                                          TextHAlignment::LEFT);
+    LabelTTF* longText = LabelTTF::create("the quick brown fox jumps over the lazy dog again", "Arial", 20,
+                                          box, TextHAlignment::LEFT);
     EXPECT_EQ(shortText->getContentSize(), box);
     EXPECT_EQ(longText->getContentSize(), box);
     EXPECT_EQ(shortText->getLineCount(), 1);
@@ -108,8 +107,8 @@ TEST_F(LabelTTFTest, FixedDimensionsKeepTheSizeAndWrap) {
 TEST_F(LabelTTFTest, ChineseRendersAndWraps) {
     Image img;
     int lines = 0;
-    ASSERT_TRUE(LabelTTF::renderText(fonts(), kCjk, 32, kZhongWen, Size(), TextHAlignment::LEFT, TextVAlignment::TOP,
-                                     img, &lines));
+    ASSERT_TRUE(LabelTTF::renderText(fonts(), kCjk, 32, kZhongWen, Size(), TextHAlignment::LEFT,
+                                     TextVAlignment::TOP, img, &lines));
     EXPECT_EQ(lines, 1);
     Ink ink = inkOf(img);
     EXPECT_GT(ink.pixels, 100);
@@ -145,15 +144,13 @@ TEST_P(TTFAlignment, MovesTheInk) {
     EXPECT_NEAR(ink.centreY(), c.wantY * (200 - inkH) + inkH / 2, 10) << "y";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TTFAlignment,
-                         ::testing::Values(AlignCase{"left_top", TextHAlignment::LEFT, TextVAlignment::TOP, 0, 0},
-                                           AlignCase{"centre", TextHAlignment::CENTER, TextVAlignment::CENTER, 0.5f,
-                                                     0.5f},
-                                           AlignCase{"right_bottom", TextHAlignment::RIGHT, TextVAlignment::BOTTOM,
-                                                     1, 1},
-                                           AlignCase{"centre_top", TextHAlignment::CENTER, TextVAlignment::TOP, 0.5f,
-                                                     0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, TTFAlignment,
+    ::testing::Values(AlignCase{"left_top", TextHAlignment::LEFT, TextVAlignment::TOP, 0, 0},
+                      AlignCase{"centre", TextHAlignment::CENTER, TextVAlignment::CENTER, 0.5f, 0.5f},
+                      AlignCase{"right_bottom", TextHAlignment::RIGHT, TextVAlignment::BOTTOM, 1, 1},
+                      AlignCase{"centre_top", TextHAlignment::CENTER, TextVAlignment::TOP, 0.5f, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LabelTTFTest, WrappedLinesAreAlignedEachOnTheirOwn) {
     // "WWWW" over "i": right-aligned, both lines end at the right edge.
@@ -255,7 +252,8 @@ TEST_F(LabelTTFTest, DrawsTintedTextInsideItsBox) {
 }
 
 TEST_F(LabelTTFTest, BadTextNeverBreaksTheLabel) {
-    const char* texts[] = {"\xFF\xFE bad", "\xE4\xB8", "\xF0\x9F\x98\x80 emoji", "\n\n", "tab\there", "\xEF\xBF\xBD"};
+    const char* texts[] = {"\xFF\xFE bad", "\xE4\xB8",  "\xF0\x9F\x98\x80 emoji",
+                           "\n\n",         "tab\there", "\xEF\xBF\xBD"};
     for (const char* t : texts) {
         LabelTTF* l = LabelTTF::create(t, "DroidSans", 20);
         ASSERT_NE(l, nullptr) << t;
@@ -276,7 +274,8 @@ TEST_F(LabelTTFTest, UnknownFontFallsBackAndSaysSo) {
 }
 
 TEST_F(LabelTTFTest, BrokenFontFileLeavesTheLabelEmpty) {
-    FontRegistry::getInstance()->registerFont("Broken", std::string(MOSSBELL_TEST_DATA_DIR) + "/fonts/test.fnt");
+    FontRegistry::getInstance()->registerFont("Broken",
+                                              std::string(MOSSBELL_TEST_DATA_DIR) + "/fonts/test.fnt");
     ::testing::internal::CaptureStderr();
     LabelTTF* l = LabelTTF::create("text", "Broken", 20);
     l->setString("more text");
@@ -301,7 +300,8 @@ TEST_F(LabelTTFTest, WithoutARasterizerLabelsAreEmpty) {
 TEST(FontRegistry, ParsesTheFontList) {
     int bad = 0;
     auto fonts = FontRegistry::parseFontList(
-        "DroidSans\tfonts/DroidSans.ttc\n# comment\n\nArial\tfonts/Arial.ttf\r\nno tab here\n\tfonts/x.ttf\nName\t\n",
+        "DroidSans\tfonts/DroidSans.ttc\n# comment\n\nArial\tfonts/Arial.ttf\r\nno tab "
+        "here\n\tfonts/x.ttf\nName\t\n",
         &bad);
     EXPECT_EQ(fonts.size(), 2u);
     EXPECT_EQ(fonts["DroidSans"], "fonts/DroidSans.ttc");

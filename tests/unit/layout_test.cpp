@@ -21,10 +21,9 @@ struct LayoutCase {
 };
 
 const LayoutCase kCases[] = {
-    {640, 1136, {100, 200}},   {640, 1136, {320, 568}},   {640, 1136, {600, 1000}},
-    {720, 1280, {100, 200}},   {720, 1280, {320, 568}},   {720, 1280, {600, 1000}},
-    {720, 1280, {20, 100}},    {1536, 2048, {100, 200}},  {1536, 2048, {320, 568}},
-    {1536, 2048, {600, 1000}}, {1536, 2048, {20, 1100}},
+    {640, 1136, {100, 200}},  {640, 1136, {320, 568}},   {640, 1136, {600, 1000}}, {720, 1280, {100, 200}},
+    {720, 1280, {320, 568}},  {720, 1280, {600, 1000}},  {720, 1280, {20, 100}},   {1536, 2048, {100, 200}},
+    {1536, 2048, {320, 568}}, {1536, 2048, {600, 1000}}, {1536, 2048, {20, 1100}},
 };
 
 class Layout : public GraphicsTest, public ::testing::WithParamInterface<LayoutCase> {};
@@ -127,12 +126,13 @@ TEST_P(DesignPoints, LandWhereTheLayoutPutsThem) {
     Director::destroyInstance();
 }
 
-INSTANTIATE_TEST_SUITE_P(Aspects, DesignPoints,
-                         ::testing::Values(DesignCase{"fixed_width_640x1136", 640, 1136, ResolutionPolicy::FIXED_WIDTH},
-                                           DesignCase{"fixed_width_640x960", 640, 960, ResolutionPolicy::FIXED_WIDTH},
-                                           DesignCase{"fixed_width_720x1600", 720, 1600, ResolutionPolicy::FIXED_WIDTH},
-                                           DesignCase{"letterbox_640x960", 640, 960, ResolutionPolicy::SHOW_ALL},
-                                           DesignCase{"letterbox_900x1136", 900, 1136, ResolutionPolicy::SHOW_ALL}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Aspects, DesignPoints,
+    ::testing::Values(DesignCase{"fixed_width_640x1136", 640, 1136, ResolutionPolicy::FIXED_WIDTH},
+                      DesignCase{"fixed_width_640x960", 640, 960, ResolutionPolicy::FIXED_WIDTH},
+                      DesignCase{"fixed_width_720x1600", 720, 1600, ResolutionPolicy::FIXED_WIDTH},
+                      DesignCase{"letterbox_640x960", 640, 960, ResolutionPolicy::SHOW_ALL},
+                      DesignCase{"letterbox_900x1136", 900, 1136, ResolutionPolicy::SHOW_ALL}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Menus: which presses activate which item, the pressed look, switched-off items and menus,
 // toggles, and callbacks that tear the screen down.
+#include "bamboo/core/Menu.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
-#include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemImage.h"
 #include "bamboo/core/MenuItemSprite.h"
 #include "bamboo/core/MenuItemToggle.h"
@@ -206,9 +207,12 @@ TEST_F(MenuTest, HitTestUsesTheItemsOwnSpace) {
     MenuItemSprite* item = addButton(menu, 200, 300);
     item->setAnchorPoint(Vec2(0.5f, 0));  // middle of the bottom edge at (200, 300)
     item->setScale(2);                    // now x 100..300, y 300..400
-    struct Case { Vec2 p; bool hits; };
-    const Case cases[] = {{{110, 390}, true}, {{290, 310}, true}, {{200, 290}, false}, {{90, 350}, false},
-                          {{200, 410}, false}};
+    struct Case {
+        Vec2 p;
+        bool hits;
+    };
+    const Case cases[] = {
+        {{110, 390}, true}, {{290, 310}, true}, {{200, 290}, false}, {{90, 350}, false}, {{200, 410}, false}};
     for (const Case& c : cases) {
         screen->senders.clear();
         tap(c.p);
@@ -260,7 +264,8 @@ TEST_F(MenuTest, ToggleAdvancesThenCallsBack) {
             EXPECT_EQ(s, toggle);
             seen.push_back(toggle->getSelectedIndex());
         },
-        {MenuItemSprite::create(box(60, 60), box(60, 60), nullptr), MenuItemSprite::create(box(60, 60), box(60, 60), nullptr),
+        {MenuItemSprite::create(box(60, 60), box(60, 60), nullptr),
+         MenuItemSprite::create(box(60, 60), box(60, 60), nullptr),
          MenuItemSprite::create(box(60, 60), box(60, 60), nullptr)});
     toggle->setPosition(100, 100);
     menu->addChild(toggle);
@@ -341,7 +346,8 @@ TEST_F(MenuTest, ImageItemFromFrameNamesTakesTheNormalFramesSize) {
     cache->addSpriteFrame(SpriteFrame::createWithTexture(tex, Rect(0, 0, 40, 20)), "btn_ok_s.png");
     size_t missesBefore = cache->getMissingFrameCount();
 
-    auto* item = MenuItemImage::create("btn_ok.png", "btn_ok_s.png", screen, menu_selector(Screen::okCallback));
+    auto* item =
+        MenuItemImage::create("btn_ok.png", "btn_ok_s.png", screen, menu_selector(Screen::okCallback));
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->getContentSize(), Size(40, 20));
     EXPECT_EQ(cache->getMissingFrameCount(), missesBefore);

@@ -33,12 +33,12 @@ struct SoundCase {
 
 // Every effect other code plays by number.
 const SoundCase kEffects[] = {
-    {0, "bird1.mp3"},          {1, "bird2.mp3"},       {2, "bird3.mp3"},          {3, "bird4.mp3"},
-    {4, "bird5.mp3"},          {5, "bird6.mp3"},       {6, "bird7.mp3"},          {7, "bomb.mp3"},
-    {8, "click_classic.mp3"},  {9, "drop_crash.mp3"},  {10, "drop.mp3"},          {11, "five_fire.mp3"},
-    {12, "four_merge.mp3"},    {13, "lightning_bomb.mp3"}, {14, "lose_point.mp3"}, {15, "lose.mp3"},
-    {16, "pause.mp3"},         {17, "point_bomb.mp3"}, {18, "six_merge.mp3"},     {19, "strom.mp3"},
-    {20, "three_bomb.mp3"},    {21, "three_merge.mp3"}, {22, "unlock.mp3"},       {23, "warning_die.mp3"},
+    {0, "bird1.mp3"},         {1, "bird2.mp3"},           {2, "bird3.mp3"},       {3, "bird4.mp3"},
+    {4, "bird5.mp3"},         {5, "bird6.mp3"},           {6, "bird7.mp3"},       {7, "bomb.mp3"},
+    {8, "click_classic.mp3"}, {9, "drop_crash.mp3"},      {10, "drop.mp3"},       {11, "five_fire.mp3"},
+    {12, "four_merge.mp3"},   {13, "lightning_bomb.mp3"}, {14, "lose_point.mp3"}, {15, "lose.mp3"},
+    {16, "pause.mp3"},        {17, "point_bomb.mp3"},     {18, "six_merge.mp3"},  {19, "strom.mp3"},
+    {20, "three_bomb.mp3"},   {21, "three_merge.mp3"},    {22, "unlock.mp3"},     {23, "warning_die.mp3"},
 };
 
 class EffectIndex : public MusicManageTest, public ::testing::WithParamInterface<SoundCase> {};
@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EffectIndex, ::testing::ValuesIn(kEffects));
 
 TEST_F(MusicManageTest, TracksLoopAndReplaceEachOther) {
     CMusicManage::preLoadMusic();
-    EXPECT_EQ(paths(Op::PreloadMusic),
-              (std::vector<std::string>{kRes + "bgm_menu.mp3", kRes + "bgm_game.mp3", kRes + "bgm_fight.mp3"}));
+    EXPECT_EQ(paths(Op::PreloadMusic), (std::vector<std::string>{kRes + "bgm_menu.mp3", kRes + "bgm_game.mp3",
+                                                                 kRes + "bgm_fight.mp3"}));
     CMusicManage::playMusic(0);
     CMusicManage::playMusic(1);
     auto plays = m_rec->calls(Op::PlayMusic);

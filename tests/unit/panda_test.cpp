@@ -66,7 +66,6 @@ protected:
     bamboo::SpriteFrame* frame(const std::string& name) const {
         return bamboo::SpriteFrameCache::getInstance()->findSpriteFrame(name);
     }
-
 };
 
 // ---- set-up and blinking ----
@@ -249,10 +248,10 @@ TEST_P(Enter, SlidesDownShakesAndEntersTheTopRow) {
     EXPECT_EQ(effectsPlayed(), c.sounds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Landing, Enter,
-                         ::testing::Values(EnterCase{"onto_a_piece", false, CPanda::STATUS_NORMAL,
-                                                     {"drop.mp3", "drop_crash.mp3"}},
-                                           EnterCase{"over_a_gap", true, CPanda::STATUS_NEEDFALL, {"drop.mp3"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Landing, Enter,
+    ::testing::Values(EnterCase{"onto_a_piece", false, CPanda::STATUS_NORMAL, {"drop.mp3", "drop_crash.mp3"}},
+                      EnterCase{"over_a_gap", true, CPanda::STATUS_NEEDFALL, {"drop.mp3"}}));
 
 class ClearShake : public PandaTest, public ::testing::WithParamInterface<CPanda::ShakeDir> {};
 
@@ -298,7 +297,8 @@ TEST_P(ExplodeIgnored, WhenAlreadyExplodingOnFireOrABlackhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ExplodeIgnored,
-                         ::testing::Values(CPanda::STATUS_EXPLODE, CPanda::STATUS_FIRE, CPanda::STATUS_BLACKHOLE));
+                         ::testing::Values(CPanda::STATUS_EXPLODE, CPanda::STATUS_FIRE,
+                                           CPanda::STATUS_BLACKHOLE));
 
 TEST_F(PandaTest, APlainPieceExplodesWithFeathersAndItsScore) {
     const int before = CGameData::sharedGameData()->getCacheScore();
@@ -371,8 +371,8 @@ TEST_F(PandaTest, BurningLetsGoOfTheFingerAndExplodesAfterASecond) {
     p->burn();
     EXPECT_EQ(m_layer->m_pDragPanda, nullptr);
     EXPECT_EQ(p->getStatus(), CPanda::STATUS_BURN);
-    EXPECT_EQ(p->getVariant(), CPanda::VARIANT_NONE);              // no longer protected
-    EXPECT_NE(p->getChildByTag(CPanda::TAG_LOCK), nullptr);       // the overlay burns with it
+    EXPECT_EQ(p->getVariant(), CPanda::VARIANT_NONE);        // no longer protected
+    EXPECT_NE(p->getChildByTag(CPanda::TAG_LOCK), nullptr);  // the overlay burns with it
     EXPECT_EQ(p->getDisplayFrame(), frame("panda_burn.png"));
     p->burn();  // already burning
     stepFor(0.95f);
@@ -387,7 +387,7 @@ TEST_F(PandaTest, AFirePieceTravelsDownItsColumnBurningWhatItPasses) {
     CAnimateFactory::load();
     CPanda* below1 = place(7, 3);
     CPanda* below2 = place(8, 3);
-    CPanda* beside = place(8, 5)  /* outside the bottom burst, which reaches columns 2 and 4 */;
+    CPanda* beside = place(8, 5) /* outside the bottom burst, which reaches columns 2 and 4 */;
     CPanda* fire = place(4, 3, CPanda::TYPE_CAT, CPanda::VARIANT_FIRE);
     fire->retain();
     fire->setStatus(CPanda::STATUS_MATCHED);

@@ -72,14 +72,10 @@ struct DrawCase {
 };
 
 const DrawCase kDraws[] = {
-    {0, {0, 0.5f}, {1, 0}, 2, "........", "...."},
-    {25, {0, 0.5f}, {1, 0}, 2, "rr......", "rrrr"},
-    {50, {0, 0.5f}, {1, 0}, 2, "rrrr....", "rrrr"},
-    {75, {0, 0.5f}, {1, 0}, 2, "rrrrgg..", "rrrr"},
-    {100, {0, 0.5f}, {1, 0}, 2, "rrrrgggg", "rrrr"},
-    {50, {1, 0.5f}, {1, 0}, 2, "....gggg", "...."},
-    {50, {0.5f, 0}, {0, 1}, 1, "rrrrgggg", "rr.."},
-    {50, {0.5f, 1}, {0, 1}, 3, "rrrrgggg", "..rr"},
+    {0, {0, 0.5f}, {1, 0}, 2, "........", "...."},   {25, {0, 0.5f}, {1, 0}, 2, "rr......", "rrrr"},
+    {50, {0, 0.5f}, {1, 0}, 2, "rrrr....", "rrrr"},  {75, {0, 0.5f}, {1, 0}, 2, "rrrrgg..", "rrrr"},
+    {100, {0, 0.5f}, {1, 0}, 2, "rrrrgggg", "rrrr"}, {50, {1, 0.5f}, {1, 0}, 2, "....gggg", "...."},
+    {50, {0.5f, 0}, {0, 1}, 1, "rrrrgggg", "rr.."},  {50, {0.5f, 1}, {0, 1}, 3, "rrrrgggg", "..rr"},
 };
 
 class BarDrawing : public GraphicsTest, public ::testing::WithParamInterface<DrawCase> {};
@@ -105,7 +101,8 @@ TEST_P(BarDrawing, RevealsThePictureInPlace) {
     };
     // Samples sit a little off texel centres, so linear filtering mixes in a few percent.
     auto expect = [](char k) { return k == 'r' ? kRed : k == 'g' ? kGreen : kBlack; };
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(colorNear(at(i + 0.5f, c.rowY), expect(c.row[i]), 8)) << "x " << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(colorNear(at(i + 0.5f, c.rowY), expect(c.row[i]), 8)) << "x " << i;
     for (int j = 0; j < 4; ++j) EXPECT_TRUE(colorNear(at(1, j + 0.5f), expect(c.column[j]), 8)) << "y " << j;
     EXPECT_EQ(Director::getInstance()->getDrawCalls(), c.percent > 0 ? 1 : 0);
 }

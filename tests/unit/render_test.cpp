@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "bamboo/core/FileUtils.h"
 #include "bamboo/backend/sdl/SdlFontRasterizer.h"
+#include "bamboo/core/FileUtils.h"
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Layer.h"
+#include "bamboo/core/Sprite.h"
 #include "bamboo/core/SpriteFrame.h"
 #include "bamboo/core/Texture2D.h"
-#include "bamboo/core/Sprite.h"
 #include "graphics_fixture.h"
 
 using namespace bamboo;
@@ -108,10 +108,11 @@ TEST_P(RenderScene, PixelsMatchTheScene) {
 
     Size bs = bar->getContentSize();
     EXPECT_TRUE(colorNear(at(img, bar, Vec2(bs.width / 2, bs.height / 2)), kOrange));
-    EXPECT_TRUE(colorNear(at(img, bar, Vec2(bs.width / 2, bs.height + 2)), kBackground));   // above it
-    EXPECT_TRUE(colorNear(at(img, bar, Vec2(bs.width + 0.5f, bs.height / 2)), kBlue));      // under the blue
-    EXPECT_TRUE(colorNear(at(img, bar, Vec2(bs.width * 0.02f, bs.height * 0.3f)), kOrange)); // over the green
-    EXPECT_TRUE(colorNear(at(img, below, Vec2(0.5f, 0.5f)), kGreen));  // green's own corner
+    EXPECT_TRUE(colorNear(at(img, bar, Vec2(bs.width / 2, bs.height + 2)), kBackground));  // above it
+    EXPECT_TRUE(colorNear(at(img, bar, Vec2(bs.width + 0.5f, bs.height / 2)), kBlue));     // under the blue
+    EXPECT_TRUE(
+        colorNear(at(img, bar, Vec2(bs.width * 0.02f, bs.height * 0.3f)), kOrange));  // over the green
+    EXPECT_TRUE(colorNear(at(img, below, Vec2(0.5f, 0.5f)), kGreen));                 // green's own corner
     EXPECT_TRUE(colorNear(at(img, ghost, Vec2(2, 2)),
                           Color4B((255 + 30) / 2, (255 + 60) / 2, (255 + 90) / 2, 255), 4));
 
@@ -171,7 +172,8 @@ TEST_F(RenderTest, DrawingIsOptionalWithoutAnOffscreenSurface) {
     useBackend(640, 1136, false);
     EXPECT_EQ(m_backend->renderDevice(), nullptr);
     ASSERT_TRUE(loadSheet());  // images still decode for their sizes
-    EXPECT_EQ(SpriteFrameCache::getInstance()->findSpriteFrame("plain.png")->getTexture()->getPixelsWide(), 32);
+    EXPECT_EQ(SpriteFrameCache::getInstance()->findSpriteFrame("plain.png")->getTexture()->getPixelsWide(),
+              32);
 }
 
 TEST_F(RenderTest, PngRoundTrip) {

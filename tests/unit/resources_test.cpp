@@ -39,8 +39,8 @@ std::vector<AssetLine> readAssetList() {
     return lines;
 }
 
-const char* const kSheets[] = {"loading", "common", "common2", "common3", "newshop",
-                               "propseffect", "propseffect2", "propseffect3"};
+const char* const kSheets[] = {"loading", "common",      "common2",      "common3",
+                               "newshop", "propseffect", "propseffect2", "propseffect3"};
 const char* const kLanguageSheets[] = {"lang_", "lang2_"};
 
 class ResourcesTest : public ::testing::TestWithParam<const char*> {
@@ -59,7 +59,8 @@ protected:
     // Loads the common sheets and the language sheets of one language.
     void loadAll(const std::string& lc) {
         auto* cache = SpriteFrameCache::getInstance();
-        for (const char* s : kSheets) ASSERT_TRUE(cache->addSpriteFramesWithFile(std::string(s) + ".plist")) << s;
+        for (const char* s : kSheets)
+            ASSERT_TRUE(cache->addSpriteFramesWithFile(std::string(s) + ".plist")) << s;
         for (const char* s : kLanguageSheets)
             ASSERT_TRUE(cache->addSpriteFramesWithFile(std::string(s) + lc + ".plist")) << s << lc;
     }
@@ -76,7 +77,8 @@ TEST_P(ResourcesTest, EveryNamedFrameIsDefined) {
     for (const AssetLine& a : assets) {
         if (a.kind != "frame" && a.kind != "anim") continue;
         ++frames;
-        EXPECT_NE(cache->findSpriteFrame(a.name), nullptr) << a.kind << " " << a.name << " (" << a.where << ")";
+        EXPECT_NE(cache->findSpriteFrame(a.name), nullptr)
+            << a.kind << " " << a.name << " (" << a.where << ")";
     }
     EXPECT_GT(frames, 100);
     EXPECT_EQ(cache->getMissingFrameCount(), 0u);

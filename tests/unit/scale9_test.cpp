@@ -75,7 +75,8 @@ TEST_F(Scale9Test, DrawsStretchedEdgesWithSharpCornersInOneBatch) {
         return pixel(img, static_cast<int>(p.x), static_cast<int>(p.y));
     };
     // Corners: red, 4 points each way from every corner.
-    for (Vec2 c : {Vec2(0.5f, 0.5f), Vec2(3.5f, 3.5f), Vec2(39.5f, 0.5f), Vec2(36.5f, 19.5f), Vec2(0.5f, 16.5f)})
+    for (Vec2 c :
+         {Vec2(0.5f, 0.5f), Vec2(3.5f, 3.5f), Vec2(39.5f, 0.5f), Vec2(36.5f, 19.5f), Vec2(0.5f, 16.5f)})
         EXPECT_TRUE(colorNear(at(c.x, c.y), kRed)) << c.x << "," << c.y;
     // Edges green, centre blue, over their stretched spans.
     for (Vec2 e : {Vec2(4.5f, 2), Vec2(35.5f, 2), Vec2(20, 19.5f), Vec2(2, 4.5f), Vec2(38, 15.5f)})

@@ -52,7 +52,6 @@ private:
 
 class SchedulerTest : public scene_test::SceneTest {
 protected:
-
     Ticker* addTicker(const std::string& name = "") {
         Ticker* t = Ticker::create(&log, name);
         scene->addChild(t);

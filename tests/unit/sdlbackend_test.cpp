@@ -1,8 +1,6 @@
 // The window backend under SDL's dummy video driver: window and frame size, drawing and read-back,
 // the mapping of SDL events to engine input, and the refusal without a display.
 #include "bamboo/backend/sdl/SdlBackend.h"
-#include "bamboo/backend/sdl/SdlRenderDevice.h"
-#include "bamboo/backend/sdl/SdlImageCodec.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,6 +10,8 @@
 #include <cstdlib>
 
 #include "bamboo/backend/BackendFactory.h"
+#include "bamboo/backend/sdl/SdlImageCodec.h"
+#include "bamboo/backend/sdl/SdlRenderDevice.h"
 #include "bamboo/backend/sdl/SdlRendererChoice.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
@@ -369,8 +369,9 @@ TEST_P(LetterboxedWindowTest, PressesOnTheSceneryTouchNothingAndDragsStopAtTheEd
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, LetterboxedWindowTest,
-                         ::testing::Values(WindowCase{800, 800}, WindowCase{1280, 720}, WindowCase{1536, 2048},
-                                           WindowCase{640, 1136}, WindowCase{451, 2000}),
+                         ::testing::Values(WindowCase{800, 800}, WindowCase{1280, 720},
+                                           WindowCase{1536, 2048}, WindowCase{640, 1136},
+                                           WindowCase{451, 2000}),
                          [](const ::testing::TestParamInfo<WindowCase>& i) {
                              return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
                          });

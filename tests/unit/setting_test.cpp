@@ -1,7 +1,6 @@
 // The sound switches: defaults written once per device, switches flushed at once.
 #include <gtest/gtest.h>
 #include <json/json.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

@@ -1,9 +1,10 @@
 // Sprites: size and drawn rectangle from frames (trimmed, rotated, flipped), the ways to make
 // one, frame switching, and batching of sprites that share a sheet.
+#include "bamboo/core/Sprite.h"
+
 #include <gtest/gtest.h>
 
 #include "bamboo/core/Layer.h"
-#include "bamboo/core/Sprite.h"
 #include "bamboo/core/SpriteFrame.h"
 #include "bamboo/core/Texture2D.h"
 #include "bamboo/core/TextureCache.h"
@@ -18,8 +19,8 @@ struct QuadCase {
     const char* frame;
     bool flipX, flipY;
     Size content;
-    Vec2 bl, tr;    // drawn rectangle, node points
-    Vec2 uv[4];     // texture coordinates of bottom-left, bottom-right, top-left, top-right (texels)
+    Vec2 bl, tr;  // drawn rectangle, node points
+    Vec2 uv[4];   // texture coordinates of bottom-left, bottom-right, top-left, top-right (texels)
 };
 
 constexpr float T = 32;  // sheet size

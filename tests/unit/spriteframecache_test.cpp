@@ -199,15 +199,15 @@ TEST_P(MalformedPlist, IsRefusedWithAReason) {
     EXPECT_EQ(v.type(), PlistValue::Type::None);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Documents, MalformedPlist,
-    ::testing::Values("", "not xml at all", "<plist><dict><key>a</key></dict></plist>",
-                      "<plist><dict><string>no key</string></dict></plist>",
-                      "<plist><dict><key>a</key><key>b</key><true/></dict></plist>",
-                      "<plist><array><key>a</key></array></plist>",
-                      "<plist><dict><key>a</key><blob/></dict></plist>",
-                      "<plist><true>yes</true></plist>", "<plist><dict></dict><dict></dict></plist>",
-                      "<plist><dict><key>a</key><string>x</dict></plist>", "<plist></plist>",
-                      "<plist><string><dict/></string></plist>"));
+INSTANTIATE_TEST_SUITE_P(Documents, MalformedPlist,
+                         ::testing::Values("", "not xml at all", "<plist><dict><key>a</key></dict></plist>",
+                                           "<plist><dict><string>no key</string></dict></plist>",
+                                           "<plist><dict><key>a</key><key>b</key><true/></dict></plist>",
+                                           "<plist><array><key>a</key></array></plist>",
+                                           "<plist><dict><key>a</key><blob/></dict></plist>",
+                                           "<plist><true>yes</true></plist>",
+                                           "<plist><dict></dict><dict></dict></plist>",
+                                           "<plist><dict><key>a</key><string>x</dict></plist>",
+                                           "<plist></plist>", "<plist><string><dict/></string></plist>"));
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The table view: only visible rows exist, rows are reused, the ends hold after release, taps
 // find the right row, reloads follow the data, and drawing stays inside the view.
+#include "bamboo/services/TableView.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "bamboo/core/MenuItemSprite.h"
 #include "bamboo/core/Renderer.h"
 #include "bamboo/core/Scene.h"
-#include "bamboo/services/TableView.h"
 
 using namespace bamboo;
 
@@ -297,8 +298,10 @@ TEST_F(TableViewDrawing, NothingIsDrawnOutsideTheView) {
     // The frame is exactly the design size, so pixels = points with y flipped.
     float minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
     for (const Vertex& p : v) {
-        minX = std::min(minX, p.x); maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y); maxY = std::max(maxY, p.y);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
     }
     EXPECT_FLOAT_EQ(minX, 100);
     EXPECT_FLOAT_EQ(maxX, 500);
@@ -321,7 +324,7 @@ TEST_F(TableViewDrawing, ClippedQuadsKeepTheirTextureMapping) {
     r.popClipRect();
     r.popClipRect();
     r.drawSolidQuad(corners, Color4B(0, 0, 255, 255));  // unclipped again
-    EXPECT_EQ(r.end(), 1);  // clipping never splits a batch
+    EXPECT_EQ(r.end(), 1);                              // clipping never splits a batch
     ASSERT_GT(dev.vertices.size(), 6u);
     for (const Vertex& v : dev.vertices) {
         if (v.color.b == 255) continue;

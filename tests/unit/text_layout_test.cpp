@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"bad_lead", "\xFF\xFE", {R, R}},
                       DecodeCase{"lead_above_f4", "\xF5\x80\x80\x80", {R, R, R, R}},
                       DecodeCase{"truncated_at_end", "ok\xE4\xB8", {U'o', U'k', R}},
-                      DecodeCase{"truncated_before_ascii", "\xE4\xB8" "A", {R, U'A'}},
+                      DecodeCase{"truncated_before_ascii",
+                                 "\xE4\xB8"
+                                 "A",
+                                 {R, U'A'}},
                       DecodeCase{"truncated_two_byte", "\xC3", {R}},
                       DecodeCase{"overlong_two_byte", "\xC0\xAF", {R, R}},
                       DecodeCase{"overlong_three_byte", "\xE0\x80\xAF", {R, R, R}},
@@ -52,7 +55,9 @@ TEST(Utf8Encode, ReplacesCodePointsThatHaveNoEncoding) {
     EXPECT_EQ(TextLayout::encodeUtf8(std::u32string{0xD800}), "\xEF\xBF\xBD");
     EXPECT_EQ(TextLayout::encodeUtf8(std::u32string{0x110000}), "\xEF\xBF\xBD");
     EXPECT_EQ(TextLayout::encodeUtf8(U"a\u00E9\u4E2D\U0001F600"), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
-    EXPECT_EQ(TextLayout::utf8Length("\xE4\xB8\xAD\xE6\x96\x87" "ab"), 4u);
+    EXPECT_EQ(TextLayout::utf8Length("\xE4\xB8\xAD\xE6\x96\x87"
+                                     "ab"),
+              4u);
 }
 
 // Narrow characters are 1 wide, CJK ones 2, so the expected lines can be worked out by hand.
@@ -82,27 +87,31 @@ TEST_P(BreakLines, SplitsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BreakLines,
-    ::testing::Values(
-        WrapCase{"no_width_keeps_line", U"hello world", 0, {U"hello world"}},
-        WrapCase{"fits_exactly", U"hello world", 11, {U"hello world"}},
-        WrapCase{"wraps_at_space", U"hello world", 8, {U"hello", U"world"}},
-        WrapCase{"greedy", U"hello world foo", 11, {U"hello world", U"foo"}},
-        WrapCase{"spaces_dropped_at_wrap", U"ab   cd", 3, {U"ab", U"cd"}},
-        WrapCase{"leading_spaces_kept", U"  ab", 10, {U"  ab"}},
-        WrapCase{"long_word_cut", U"abcdefghij", 4, {U"abcd", U"efgh", U"ij"}},
-        WrapCase{"long_word_after_short", U"hi abcdefghij", 4, {U"hi", U"abcd", U"efgh", U"ij"}},
-        WrapCase{"narrower_than_a_char", U"abc", 0.5f, {U"a", U"b", U"c"}},
-        WrapCase{"newlines", U"line1\nline2", 0, {U"line1", U"line2"}},
-        WrapCase{"empty_line_between", U"a\n\nb", 0, {U"a", U"", U"b"}},
-        WrapCase{"trailing_newline", U"ab\n", 0, {U"ab", U""}},
-        WrapCase{"crlf", U"a\r\nb", 0, {U"a", U"b"}},
-        WrapCase{"newline_and_wrap", U"aa bb\ncc", 3, {U"aa", U"bb", U"cc"}},
-        WrapCase{"cjk_between_any_two", U"\u4E00\u4E8C\u4E09\u56DB\u4E94", 4,
-                 {U"\u4E00\u4E8C", U"\u4E09\u56DB", U"\u4E94"}},
-        WrapCase{"cjk_comma_stays_with_previous", U"\u4E00\u4E8C\uFF0C\u4E09\u56DB", 4,
-                 {U"\u4E00", U"\u4E8C\uFF0C", U"\u4E09\u56DB"}},
-        WrapCase{"mixed_latin_cjk", U"ab\u4E2D\u6587cd", 4, {U"ab\u4E2D", U"\u6587cd"}},
-        WrapCase{"empty", U"", 5, {U""}}),
+    ::testing::Values(WrapCase{"no_width_keeps_line", U"hello world", 0, {U"hello world"}},
+                      WrapCase{"fits_exactly", U"hello world", 11, {U"hello world"}},
+                      WrapCase{"wraps_at_space", U"hello world", 8, {U"hello", U"world"}},
+                      WrapCase{"greedy", U"hello world foo", 11, {U"hello world", U"foo"}},
+                      WrapCase{"spaces_dropped_at_wrap", U"ab   cd", 3, {U"ab", U"cd"}},
+                      WrapCase{"leading_spaces_kept", U"  ab", 10, {U"  ab"}},
+                      WrapCase{"long_word_cut", U"abcdefghij", 4, {U"abcd", U"efgh", U"ij"}},
+                      WrapCase{
+                          "long_word_after_short", U"hi abcdefghij", 4, {U"hi", U"abcd", U"efgh", U"ij"}},
+                      WrapCase{"narrower_than_a_char", U"abc", 0.5f, {U"a", U"b", U"c"}},
+                      WrapCase{"newlines", U"line1\nline2", 0, {U"line1", U"line2"}},
+                      WrapCase{"empty_line_between", U"a\n\nb", 0, {U"a", U"", U"b"}},
+                      WrapCase{"trailing_newline", U"ab\n", 0, {U"ab", U""}},
+                      WrapCase{"crlf", U"a\r\nb", 0, {U"a", U"b"}},
+                      WrapCase{"newline_and_wrap", U"aa bb\ncc", 3, {U"aa", U"bb", U"cc"}},
+                      WrapCase{"cjk_between_any_two",
+                               U"\u4E00\u4E8C\u4E09\u56DB\u4E94",
+                               4,
+                               {U"\u4E00\u4E8C", U"\u4E09\u56DB", U"\u4E94"}},
+                      WrapCase{"cjk_comma_stays_with_previous",
+                               U"\u4E00\u4E8C\uFF0C\u4E09\u56DB",
+                               4,
+                               {U"\u4E00", U"\u4E8C\uFF0C", U"\u4E09\u56DB"}},
+                      WrapCase{"mixed_latin_cjk", U"ab\u4E2D\u6587cd", 4, {U"ab\u4E2D", U"\u6587cd"}},
+                      WrapCase{"empty", U"", 5, {U""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OffsetCase {

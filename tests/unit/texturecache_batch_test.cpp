@@ -25,11 +25,12 @@ using namespace bamboo;
 namespace {
 
 // A 2 x 2 PNG without alpha (red, green / blue, (10,20,30)): the decoder has to convert it.
-const uint8_t kRgbPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
-    0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x13, 0x49,
-    0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xc0, 0x00, 0xc2, 0x0c, 0xff, 0xb9, 0x44, 0xe4, 0x00, 0x1a,
-    0x58, 0x03, 0x3a, 0x56, 0x63, 0xa2, 0x3c, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+const uint8_t kRgbPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
+                           0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02,
+                           0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x13, 0x49, 0x44,
+                           0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xc0, 0x00, 0xc2, 0x0c, 0xff,
+                           0xb9, 0x44, 0xe4, 0x00, 0x1a, 0x58, 0x03, 0x3a, 0x56, 0x63, 0xa2, 0x3c, 0x00,
+                           0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 constexpr int kManyFiles = 40;
 
@@ -89,8 +90,10 @@ protected:
         EXPECT_TRUE(m_backend->savePng(picture(7, 2), dir + "b.png"));
         EXPECT_TRUE(m_backend->savePng(picture(16, 9), dir + "c.png"));
         for (int i = 0; i < kManyFiles; ++i)
-            EXPECT_TRUE(m_backend->savePng(picture(i + 1, i % 5 + 1), dir + "p" + std::to_string(i) + ".png"));
-        EXPECT_TRUE(files->writeFileAtomically(dir + "rgb.png", std::string(kRgbPng, kRgbPng + sizeof kRgbPng)));
+            EXPECT_TRUE(
+                m_backend->savePng(picture(i + 1, i % 5 + 1), dir + "p" + std::to_string(i) + ".png"));
+        EXPECT_TRUE(
+            files->writeFileAtomically(dir + "rgb.png", std::string(kRgbPng, kRgbPng + sizeof kRgbPng)));
         EXPECT_TRUE(files->writeFileAtomically(dir + "broken.png", "this is not a picture at all"));
         EXPECT_TRUE(files->writeFileAtomically(dir + "empty.png", ""));
         std::string c = files->getStringFromFile(dir + "c.png");
@@ -133,7 +136,9 @@ std::string manyExpected() {
 }
 
 const ListCase kLists[] = {
-    {"Mixed", {}, {"a", "missing", "b", "broken", "a", "c", "rgb", "truncated", "missing"},
+    {"Mixed",
+     {},
+     {"a", "missing", "b", "broken", "a", "c", "rgb", "truncated", "missing"},
      "5x3 - 7x2 - =0 16x9 2x2 - -"},
     {"AllFailing", {}, {"missing", "broken", "empty", "truncated", "broken", "missing"}, "- - - - - -"},
     {"PartlyCached", {"b", "c"}, {"a", "b", "c", "b", "a"}, "5x3 7x2 16x9 =1 =0"},
@@ -189,7 +194,8 @@ protected:
                         break;
                     }
                 // Kept under the resolved path, as addImage keys it.
-                EXPECT_EQ(cache->getTextureForKey(FileUtils::getInstance()->fullPathForFilename(files[i])), got[i]);
+                EXPECT_EQ(cache->getTextureForKey(FileUtils::getInstance()->fullPathForFilename(files[i])),
+                          got[i]);
                 EXPECT_NE(got[i]->getHandle(), 0u);
             }
             out.results += (i ? " " : "") + d;
@@ -224,7 +230,9 @@ TEST_P(AddImages, MatchesOneByOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, AddImages, ::testing::ValuesIn(kLists),
-                         [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ListCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // More distinct files than there are cores, so workers and the calling thread share the work.
 TEST_F(ImageBatch, ManyFilesComeBackInListOrder) {
@@ -256,7 +264,9 @@ TEST_F(ImageBatch, WithoutABackendNothingIsMade) {
 
 // ---- SpriteFrameCache::addSpriteFramesWithFiles ----
 
-std::string sheetData(const std::string& name) { return std::string(MOSSBELL_TEST_DATA_DIR) + "/sheets/" + name; }
+std::string sheetData(const std::string& name) {
+    return std::string(MOSSBELL_TEST_DATA_DIR) + "/sheets/" + name;
+}
 std::string resource(const std::string& name) { return std::string(MOSSBELL_RESOURCES_DIR) + "/" + name; }
 
 // Every frame name (and alias) a frame list defines.
@@ -285,7 +295,8 @@ struct SheetState {
 
     bool operator==(const SheetState& o) const {
         return results == o.results && frames == o.frames && frameCount == o.frameCount &&
-               textureCount == o.textureCount && missing == o.missing && otherTextureLoaded == o.otherTextureLoaded;
+               textureCount == o.textureCount && missing == o.missing &&
+               otherTextureLoaded == o.otherTextureLoaded;
     }
 };
 
@@ -295,8 +306,8 @@ std::string describe(const SpriteFrame* f) {
     const Vec2 o = f->getOffsetInPixels();
     const Size s = f->getOriginalSizeInPixels();
     char buf[256];
-    std::snprintf(buf, sizeof buf, "%g,%g,%g,%g r%d o%g,%g s%g,%g t%dx%d", r.origin.x, r.origin.y, r.size.width,
-                  r.size.height, f->isRotated() ? 1 : 0, o.x, o.y, s.width, s.height,
+    std::snprintf(buf, sizeof buf, "%g,%g,%g,%g r%d o%g,%g s%g,%g t%dx%d", r.origin.x, r.origin.y,
+                  r.size.width, r.size.height, f->isRotated() ? 1 : 0, o.x, o.y, s.width, s.height,
                   f->getTexture()->getPixelsWide(), f->getTexture()->getPixelsHigh());
     return buf;
 }
@@ -331,12 +342,14 @@ TEST_F(SheetBatch, SameFramesAndCountsAsOneByOne) {
         if (batch) {
             st.results = cache->addSpriteFramesWithFiles(sheets);
         } else {
-            for (const auto& s : sheets) st.results.push_back(cache->addSpriteFramesWithFile(s.first, s.second));
+            for (const auto& s : sheets)
+                st.results.push_back(cache->addSpriteFramesWithFile(s.first, s.second));
         }
         st.frameCount = cache->size();
         st.textureCount = TextureCache::getInstance()->size();
-        st.otherTextureLoaded = TextureCache::getInstance()->getTextureForKey(resource("common3.png")) != nullptr ||
-                                TextureCache::getInstance()->getTextureForKey(resource("lang2_en.png")) != nullptr;
+        st.otherTextureLoaded =
+            TextureCache::getInstance()->getTextureForKey(resource("common3.png")) != nullptr ||
+            TextureCache::getInstance()->getTextureForKey(resource("lang2_en.png")) != nullptr;
         for (const auto& n : names) st.frames[n] = describe(cache->findSpriteFrame(n));
         for (const auto& n : names) cache->getSpriteFrameByName(n);
         st.missing = cache->getMissingFrameNames();
@@ -349,7 +362,8 @@ TEST_F(SheetBatch, SameFramesAndCountsAsOneByOne) {
     EXPECT_EQ(batch.frames, single.frames);
     EXPECT_EQ(batch.missing, single.missing);
 
-    EXPECT_EQ(batch.results, (std::vector<bool>{true, false, false, true, true, true, true, true, true, true}));
+    EXPECT_EQ(batch.results,
+              (std::vector<bool>{true, false, false, true, true, true, true, true, true, true}));
     EXPECT_FALSE(batch.otherTextureLoaded);
     // Only the bad list's unusable frames and the made-up name are missing.
     EXPECT_EQ(batch.missing,
@@ -370,7 +384,8 @@ TEST_F(ImageBatch, DecoderKeepsThePixels) {
     ASSERT_TRUE(FileUtils::getInstance()->getDataFromFile(dir + "rgb.png", bytes));
     Image rgb;
     ASSERT_TRUE(m_backend->decodeImage(bytes, rgb));
-    EXPECT_EQ(rgb.rgba, (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255}));
+    EXPECT_EQ(rgb.rgba,
+              (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255}));
     ASSERT_TRUE(FileUtils::getInstance()->getDataFromFile(dir + "c.png", bytes));
     Image c;
     ASSERT_TRUE(m_backend->decodeImage(bytes, c));

@@ -17,7 +17,8 @@ namespace {
 
 // Appends "<name>:<phase><id>" to a shared log, e.g. "a:b0" for began of finger 0.
 struct Recorder : TouchDelegate {
-    Recorder(std::string n, std::vector<std::string>* l, bool claim = true) : name(std::move(n)), log(l), claims(claim) {}
+    Recorder(std::string n, std::vector<std::string>* l, bool claim = true)
+        : name(std::move(n)), log(l), claims(claim) {}
     // Like a layer, a handler leaves the dispatcher when it dies.
     ~Recorder() override {
         if (Director* d = Director::getInstanceIfAlive()) d->getTouchDispatcher()->removeDelegate(this);
@@ -32,7 +33,9 @@ struct Recorder : TouchDelegate {
         log->push_back(name + ":e" + std::to_string(t->getID()));
         lastEnded = t->getLocation();
     }
-    void onTouchCancelled(Touch* t, Event*) override { log->push_back(name + ":c" + std::to_string(t->getID())); }
+    void onTouchCancelled(Touch* t, Event*) override {
+        log->push_back(name + ":c" + std::to_string(t->getID()));
+    }
 
     std::string name;
     std::vector<std::string>* log;
@@ -75,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         PriorityCase{"lowest_value_first", 5, -128, 0, false, false, false, {"b:b0", "c:b0", "a:b0"}},
         PriorityCase{"swallower_stops_the_rest", 0, -1, 1, false, true, false, {"b:b0"}},
         PriorityCase{"swallower_last_sees_all", 3, 1, 2, true, false, false, {"b:b0", "c:b0", "a:b0"}},
-        PriorityCase{"equal_priority_registration_order", 0, 0, 0, false, false, false, {"a:b0", "b:b0", "c:b0"}}),
+        PriorityCase{
+            "equal_priority_registration_order", 0, 0, 0, false, false, false, {"a:b0", "b:b0", "c:b0"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TouchTest, ClaimedTouchFollowsTheFingerAnywhereUntilItEnds) {

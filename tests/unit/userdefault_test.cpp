@@ -1,5 +1,7 @@
 // Stored settings: typed values that survive a restart, an atomic file that a crash cannot
 // half-write, and a damaged file that is set aside instead of trusted or lost.
+#include "bamboo/services/UserDefault.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,12 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/services/UserDefault.h"
 
 using namespace bamboo;
 
@@ -229,17 +230,16 @@ TEST_P(UserDefaultCorruptTest, ADamagedStoreStartsEmptyAndIsKeptAside) {
     EXPECT_EQ(readFile(storePath() + ".corrupt"), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Damage, UserDefaultCorruptTest,
-                         ::testing::Values(CorruptCase{"garbage", "\x01\x02not json at all\xff"},
-                                           CorruptCase{"truncated", "{\"year\": 2024, \"bgm"},
-                                           CorruptCase{"array", "[1, 2, 3]"},
-                                           CorruptCase{"empty", ""},
-                                           // Deeper than the reader's stack limit: it throws.
-                                           CorruptCase{"nested", std::string(5000, '[') + std::string(5000, ']')},
-                                           CorruptCase{"oversized", "{\"a\":\"" +
-                                                                        std::string(UserDefault::MAX_FILE_SIZE, 'x') +
-                                                                        "\"}"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Damage, UserDefaultCorruptTest,
+    ::testing::Values(CorruptCase{"garbage", "\x01\x02not json at all\xff"},
+                      CorruptCase{"truncated", "{\"year\": 2024, \"bgm"}, CorruptCase{"array", "[1, 2, 3]"},
+                      CorruptCase{"empty", ""},
+                      // Deeper than the reader's stack limit: it throws.
+                      CorruptCase{"nested", std::string(5000, '[') + std::string(5000, ']')},
+                      CorruptCase{"oversized",
+                                  "{\"a\":\"" + std::string(UserDefault::MAX_FILE_SIZE, 'x') + "\"}"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UserDefaultTest, AFifoInPlaceOfTheStoreIsSetAsideWithoutWaitingOnIt) {
     ASSERT_EQ(mkfifo(storePath().c_str(), 0644), 0);

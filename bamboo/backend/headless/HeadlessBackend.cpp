@@ -15,8 +15,8 @@ HeadlessBackend::HeadlessBackend(int width, int height, bool offscreenDrawing)
     m_surface = SDL_CreateRGBSurfaceWithFormat(0, m_width, m_height, 32, SDL_PIXELFORMAT_RGBA32);
     if (m_surface) m_renderer = SDL_CreateSoftwareRenderer(m_surface);
     if (!m_renderer) {
-        BBLOG("headless: cannot make a %dx%d off-screen surface (%s); frames will not be drawn", m_width, m_height,
-              SDL_GetError());
+        BBLOG("headless: cannot make a %dx%d off-screen surface (%s); frames will not be drawn", m_width,
+              m_height, SDL_GetError());
         if (m_surface) SDL_FreeSurface(m_surface);
         m_surface = nullptr;
         return;

@@ -29,12 +29,12 @@ public:
     };
     struct Call {
         Op op;
-        std::string path;     // full path, empty for calls without a file
+        std::string path;  // full path, empty for calls without a file
         bool loop = false;
-        float volume = 0;     // for the volume calls
-        uint64_t frame = 0;   // the director's frame count when called
-        double time = 0;      // seconds of frames stepped (sum of dt) when called
-        unsigned id = 0;      // the effect id handed out by PlayEffect
+        float volume = 0;    // for the volume calls
+        uint64_t frame = 0;  // the director's frame count when called
+        double time = 0;     // seconds of frames stepped (sum of dt) when called
+        unsigned id = 0;     // the effect id handed out by PlayEffect
     };
 
     // The recorder inside a backend, or null when its device is another kind (or none).

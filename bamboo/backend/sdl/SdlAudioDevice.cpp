@@ -46,7 +46,8 @@ SdlAudioDevice::~SdlAudioDevice() {
 }
 
 void SdlAudioDevice::failed(const std::string& path, const char* what) {
-    if (m_failed.insert(what + (":" + path)).second) BBLOG("audio: cannot decode %s '%s' (%s)", what, path.c_str(), Mix_GetError());
+    if (m_failed.insert(what + (":" + path)).second)
+        BBLOG("audio: cannot decode %s '%s' (%s)", what, path.c_str(), Mix_GetError());
 }
 
 Mix_Music* SdlAudioDevice::music(const std::string& path) {
@@ -81,7 +82,8 @@ void SdlAudioDevice::playMusic(const std::string& path, bool loop) {
     Mix_Music* m = music(path);
     if (!m) return;
     // loops: -1 repeats for ever; 1 plays the track once.
-    if (Mix_PlayMusic(m, loop ? -1 : 1) != 0) BBLOG("audio: cannot play '%s' (%s)", path.c_str(), Mix_GetError());
+    if (Mix_PlayMusic(m, loop ? -1 : 1) != 0)
+        BBLOG("audio: cannot play '%s' (%s)", path.c_str(), Mix_GetError());
 }
 
 void SdlAudioDevice::stopMusic() {
@@ -111,7 +113,8 @@ unsigned SdlAudioDevice::playEffect(const std::string& path, bool loop) {
         channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     }
     if (channel < 0) {
-        logOnce("audio-channels", "audio: all %d effect channels busy; effects are being dropped", m_channels);
+        logOnce("audio-channels", "audio: all %d effect channels busy; effects are being dropped",
+                m_channels);
         return 0;
     }
     return m_nextEffectId++;

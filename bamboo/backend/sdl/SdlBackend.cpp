@@ -29,8 +29,9 @@ void defaultWindowSize(int& w, int& h) {
 
 }  // namespace
 
-std::unique_ptr<SdlBackend> SdlBackend::create(int width, int height, const std::string& title, bool keepFrames,
-                                               std::string* error, float aspectW, float aspectH) {
+std::unique_ptr<SdlBackend> SdlBackend::create(int width, int height, const std::string& title,
+                                               bool keepFrames, std::string* error, float aspectW,
+                                               float aspectH) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why + "; run with --headless to play without a window";
         return nullptr;
@@ -49,8 +50,8 @@ std::unique_ptr<SdlBackend> SdlBackend::create(int width, int height, const std:
     }
     if (width <= 0 || height <= 0) defaultWindowSize(width, height);
     std::unique_ptr<SdlBackend> b(new SdlBackend());
-    b->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    b->m_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!b->m_window) return fail(std::string("cannot open a window (") + SDL_GetError() + ")");
     b->m_renderer = SdlRendererChoice::create(b->m_window);
     if (!b->m_renderer) return fail(std::string("cannot draw in the window (") + SDL_GetError() + ")");
@@ -92,7 +93,9 @@ void SdlBackend::present() { SDL_RenderPresent(m_renderer); }
 // SDL itself made free it on their own.
 void SdlBackend::endWorkerThread() { SDL_TLSCleanup(); }
 
-bool SdlBackend::decodeImage(const std::vector<uint8_t>& bytes, Image& out) { return SdlImageCodec::decode(bytes, out); }
+bool SdlBackend::decodeImage(const std::vector<uint8_t>& bytes, Image& out) {
+    return SdlImageCodec::decode(bytes, out);
+}
 
 bool SdlBackend::imageSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
     return SdlImageCodec::readSize(bytes, width, height);
@@ -102,7 +105,9 @@ bool SdlBackend::decodeImageInto(const std::vector<uint8_t>& bytes, const PixelT
     return SdlImageCodec::decodeInto(bytes, target);
 }
 
-bool SdlBackend::savePng(const Image& image, const std::string& path) { return SdlImageCodec::savePng(image, path); }
+bool SdlBackend::savePng(const Image& image, const std::string& path) {
+    return SdlImageCodec::savePng(image, path);
+}
 
 void SdlBackend::setTextInputActive(bool active) {
     m_textInput = active;
@@ -141,9 +146,7 @@ void SdlBackend::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
     InputEvent ev{};
     ev.type = InputEvent::Quit;
     switch (e.type) {
-        case SDL_QUIT:
-            out.push_back(ev);
-            break;
+        case SDL_QUIT: out.push_back(ev); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // Touches arrive as finger events; SDL's mouse copies of them would double them.
@@ -227,30 +230,20 @@ void SdlBackend::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
             ev.text = e.edit.text;
             out.push_back(ev);
             break;
-        case SDL_APP_WILLENTERBACKGROUND:
-            setBackground(true, out);
-            break;
-        case SDL_APP_DIDENTERFOREGROUND:
-            setBackground(false, out);
-            break;
+        case SDL_APP_WILLENTERBACKGROUND: setBackground(true, out); break;
+        case SDL_APP_DIDENTERFOREGROUND: setBackground(false, out); break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    setBackground(true, out);
-                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: setBackground(true, out); break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    setBackground(false, out);
-                    break;
-                default:
-                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: setBackground(false, out); break;
+                default: break;
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

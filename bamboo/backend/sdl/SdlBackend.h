@@ -22,8 +22,9 @@ public:
     // Opens the window (width/height 0: a phone-shaped default that fits the screen). With an
     // aspect the game's frame keeps it inside the window; without one it fills the window. Null
     // with a one-line reason when there is no display.
-    static std::unique_ptr<SdlBackend> create(int width, int height, const std::string& title, bool keepFrames,
-                                              std::string* error, float aspectW = 0, float aspectH = 0);
+    static std::unique_ptr<SdlBackend> create(int width, int height, const std::string& title,
+                                              bool keepFrames, std::string* error, float aspectW = 0,
+                                              float aspectH = 0);
     ~SdlBackend() override;
 
     const char* name() const override { return "sdl"; }

@@ -82,8 +82,8 @@ public:
         }
         SDL_Surface* glyphs = TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255});
         if (!glyphs) {
-            logOnce(("ttf-render:" + fontPath).c_str(), "fonts: cannot render with '%s': %s", fontPath.c_str(),
-                    TTF_GetError());
+            logOnce(("ttf-render:" + fontPath).c_str(), "fonts: cannot render with '%s': %s",
+                    fontPath.c_str(), TTF_GetError());
             return false;
         }
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(glyphs, SDL_PIXELFORMAT_RGBA32, 0);
@@ -98,7 +98,8 @@ public:
         int rows = std::min(rgba->h, height);
         SDL_LockSurface(rgba);
         for (int y = 0; y < rows; ++y)
-            std::memcpy(img.pixel(0, y), static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+            std::memcpy(img.pixel(0, y),
+                        static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
                         static_cast<size_t>(img.width) * 4);
         SDL_UnlockSurface(rgba);
         SDL_FreeSurface(rgba);
@@ -130,7 +131,8 @@ private:
         TTF_Font* f = endsWithIgnoreCase(path, ".ttc") ? TTF_OpenFontIndex(path.c_str(), pixelSize, 0)
                                                        : TTF_OpenFont(path.c_str(), pixelSize);
         if (!f)
-            logOnce(("ttf-open:" + path).c_str(), "fonts: cannot open '%s': %s", path.c_str(), TTF_GetError());
+            logOnce(("ttf-open:" + path).c_str(), "fonts: cannot open '%s': %s", path.c_str(),
+                    TTF_GetError());
         m_fonts[key] = Entry{f, ++m_clock};
         return f;
     }

@@ -36,7 +36,8 @@ bool SdlImageCodec::decode(const std::vector<uint8_t>& bytes, Image& out) {
     const ImageFormat format = readImageSize(bytes.data(), bytes.size(), &claimedW, &claimedH);
     if (format == ImageFormat::Unknown) return false;
     if (claimedW > MAX_IMAGE_SIDE || claimedH > MAX_IMAGE_SIDE) {
-        BBLOG("image refused: it claims %ldx%ld pixels, more than %d on a side", claimedW, claimedH, MAX_IMAGE_SIDE);
+        BBLOG("image refused: it claims %ldx%ld pixels, more than %d on a side", claimedW, claimedH,
+              MAX_IMAGE_SIDE);
         return false;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
@@ -100,7 +101,8 @@ bool SdlImageCodec::readSize(const std::vector<uint8_t>& bytes, int* width, int*
     const ImageFormat format = readImageSize(bytes.data(), bytes.size(), &claimedW, &claimedH);
     if (format == ImageFormat::Unknown || claimedW <= 0 || claimedH <= 0) return false;
     if (claimedW > MAX_IMAGE_SIDE || claimedH > MAX_IMAGE_SIDE) {
-        BBLOG("image refused: it claims %ldx%ld pixels, more than %d on a side", claimedW, claimedH, MAX_IMAGE_SIDE);
+        BBLOG("image refused: it claims %ldx%ld pixels, more than %d on a side", claimedW, claimedH,
+              MAX_IMAGE_SIDE);
         return false;
     }
     *width = static_cast<int>(claimedW);
@@ -136,9 +138,11 @@ bool SdlImageCodec::decodeInto(const std::vector<uint8_t>& bytes, const PixelTar
 }
 
 bool SdlImageCodec::savePng(const Image& image, const std::string& path) {
-    if (image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
-                                                        image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4)
+        return false;
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width, image.height,
+                                           32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     bool ok = IMG_SavePNG(s, path.c_str()) == 0;
     if (!ok) BBLOG("savePng: cannot write '%s': %s", path.c_str(), IMG_GetError());

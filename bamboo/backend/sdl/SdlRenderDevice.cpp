@@ -18,7 +18,8 @@ constexpr int kMinSurroundMargin = 3;
 
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer) : m_renderer(renderer) {
     SDL_RendererInfo info;
-    m_software = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    m_software =
+        renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 // SDL's software renderer turns two triangles that form an upright rectangle into one texture
@@ -49,8 +50,8 @@ SdlRenderDevice::~SdlRenderDevice() {
 
 TextureHandle SdlRenderDevice::createTexture(const Image& image) {
     if (!m_renderer || image.empty()) return 0;
-    SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, image.width,
-                                       image.height);
+    SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                       image.width, image.height);
     if (!t) {
         BBLOG("render device: cannot create a %dx%d texture: %s", image.width, image.height, SDL_GetError());
         return 0;
@@ -197,8 +198,8 @@ void SdlRenderDevice::beginFrame(const Color4B& clear) {
     }
 }
 
-void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int vertexCount, const int* indices,
-                                   int indexCount) {
+void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int vertexCount,
+                                   const int* indices, int indexCount) {
     if (vertexCount <= 0 || indexCount <= 0) return;
     if (m_software) {
         const std::vector<int>& guarded = guardSwappedTriangles(v, indices, indexCount);
@@ -212,8 +213,8 @@ void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int v
     SDL_RenderGeometryRaw(m_renderer, reinterpret_cast<SDL_Texture*>(texture),
                           reinterpret_cast<const float*>(base + offsetof(Vertex, x)), stride,
                           reinterpret_cast<const SDL_Color*>(base + offsetof(Vertex, color)), stride,
-                          reinterpret_cast<const float*>(base + offsetof(Vertex, u)), stride, vertexCount, indices,
-                          indexCount, static_cast<int>(sizeof(int)));
+                          reinterpret_cast<const float*>(base + offsetof(Vertex, u)), stride, vertexCount,
+                          indices, indexCount, static_cast<int>(sizeof(int)));
     ++m_calls;
 }
 

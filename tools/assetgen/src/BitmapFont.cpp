@@ -42,7 +42,9 @@ std::vector<BitmapFontSpec> allBitmapFonts() {
 }
 
 namespace {
-double padOf(const BitmapFontSpec& spec) { return std::ceil(spec.outlineWidth / 2 + spec.weight / 2 + spec.shadow + 1); }
+double padOf(const BitmapFontSpec& spec) {
+    return std::ceil(spec.outlineWidth / 2 + spec.weight / 2 + spec.shadow + 1);
+}
 
 // Glyph extents of every character and the line box they share.
 BitmapFontMetrics measureGlyphs(const BitmapFontSpec& spec, std::vector<Glyph>& glyphs) {
@@ -140,8 +142,9 @@ bool writeBitmapFont(const BitmapFontSpec& spec, const std::string& outDir, std:
     const double extra = spec.outlineWidth * 0.35 + spec.weight;
     for (const auto& g : glyphs) {
         int xoff = g.c == ' ' ? 0 : int(std::floor(g.xb - pad + 0.5));
-        o << "char id=" << int(g.c) << " x=" << g.px << " y=" << g.py << " width=" << g.pw << " height=" << g.ph
-          << " xoffset=" << xoff << " yoffset=0 xadvance=" << int(std::lround(g.adv + extra)) << " page=0 chnl=15\n";
+        o << "char id=" << int(g.c) << " x=" << g.px << " y=" << g.py << " width=" << g.pw
+          << " height=" << g.ph << " xoffset=" << xoff
+          << " yoffset=0 xadvance=" << int(std::lround(g.adv + extra)) << " page=0 chnl=15\n";
     }
     std::ofstream f(outDir + "/" + spec.name + ".fnt", std::ios::binary);
     f << o.str();

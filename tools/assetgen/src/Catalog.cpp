@@ -24,12 +24,16 @@ constexpr int kPiece = 66;
 // Piece effect overlays are centred on the piece and reach a little past it.
 constexpr int kOverlay = 84;
 
-FrameSpec frame(const std::string& name, int w, int h, DrawFn fn) { return FrameSpec{name, w, h, std::move(fn)}; }
+FrameSpec frame(const std::string& name, int w, int h, DrawFn fn) {
+    return FrameSpec{name, w, h, std::move(fn)};
+}
 
 void addPair(std::vector<FrameSpec>& out, const std::string& base, int w, int h,
              const std::function<void(cairo_t*, double, double, bool)>& fn) {
-    out.push_back(frame(base + ".png", w, h, [fn](cairo_t* cr, double fw, double fh) { fn(cr, fw, fh, false); }));
-    out.push_back(frame(base + "_s.png", w, h, [fn](cairo_t* cr, double fw, double fh) { fn(cr, fw, fh, true); }));
+    out.push_back(
+        frame(base + ".png", w, h, [fn](cairo_t* cr, double fw, double fh) { fn(cr, fw, fh, false); }));
+    out.push_back(
+        frame(base + "_s.png", w, h, [fn](cairo_t* cr, double fw, double fh) { fn(cr, fw, fh, true); }));
 }
 
 void addAnim(std::vector<FrameSpec>& out, const std::string& prefix, int n, int w, int h,
@@ -101,11 +105,13 @@ std::vector<FrameSpec> commonFrames() {
     for (int i = 0; i < kAnimalCount; ++i) {
         Animal a = Animal(i);
         std::string p = animalPrefix(a);
-        const std::pair<const char*, Mood> moods[] = {{"_normal", Mood::Normal}, {"_wink", Mood::Wink}, {"_burn", Mood::Burn}};
+        const std::pair<const char*, Mood> moods[] = {
+            {"_normal", Mood::Normal}, {"_wink", Mood::Wink}, {"_burn", Mood::Burn}};
         for (auto [suffix, m] : moods)
             f.push_back(frame(p + suffix + ".png", kPiece, kPiece,
                               [a, m = m](cairo_t* cr, double w, double) { drawAnimal(cr, a, m, 0, 0, w); }));
-        f.push_back(frame(p + "_feather.png", 28, 28, [a](cairo_t* cr, double w, double h) { drawFeather(cr, a, w, h); }));
+        f.push_back(frame(p + "_feather.png", 28, 28,
+                          [a](cairo_t* cr, double w, double h) { drawFeather(cr, a, w, h); }));
     }
     f.push_back(frame("lock_1.png", kPiece, kPiece, fx::lock));
     const char* parts[4] = {"lt", "rt", "lb", "rb"};
@@ -114,23 +120,29 @@ std::vector<FrameSpec> commonFrames() {
                           [q](cairo_t* cr, double w, double h) { fx::lockPiece(cr, w, h, q % 2, q / 2); }));
     f.push_back(frame("bone.png", kPiece, kPiece, fx::bone));
     // The bars span the board (469 x 603) with a little overshoot.
-    f.push_back(frame("lightning_h.png", 520, 60, [](cairo_t* cr, double w, double h) { fx::lightningBar(cr, w, h, true); }));
-    f.push_back(frame("lightning_v.png", 60, 650, [](cairo_t* cr, double w, double h) { fx::lightningBar(cr, w, h, false); }));
+    f.push_back(frame("lightning_h.png", 520, 60,
+                      [](cairo_t* cr, double w, double h) { fx::lightningBar(cr, w, h, true); }));
+    f.push_back(frame("lightning_v.png", 60, 650,
+                      [](cairo_t* cr, double w, double h) { fx::lightningBar(cr, w, h, false); }));
 
     // Prop buttons on the game screen (80 x 88) and prop toggles in the lobbies (104 x 108).
-    const std::pair<const char*, Icon> items[] = {{"storm", Icon::Storm}, {"rocket", Icon::Rocket}, {"wand", Icon::Wand},
-                                                  {"key", Icon::Key},     {"lock", Icon::Lock},     {"bantouch", Icon::BanTouch},
-                                                  {"uprow", Icon::UpRow}};
+    const std::pair<const char*, Icon> items[] = {
+        {"storm", Icon::Storm}, {"rocket", Icon::Rocket},     {"wand", Icon::Wand},  {"key", Icon::Key},
+        {"lock", Icon::Lock},   {"bantouch", Icon::BanTouch}, {"uprow", Icon::UpRow}};
     for (auto [name, ic] : items) {
         Icon icn = ic;
         addPair(f, std::string("item_") + name, 80, 88, [icn](cairo_t* cr, double w, double h, bool pressed) {
             tileButton(cr, w, h, pal::bamboo, pressed,
-                       [icn](cairo_t* c, double cx, double cy, double bw, double) { icon(c, icn, cx, cy, bw * 0.92); });
+                       [icn](cairo_t* c, double cx, double cy, double bw, double) {
+                           icon(c, icn, cx, cy, bw * 0.92);
+                       });
         });
         std::string propName = std::string(name) == "storm" ? "strom" : name;
         addPair(f, "props_" + propName, 104, 108, [icn](cairo_t* cr, double w, double h, bool picked) {
             tileButton(cr, w, h, picked ? Color::hex(0xffa53a) : pal::bamboo, picked,
-                       [icn](cairo_t* c, double cx, double cy, double bw, double) { icon(c, icn, cx, cy, bw * 0.86); });
+                       [icn](cairo_t* c, double cx, double cy, double bw, double) {
+                           icon(c, icn, cx, cy, bw * 0.86);
+                       });
             if (picked) {
                 // A picked prop also carries a tick, so the state never rests on colour alone.
                 circle(cr, w - 22, 24, 15);
@@ -143,8 +155,10 @@ std::vector<FrameSpec> commonFrames() {
         f.push_back(frame("mainmenu_grass" + std::to_string(k) + ".png", 640, 140,
                           [k](cairo_t* cr, double w, double h) { scenery::grass(cr, w, h, k - 1); }));
 
-    f.push_back(frame("coin_icon.png", 44, 44, [](cairo_t* cr, double w, double h) { icon(cr, Icon::Coin, w / 2, h / 2, w); }));
-    f.push_back(frame("coin_cost.png", 40, 40, [](cairo_t* cr, double w, double h) { icon(cr, Icon::Tag, w / 2, h / 2, w); }));
+    f.push_back(frame("coin_icon.png", 44, 44,
+                      [](cairo_t* cr, double w, double h) { icon(cr, Icon::Coin, w / 2, h / 2, w); }));
+    f.push_back(frame("coin_cost.png", 40, 40,
+                      [](cairo_t* cr, double w, double h) { icon(cr, Icon::Tag, w / 2, h / 2, w); }));
     auto roundIcon = [&f](const std::string& base, int w, int h, Color c, Icon ic) {
         addPair(f, base, w, h, [c, ic](cairo_t* cr, double fw, double fh, bool pressed) {
             roundButton(cr, fw, fh, c, pressed, [ic](cairo_t* cc, double cx, double cy, double d, double) {
@@ -161,8 +175,10 @@ std::vector<FrameSpec> commonFrames() {
     roundIcon("classic_pause", 84, 88, Color::hex(0xffa53a), Icon::Pause);
     roundIcon("pause_sound_on", 84, 88, Color::hex(0x48a9e6), Icon::SoundOn);
     roundIcon("pause_sound_off", 84, 88, Color::hex(0xa9a39a), Icon::SoundOff);
-    f.push_back(frame("setting_open.png", 120, 56, [](cairo_t* cr, double w, double h) { scenery::switchToggle(cr, w, h, true); }));
-    f.push_back(frame("setting_close.png", 120, 56, [](cairo_t* cr, double w, double h) { scenery::switchToggle(cr, w, h, false); }));
+    f.push_back(frame("setting_open.png", 120, 56,
+                      [](cairo_t* cr, double w, double h) { scenery::switchToggle(cr, w, h, true); }));
+    f.push_back(frame("setting_close.png", 120, 56,
+                      [](cairo_t* cr, double w, double h) { scenery::switchToggle(cr, w, h, false); }));
     f.push_back(frame("animal.png", 84, 84, [](cairo_t* cr, double w, double h) {
         star(cr, w / 2, h / 2, w * 0.48, w * 0.34, 12);
         gradStroke(cr, 0, h, Color::hex(0xfff3a0), pal::orange, pal::outline, 2.5);
@@ -179,14 +195,27 @@ std::vector<FrameSpec> commonFrames() {
         s.shadow = 3;
         Text::centered(cr, "VS", "en", w / 2, h / 2, s, w - 4);
     }));
-    f.push_back(frame("vs_myhead_small.png", 56, 56, [](cairo_t* cr, double w, double h) { avatar(cr, w, h, Animal::Panda, pal::blue, false); }));
-    f.push_back(frame("vs_myhead_medium.png", 104, 104, [](cairo_t* cr, double w, double h) { avatar(cr, w, h, Animal::Panda, pal::blue, false); }));
-    f.push_back(frame("vs_rivalhead_small.png", 56, 56, [](cairo_t* cr, double w, double h) { avatar(cr, w, h, Animal::Bear, pal::red, false); }));
-    f.push_back(frame("vs_rivalhead_medium.png", 104, 104, [](cairo_t* cr, double w, double h) { avatar(cr, w, h, Animal::Bear, pal::red, false); }));
-    f.push_back(frame("challenge_head_medium.png", 104, 104, [](cairo_t* cr, double w, double h) { avatar(cr, w, h, Animal::Panda, Color::hex(0xa9a39a), true); }));
-    f.push_back(frame("challenge_panda_smile.png", 130, 120, [](cairo_t* cr, double w, double h) { pandaPeek(cr, w, h, Mood::Happy); }));
-    f.push_back(frame("challenge_panda_cry.png", 130, 120, [](cairo_t* cr, double w, double h) { pandaPeek(cr, w, h, Mood::Cry); }));
-    f.push_back(frame("panda_head.png", 130, 120, [](cairo_t* cr, double w, double h) { pandaPeek(cr, w, h, Mood::Normal); }));
+    f.push_back(frame("vs_myhead_small.png", 56, 56, [](cairo_t* cr, double w, double h) {
+        avatar(cr, w, h, Animal::Panda, pal::blue, false);
+    }));
+    f.push_back(frame("vs_myhead_medium.png", 104, 104, [](cairo_t* cr, double w, double h) {
+        avatar(cr, w, h, Animal::Panda, pal::blue, false);
+    }));
+    f.push_back(frame("vs_rivalhead_small.png", 56, 56, [](cairo_t* cr, double w, double h) {
+        avatar(cr, w, h, Animal::Bear, pal::red, false);
+    }));
+    f.push_back(frame("vs_rivalhead_medium.png", 104, 104, [](cairo_t* cr, double w, double h) {
+        avatar(cr, w, h, Animal::Bear, pal::red, false);
+    }));
+    f.push_back(frame("challenge_head_medium.png", 104, 104, [](cairo_t* cr, double w, double h) {
+        avatar(cr, w, h, Animal::Panda, Color::hex(0xa9a39a), true);
+    }));
+    f.push_back(frame("challenge_panda_smile.png", 130, 120,
+                      [](cairo_t* cr, double w, double h) { pandaPeek(cr, w, h, Mood::Happy); }));
+    f.push_back(frame("challenge_panda_cry.png", 130, 120,
+                      [](cairo_t* cr, double w, double h) { pandaPeek(cr, w, h, Mood::Cry); }));
+    f.push_back(frame("panda_head.png", 130, 120,
+                      [](cairo_t* cr, double w, double h) { pandaPeek(cr, w, h, Mood::Normal); }));
     f.push_back(frame("waiting_roteimage.png", 120, 120, scenery::spinner));
     f.push_back(frame("rank_slider.png", 24, 44, scenery::sliderThumb));
     f.push_back(frame("rank_slider_back.png", 24, 520, scenery::sliderBack));
@@ -194,12 +223,14 @@ std::vector<FrameSpec> commonFrames() {
     f.push_back(frame("gameover_line.png", 440, 6, scenery::rule));
     // Bar and backing share size and anchor; the bar is inset inside its frame.
     f.push_back(frame("classic_progress_back.png", 480, 18, scenery::progressBack));
-    f.push_back(frame("classic_progress.png", 480, 18, [](cairo_t* cr, double w, double h) { scenery::progressFill(cr, w, h, false); }));
+    f.push_back(frame("classic_progress.png", 480, 18,
+                      [](cairo_t* cr, double w, double h) { scenery::progressFill(cr, w, h, false); }));
     f.push_back(frame("input_background.png", 380, 60, scenery::inputBox));
     f.push_back(frame("coin_background.png", 270, 50, scenery::capsule));
     f.push_back(frame("challenge_name_background.png", 150, 40, scenery::capsule));
     f.push_back(frame("props_back.png", 130, 150, scenery::slotBack));
-    f.push_back(frame("props_descr_background.png", 510, 110, [](cairo_t* cr, double w, double h) { card(cr, 0, 0, w, h, 22, pal::paper, 0.95); }));
+    f.push_back(frame("props_descr_background.png", 510, 110,
+                      [](cairo_t* cr, double w, double h) { card(cr, 0, 0, w, h, 22, pal::paper, 0.95); }));
     return f;
 }
 
@@ -209,8 +240,10 @@ std::vector<FrameSpec> common2Frames() {
     f.push_back(frame("helpabout_back.jpg", 640, 1136, scenery::groveBackground));
     f.push_back(frame("classic_container.png", 590, 925, scenery::boardContainer));
     f.push_back(frame("classic_top.png", 640, 60, scenery::topFrame));
-    f.push_back(frame("classic_bg2.png", 640, 260, [](cairo_t* cr, double w, double h) { scenery::topBar(cr, w, h, false); }));
-    f.push_back(frame("classic_bg3.png", 640, 260, [](cairo_t* cr, double w, double h) { scenery::topBar(cr, w, h, true); }));
+    f.push_back(frame("classic_bg2.png", 640, 260,
+                      [](cairo_t* cr, double w, double h) { scenery::topBar(cr, w, h, false); }));
+    f.push_back(frame("classic_bg3.png", 640, 260,
+                      [](cairo_t* cr, double w, double h) { scenery::topBar(cr, w, h, true); }));
     // The right decoration is placed at x 401 and must leave the board (up to x 554) clear.
     f.push_back(frame("bamboo_decorate_left.png", 80, 900, scenery::decorationLeft));
     f.push_back(frame("bamboo_decorate_right.png", 239, 900, scenery::decorationRight));
@@ -238,7 +271,8 @@ std::vector<FrameSpec> common3Frames() {
     f.push_back(frame("level_tips.png", 491, 158, scenery::levelBoard));
     f.push_back(frame("challenge_waiting_label_back.png", 640, 120, scenery::titleBand));
     f.push_back(frame("challenge_lable_back.png", 640, 150, scenery::titleBand));
-    const std::pair<const char*, int> packs[] = {{"600", 5}, {"1300", 7}, {"2000", 8}, {"3400", 10}, {"5000", 12}};
+    const std::pair<const char*, int> packs[] = {
+        {"600", 5}, {"1300", 7}, {"2000", 8}, {"3400", 10}, {"5000", 12}};
     for (auto [n, coins] : packs)
         f.push_back(frame(std::string("getcoin_") + n + ".png", 100, 100,
                           [c = coins](cairo_t* cr, double w, double h) { coinPack(cr, w, h, c, c >= 12); }));
@@ -253,8 +287,9 @@ std::vector<FrameSpec> newshopFrames() {
     // The shop's list is as wide as this panel and its rows are a sixth of its height.
     f.push_back(frame("newshop_background.png", 440, 700, shop::shopPanel));
     f.push_back(frame("shopitem_bg.png", 440, 112, scenery::shopItem));
-    const std::pair<const char*, int> packs[] = {{"10", 2},   {"110", 3},   {"230", 4},   {"500", 5},  {"880", 6},
-                                                 {"1330", 7}, {"1880", 8}, {"4100", 10}, {"6666", 12}};
+    const std::pair<const char*, int> packs[] = {{"10", 2},   {"110", 3},   {"230", 4},
+                                                 {"500", 5},  {"880", 6},   {"1330", 7},
+                                                 {"1880", 8}, {"4100", 10}, {"6666", 12}};
     for (auto [n, coins] : packs)
         f.push_back(frame(std::string("getcoin_") + n + ".png", 90, 90,
                           [c = coins](cairo_t* cr, double w, double h) { coinPack(cr, w, h, c, c >= 12); }));
@@ -268,7 +303,8 @@ std::vector<FrameSpec> loadingSheetFrames() {
         for (auto& w : words::loadingFrames(lang)) f.push_back(std::move(w));
     // Bar and backing share one anchor point, like the game's progress bar.
     f.push_back(frame("loading_proc_back.png", 388, 30, scenery::progressBack));
-    f.push_back(frame("loading_proc.png", 388, 30, [](cairo_t* cr, double w, double h) { scenery::progressFill(cr, w, h, true); }));
+    f.push_back(frame("loading_proc.png", 388, 30,
+                      [](cairo_t* cr, double w, double h) { scenery::progressFill(cr, w, h, true); }));
     return f;
 }
 

@@ -90,7 +90,8 @@ void fillStroke(cairo_t* cr, const Color& fillColor, const Color& line, double w
     stroke(cr, line, w);
 }
 
-void gradStroke(cairo_t* cr, double y0, double y1, const Color& top, const Color& bottom, const Color& line, double w) {
+void gradStroke(cairo_t* cr, double y0, double y1, const Color& top, const Color& bottom, const Color& line,
+                double w) {
     vgrad(cr, y0, y1, top, bottom);
     cairo_fill_preserve(cr);
     if (w > 0)

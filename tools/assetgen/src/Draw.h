@@ -33,7 +33,8 @@ void stroke(cairo_t* cr, const Color& c, double w);
 // Fills with `fillColor` then outlines with `line` at width w; clears the path.
 void fillStroke(cairo_t* cr, const Color& fillColor, const Color& line, double w);
 // Fills the current path with a vertical gradient over [y0, y1], then outlines it; clears the path.
-void gradStroke(cairo_t* cr, double y0, double y1, const Color& top, const Color& bottom, const Color& line, double w);
+void gradStroke(cairo_t* cr, double y0, double y1, const Color& top, const Color& bottom, const Color& line,
+                double w);
 
 // A soft drop shadow of a rounded rectangle (drawn before the shape itself).
 void shadowRect(cairo_t* cr, double x, double y, double w, double h, double r, double blur, double alpha);

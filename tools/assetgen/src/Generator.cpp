@@ -89,7 +89,9 @@ bool writeText(const std::string& path, const std::string& text, std::string& er
     return true;
 }
 
-bool initFonts(const FontPaths& fonts, std::string& error) { return Text::init(fonts.latin, fonts.cjk, error); }
+bool initFonts(const FontPaths& fonts, std::string& error) {
+    return Text::init(fonts.latin, fonts.cjk, error);
+}
 
 // Sheets are drawn from the largest down so the longest jobs start first.
 std::vector<SheetSpec> sheetsBySize() {
@@ -107,14 +109,16 @@ std::vector<SheetSpec> sheetsBySize() {
 }  // namespace
 
 bool generateAll(const std::string& outDir, const FontPaths& fonts, std::string& error) {
-    if (!initFonts(fonts, error) || !makeDir(outDir, error) || !makeDir(outDir + "/fonts", error)) return false;
+    if (!initFonts(fonts, error) || !makeDir(outDir, error) || !makeDir(outDir + "/fonts", error))
+        return false;
     std::vector<SheetSpec> sheets = sheetsBySize();
     std::vector<SoundSpec> sounds = allSounds();
     std::vector<Task> tasks;
     // Music first: the tracks are the longest single jobs.
     for (const auto& s : sounds)
         if (s.music)
-            tasks.push_back([s, outDir](std::string& e) { return writeMp3(s.render(), true, outDir + "/" + s.file, e); });
+            tasks.push_back(
+                [s, outDir](std::string& e) { return writeMp3(s.render(), true, outDir + "/" + s.file, e); });
     for (const auto& sheet : sheets)
         tasks.push_back([&sheet, outDir](std::string& e) {
             BuiltSheet b;
@@ -126,7 +130,9 @@ bool generateAll(const std::string& outDir, const FontPaths& fonts, std::string&
         });
     for (const auto& s : sounds)
         if (!s.music)
-            tasks.push_back([s, outDir](std::string& e) { return writeMp3(s.render(), false, outDir + "/" + s.file, e); });
+            tasks.push_back([s, outDir](std::string& e) {
+                return writeMp3(s.render(), false, outDir + "/" + s.file, e);
+            });
     // Not a game asset: the desktop window's surround.
     tasks.push_back([outDir](std::string& e) {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1024, 1024);
@@ -158,7 +164,9 @@ bool generatePreviews(const std::string& dir, const FontPaths& fonts, std::strin
     std::vector<SheetSpec> sheets = sheetsBySize();
     std::vector<Task> tasks;
     for (const auto& sheet : sheets)
-        tasks.push_back([&sheet, dir](std::string& e) { return writeContactSheet(sheet, dir + "/" + sheet.name + ".png", e); });
+        tasks.push_back([&sheet, dir](std::string& e) {
+            return writeContactSheet(sheet, dir + "/" + sheet.name + ".png", e);
+        });
     return runAll(tasks, error);
 }
 

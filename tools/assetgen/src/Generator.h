@@ -5,9 +5,9 @@ namespace assetgen {
 
 // Paths of the fonts the images are drawn with and that are shipped to the game.
 struct FontPaths {
-    std::string latin;        // DejaVu Sans: shipped as "Arial"
-    std::string cjk;          // WenQuanYi Micro Hei: shipped as "DroidSans"
-    std::string latinLicence; // copyright files copied beside them
+    std::string latin;         // DejaVu Sans: shipped as "Arial"
+    std::string cjk;           // WenQuanYi Micro Hei: shipped as "DroidSans"
+    std::string latinLicence;  // copyright files copied beside them
     std::string cjkLicence;
 };
 

@@ -294,7 +294,8 @@ Pcm renderSong(const Song& song) {
         int chordRoot = scaleNote(song.root, chordDeg, song.minor);
         // Bass on beats 1 and 3.
         for (int b : {0, 2}) {
-            Tone t = tone(t0 + b * beat, beat * 1.6, midi(chordRoot - 24), midi(chordRoot - 24), 0.32, Wave::Triangle);
+            Tone t = tone(t0 + b * beat, beat * 1.6, midi(chordRoot - 24), midi(chordRoot - 24), 0.32,
+                          Wave::Triangle);
             t.release = beat * 0.6;
             addTone(p, t, true);
         }
@@ -313,8 +314,8 @@ Pcm renderSong(const Song& song) {
                 if (mt >= half * 4 && mt < half * 4 + 4) {
                     int dd = d + (((bar / 2) % 2) ? (rnd() < 0.5 ? 1 : -1) : 0);
                     double start = t0 + (mt - half * 4) * beat;
-                    addFlute(p, start, midi(scaleNote(song.root + 12, dd, song.minor)), len * beat * 0.95, 0.28,
-                             song.seed + uint32_t(bar * 31 + int(mt * 2)), true);
+                    addFlute(p, start, midi(scaleNote(song.root + 12, dd, song.minor)), len * beat * 0.95,
+                             0.28, song.seed + uint32_t(bar * 31 + int(mt * 2)), true);
                 }
                 mt += len;
             }
@@ -324,15 +325,17 @@ Pcm renderSong(const Song& song) {
             bool on = (e % 2 == 0) || (song.drive > 0.4 && rnd() < song.drive * 0.6);
             if (!on) continue;
             double amp = e % 4 == 0 ? 0.28 : 0.16;
-            addTone(p, tone(t0 + e * beat / 2, 0.05, e % 4 == 0 ? 820 : 1150, e % 4 == 0 ? 700 : 1000, amp), true);
+            addTone(p, tone(t0 + e * beat / 2, 0.05, e % 4 == 0 ? 820 : 1150, e % 4 == 0 ? 700 : 1000, amp),
+                    true);
             if (song.drive > 0.3)
-                addNoise(p, t0 + e * beat / 2 + beat / 4, 0.04, 0.06 + 0.05 * song.drive, 9000, 7000, 0.002, 0.03,
-                         song.seed + 900 + bar * 8 + e, true);
+                addNoise(p, t0 + e * beat / 2 + beat / 4, 0.04, 0.06 + 0.05 * song.drive, 9000, 7000, 0.002,
+                         0.03, song.seed + 900 + bar * 8 + e, true);
         }
     }
     // A pick-up into the top of the loop: a flute note on the last off-beat that holds across
     // the wrap, and the bass walking up to the root, so the end flows into the start.
-    addFlute(p, total - beat / 2, midi(scaleNote(song.root + 12, 5, song.minor)), beat * 0.9, 0.24, song.seed + 7, true);
+    addFlute(p, total - beat / 2, midi(scaleNote(song.root + 12, 5, song.minor)), beat * 0.9, 0.24,
+             song.seed + 7, true);
     Tone walk = tone(total - beat, beat * 1.2, midi(scaleNote(song.root - 24, -1, song.minor)),
                      midi(song.root - 24), 0.3, Wave::Triangle);
     walk.release = beat * 0.5;
@@ -344,7 +347,8 @@ Pcm renderSong(const Song& song) {
 
 // A reward effect: a little louder than the rest.
 SoundSpec reward(const char* file, std::function<Pcm()> render) {
-    return {file, false, [render] {
+    return {file, false,
+            [render] {
                 Pcm p = render();
                 levelTo(p, dbToAmp(kRewardLoudnessDb), kSoundPeak);
                 return p;
@@ -368,21 +372,39 @@ std::vector<SoundSpec> allSounds() {
         {"drop_crash.mp3", false, dropCrash},
         {"drop.mp3", false, dropWhoosh},
         reward("five_fire.mp3", fireWhoosh),
-        reward("four_merge.mp3", [] { return chime({72, 76, 79, 84}, 0.07, 0.45); }),
+        reward("four_merge.mp3",
+               [] {
+                   return chime({72, 76, 79, 84}, 0.07, 0.45);
+               }),
         {"lightning_bomb.mp3", false, zap},
         {"lose_point.mp3", false, losePoint},
         {"lose.mp3", false, loseJingle},
         {"pause.mp3", false, pauseBlip},
         {"point_bomb.mp3", false, [] { return pop(0.22, 600); }},
-        reward("six_merge.mp3", [] { return chime({72, 76, 79, 84, 88, 91, 96}, 0.06, 0.55); }),
+        reward("six_merge.mp3",
+               [] {
+                   return chime({72, 76, 79, 84, 88, 91, 96}, 0.06, 0.55);
+               }),
         {"strom.mp3", false, stormSound},
         {"three_bomb.mp3", false, [] { return pop(0.32, 420); }},
-        reward("three_merge.mp3", [] { return chime({67, 72, 76}, 0.08, 0.4); }),
+        reward("three_merge.mp3",
+               [] {
+                   return chime({67, 72, 76}, 0.08, 0.4);
+               }),
         reward("unlock.mp3", unlockSound),
         {"warning_die.mp3", false, warningBeep},
-        {"bgm_menu.mp3", true, [] { return renderSong({84, 16, 62, {0, 3, 4, 0, 5, 3, 1, 4}, false, 101, 0.2}); }},
-        {"bgm_game.mp3", true, [] { return renderSong({112, 24, 65, {0, 0, 3, 4, 0, 5, 3, 4}, false, 202, 0.55}); }},
-        {"bgm_fight.mp3", true, [] { return renderSong({132, 32, 57, {0, 3, 4, 2}, true, 303, 0.85}); }},
+        {"bgm_menu.mp3", true,
+         [] {
+             return renderSong({84, 16, 62, {0, 3, 4, 0, 5, 3, 1, 4}, false, 101, 0.2});
+         }},
+        {"bgm_game.mp3", true,
+         [] {
+             return renderSong({112, 24, 65, {0, 0, 3, 4, 0, 5, 3, 4}, false, 202, 0.55});
+         }},
+        {"bgm_fight.mp3", true,
+         [] {
+             return renderSong({132, 32, 57, {0, 3, 4, 2}, true, 303, 0.85});
+         }},
     };
 }
 

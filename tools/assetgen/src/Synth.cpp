@@ -74,7 +74,8 @@ void addBell(Pcm& out, double start, double freq, double dur, double amp, bool w
     for (long i = 0; i < n; ++i) {
         double t = double(i) / kRate;
         double v = 0;
-        for (const auto& p : partials) v += p[1] * std::sin(kTau * freq * p[0] * t) * std::exp(-t * (3.0 + p[0] * 1.5) / dur);
+        for (const auto& p : partials)
+            v += p[1] * std::sin(kTau * freq * p[0] * t) * std::exp(-t * (3.0 + p[0] * 1.5) / dur);
         double a = std::min(1.0, t / 0.002) * std::min(1.0, (dur - t) / 0.02);
         put(out, s0 + i, v * amp * a * 0.6, wrap);
     }
@@ -100,8 +101,8 @@ void addPluck(Pcm& out, double start, double freq, double dur, double amp, uint3
     }
 }
 
-void addNoise(Pcm& out, double start, double dur, double amp, double c0, double c1, double attack, double release,
-              uint32_t seed, bool wrap) {
+void addNoise(Pcm& out, double start, double dur, double amp, double c0, double c1, double attack,
+              double release, uint32_t seed, bool wrap) {
     Noise nz(seed);
     long s0 = long(start * kRate), n = long(dur * kRate);
     double lp = 0;

@@ -1,7 +1,8 @@
 #include "Text.h"
 
-#include <cairo-ft.h>
 #include <ft2build.h>
+
+#include <cairo-ft.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
@@ -104,8 +105,8 @@ void Text::paint(cairo_t* cr, const std::string& s, double x, double y, const Te
     cairo_fill(cr);
 }
 
-double Text::rightOnBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double right, double y,
-                             TextStyle st, double maxWidth) {
+double Text::rightOnBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double right,
+                             double y, TextStyle st, double maxWidth) {
     cairo_save(cr);
     setFont(cr, lang, st.size);
     cairo_text_extents_t e;
@@ -148,7 +149,8 @@ double Text::centered(cairo_t* cr, const std::string& s, const std::string& lang
     return st.size;
 }
 
-void Text::at(cairo_t* cr, const std::string& s, const std::string& lang, double x, double y, const TextStyle& st) {
+void Text::at(cairo_t* cr, const std::string& s, const std::string& lang, double x, double y,
+              const TextStyle& st) {
     cairo_save(cr);
     setFont(cr, lang, st.size);
     paint(cr, s, x, y, st);
@@ -193,8 +195,8 @@ std::vector<std::string> Text::wrap(cairo_t* cr, const std::string& s, const std
     return lines;
 }
 
-double Text::paragraph(cairo_t* cr, const std::string& s, const std::string& lang, double x, double top, double w,
-                       const TextStyle& st, bool centre, double lineGap) {
+double Text::paragraph(cairo_t* cr, const std::string& s, const std::string& lang, double x, double top,
+                       double w, const TextStyle& st, bool centre, double lineGap) {
     auto lines = wrap(cr, s, lang, st.size, w);
     double y = top + st.size;
     for (const auto& line : lines) {

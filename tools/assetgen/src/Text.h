@@ -38,8 +38,8 @@ public:
     // Draws one line with its ink ending at `right` and its baseline at y (Chinese: its ink's
     // bottom); shrinks the size so it
     // fits `maxWidth` (0 = no limit). Returns the size used.
-    static double rightOnBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double right, double y,
-                                  TextStyle st, double maxWidth = 0);
+    static double rightOnBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double right,
+                                  double y, TextStyle st, double maxWidth = 0);
     // Draws one line with its left end at x and its baseline at y.
     static void at(cairo_t* cr, const std::string& s, const std::string& lang, double x, double y,
                    const TextStyle& st);

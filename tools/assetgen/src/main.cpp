@@ -19,7 +19,8 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::string out, preview;
-    assetgen::FontPaths fonts{ASSETGEN_LATIN_FONT, ASSETGEN_CJK_FONT, ASSETGEN_LATIN_LICENCE, ASSETGEN_CJK_LICENCE};
+    assetgen::FontPaths fonts{ASSETGEN_LATIN_FONT, ASSETGEN_CJK_FONT, ASSETGEN_LATIN_LICENCE,
+                              ASSETGEN_CJK_LICENCE};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;

@@ -20,13 +20,20 @@ struct Look {
 
 Look lookOf(Animal a) {
     switch (a) {
-        case Animal::Panda: return {Color::hex(0xffffff), Color::hex(0xdfe6ea), Color::hex(0xffffff), Color::hex(0x26221f)};
-        case Animal::Monkey: return {Color::hex(0xb06f36), Color::hex(0x82501f), Color::hex(0xf6d7a7), Color::hex(0x6b3d16)};
-        case Animal::Cat: return {Color::hex(0xf7b733), Color::hex(0xe08a12), Color::hex(0xfff1cf), Color::hex(0xc46a00)};
-        case Animal::Bird: return {Color::hex(0x43a6e6), Color::hex(0x2277bb), Color::hex(0xd6f0ff), Color::hex(0xff9b1a)};
-        case Animal::Rabbit: return {Color::hex(0xcdb8f2), Color::hex(0xa88bd8), Color::hex(0xffffff), kPinkInner};
-        case Animal::Bear: return {Color::hex(0x7b4a2a), Color::hex(0x57311a), Color::hex(0xe2bf92), Color::hex(0x2a1a10)};
-        case Animal::Pig: return {Color::hex(0xf9a9c2), Color::hex(0xe9809f), Color::hex(0xffc6d6), Color::hex(0xd65d84)};
+        case Animal::Panda:
+            return {Color::hex(0xffffff), Color::hex(0xdfe6ea), Color::hex(0xffffff), Color::hex(0x26221f)};
+        case Animal::Monkey:
+            return {Color::hex(0xb06f36), Color::hex(0x82501f), Color::hex(0xf6d7a7), Color::hex(0x6b3d16)};
+        case Animal::Cat:
+            return {Color::hex(0xf7b733), Color::hex(0xe08a12), Color::hex(0xfff1cf), Color::hex(0xc46a00)};
+        case Animal::Bird:
+            return {Color::hex(0x43a6e6), Color::hex(0x2277bb), Color::hex(0xd6f0ff), Color::hex(0xff9b1a)};
+        case Animal::Rabbit:
+            return {Color::hex(0xcdb8f2), Color::hex(0xa88bd8), Color::hex(0xffffff), kPinkInner};
+        case Animal::Bear:
+            return {Color::hex(0x7b4a2a), Color::hex(0x57311a), Color::hex(0xe2bf92), Color::hex(0x2a1a10)};
+        case Animal::Pig:
+            return {Color::hex(0xf9a9c2), Color::hex(0xe9809f), Color::hex(0xffc6d6), Color::hex(0xd65d84)};
     }
     return {};
 }
@@ -375,7 +382,8 @@ void drawAnimal(cairo_t* cr, Animal a, Mood m, double x, double y, double size) 
             stroke(cr, Color(0.55, 0.55, 0.58, 0.8), 3.4);
         }
         // Eye positions per animal, so the dizzy eyes land on the real ones.
-        static const double eyes[kAnimalCount][2] = {{15, 52}, {10, 50}, {16, 60}, {12, 54}, {12, 61}, {17, 54}, {12, 50}};
+        static const double eyes[kAnimalCount][2] = {{15, 52}, {10, 50}, {16, 60}, {12, 54},
+                                                     {12, 61}, {17, 54}, {12, 50}};
         for (int s : {-1, 1}) {
             circle(cr, 50 + s * eyes[int(a)][0], eyes[int(a)][1], 6.2);
             fill(cr, pal::white);
@@ -389,7 +397,8 @@ void drawAnimal(cairo_t* cr, Animal a, Mood m, double x, double y, double size) 
 void drawFeather(cairo_t* cr, Animal a, double w, double h) {
     // A bright leaf in the animal's own vivid colour: a burst of them pops off a cleared piece
     // and must read on the pale board.
-    static const uint32_t vivid[kAnimalCount] = {0x4cc92e, 0xff8a1c, 0xffc400, 0x23a0ff, 0xa66bff, 0xe8542a, 0xff5c96};
+    static const uint32_t vivid[kAnimalCount] = {0x4cc92e, 0xff8a1c, 0xffc400, 0x23a0ff,
+                                                 0xa66bff, 0xe8542a, 0xff5c96};
     Color c = Color::hex(vivid[int(a)]);
     cairo_save(cr);
     cairo_translate(cr, w / 2, h / 2);

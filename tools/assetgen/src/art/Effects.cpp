@@ -180,8 +180,8 @@ void lightning(cairo_t* cr, double w, double h, int i, int n) {
     for (int k = 0; k < 2; ++k) {
         double a0 = rng.range(0, kTau), a1 = a0 + rng.range(0.8, 1.6);
         double r = R * 0.66;
-        zigzag(cr, cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a1), cy + r * std::sin(a1), 6,
-               R * 0.12, rng);
+        zigzag(cr, cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a1), cy + r * std::sin(a1),
+               6, R * 0.12, rng);
         glowStroke(cr, Color::hex(0x9ee0ff), 1.8);
     }
     badge(cr, cx + R * 0.64, cy - R * 0.64, R * 0.3, Color::hex(0x2f7fe0));
@@ -295,10 +295,14 @@ void rocket(cairo_t* cr, double w, double h, int i, int n) {
     for (int k = 0; k < 3; ++k) {
         double fh = h * (0.55 - k * 0.14), fl = flame * (1 - k * 0.25);
         cairo_move_to(cr, bodyEnd - 6, cy - fh / 2);
-        cairo_curve_to(cr, bodyEnd + fl * 0.5, cy - fh / 2, bodyEnd + fl * 0.8, cy - fh * 0.1, bodyEnd + fl, cy);
-        cairo_curve_to(cr, bodyEnd + fl * 0.8, cy + fh * 0.1, bodyEnd + fl * 0.5, cy + fh / 2, bodyEnd - 6, cy + fh / 2);
+        cairo_curve_to(cr, bodyEnd + fl * 0.5, cy - fh / 2, bodyEnd + fl * 0.8, cy - fh * 0.1, bodyEnd + fl,
+                       cy);
+        cairo_curve_to(cr, bodyEnd + fl * 0.8, cy + fh * 0.1, bodyEnd + fl * 0.5, cy + fh / 2, bodyEnd - 6,
+                       cy + fh / 2);
         cairo_close_path(cr);
-        Color c = k == 0 ? Color::hex(0xff6a00, 0.8) : k == 1 ? Color::hex(0xffb000, 0.9) : Color::hex(0xfff3a0, 1);
+        Color c = k == 0   ? Color::hex(0xff6a00, 0.8)
+                  : k == 1 ? Color::hex(0xffb000, 0.9)
+                           : Color::hex(0xfff3a0, 1);
         fill(cr, c);
     }
     // Smoke puffs behind.
@@ -503,7 +507,8 @@ void bone(cairo_t* cr, double w, double h) {
     fillStroke(cr, Color::hex(0xffe14a), pal::outline, 2.2);
     for (int k = 0; k < 5; ++k) {
         double a = -M_PI / 2 + (k - 2) * 0.55;
-        star(cr, cx + std::cos(a) * R * 0.62, cy + 4 + std::sin(a) * R * 0.62 * 0.6, R * 0.12, R * 0.05, 5, a);
+        star(cr, cx + std::cos(a) * R * 0.62, cy + 4 + std::sin(a) * R * 0.62 * 0.6, R * 0.12, R * 0.05, 5,
+             a);
         fill(cr, Color::hex(0xffb300));
     }
 }

@@ -5,17 +5,17 @@
 // looping animations are periodic so that frame n - 1 runs smoothly into frame 0.
 namespace assetgen::art::fx {
 
-void fire(cairo_t* cr, double w, double h, int i, int n);            // flames licking round a piece
-void light(cairo_t* cr, double w, double h, int i, int n);           // pulsing halo and glints
-void lightning(cairo_t* cr, double w, double h, int i, int n);       // arcs crackling round a piece
-void blackhole(cairo_t* cr, double w, double h, int i, int n);       // dark swirl round a piece
-void fireEffect(cairo_t* cr, double w, double h, int i, int n);      // a falling fireball
-void blackholeEffect(cairo_t* cr, double w, double h, int i, int n); // a vortex opening and turning
-void bomb(cairo_t* cr, double w, double h, int i, int n);            // an explosion that grows and fades
-void spark(cairo_t* cr, double w, double h, int i, int n);           // a twinkle
-void rocket(cairo_t* cr, double w, double h, int i, int n);          // a rocket flying left
-void storm(cairo_t* cr, double w, double h, int i, int n);           // a tornado
-void wand(cairo_t* cr, double w, double h, int i, int n);            // a burst of magic stars
+void fire(cairo_t* cr, double w, double h, int i, int n);             // flames licking round a piece
+void light(cairo_t* cr, double w, double h, int i, int n);            // pulsing halo and glints
+void lightning(cairo_t* cr, double w, double h, int i, int n);        // arcs crackling round a piece
+void blackhole(cairo_t* cr, double w, double h, int i, int n);        // dark swirl round a piece
+void fireEffect(cairo_t* cr, double w, double h, int i, int n);       // a falling fireball
+void blackholeEffect(cairo_t* cr, double w, double h, int i, int n);  // a vortex opening and turning
+void bomb(cairo_t* cr, double w, double h, int i, int n);             // an explosion that grows and fades
+void spark(cairo_t* cr, double w, double h, int i, int n);            // a twinkle
+void rocket(cairo_t* cr, double w, double h, int i, int n);           // a rocket flying left
+void storm(cairo_t* cr, double w, double h, int i, int n);            // a tornado
+void wand(cairo_t* cr, double w, double h, int i, int n);             // a burst of magic stars
 
 void lightningBar(cairo_t* cr, double w, double h, bool horizontal);
 void lock(cairo_t* cr, double w, double h);

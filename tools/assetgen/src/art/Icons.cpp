@@ -17,7 +17,8 @@ void coin(double cx, double cy, double r, cairo_t* cr) {
     circle(cr, cx, cy + r * 0.12, r);
     fill(cr, Color::hex(0xb77b0e));
     circle(cr, cx, cy, r);
-    gradStroke(cr, cy - r, cy + r, Color::hex(0xffe27a), Color::hex(0xf0a818), kLine, std::max(1.2, r * 0.12));
+    gradStroke(cr, cy - r, cy + r, Color::hex(0xffe27a), Color::hex(0xf0a818), kLine,
+               std::max(1.2, r * 0.12));
     circle(cr, cx, cy, r * 0.68);
     stroke(cr, Color::hex(0xc88a10), std::max(1.0, r * 0.1));
     // A bamboo-leaf stamp instead of a currency sign.
@@ -94,7 +95,8 @@ void wand(cairo_t* cr, double cx, double cy, double s) {
     gradStroke(cr, cy - s * 0.43, cy + s * 0.15, Color::hex(0xfff3a0), pal::gold, kLine, 2.4);
     for (int i = 0; i < 3; ++i) {
         double a = -0.4 + i * 0.9;
-        star(cr, cx + s * (0.14 + 0.4 * std::cos(a)), cy - s * (0.13 + 0.33 * std::sin(a)), s * 0.07, s * 0.025, 4);
+        star(cr, cx + s * (0.14 + 0.4 * std::cos(a)), cy - s * (0.13 + 0.33 * std::sin(a)), s * 0.07,
+             s * 0.025, 4);
         fill(cr, Color::hex(0xfff6b0));
     }
 }
@@ -165,7 +167,8 @@ void hand(cairo_t* cr, double cx, double cy, double s) {
 }
 
 void upRow(cairo_t* cr, double cx, double cy, double s) {
-    const Color blocks[] = {Color::hex(0xf7b733), Color::hex(0x43a6e6), Color::hex(0xf9a9c2), Color::hex(0x9ad25e)};
+    const Color blocks[] = {Color::hex(0xf7b733), Color::hex(0x43a6e6), Color::hex(0xf9a9c2),
+                            Color::hex(0x9ad25e)};
     for (int i = 0; i < 4; ++i) {
         double bx = cx - s * 0.4 + i * s * 0.2;
         roundRect(cr, bx + 1, cy + s * 0.16, s * 0.18, s * 0.2, 3);
@@ -305,7 +308,8 @@ void icon(cairo_t* cr, Icon i, double cx, double cy, double s) {
             break;
         }
         case Icon::Share: {
-            double p[3][2] = {{cx + s * 0.24, cy - s * 0.26}, {cx - s * 0.24, cy}, {cx + s * 0.24, cy + s * 0.26}};
+            double p[3][2] = {
+                {cx + s * 0.24, cy - s * 0.26}, {cx - s * 0.24, cy}, {cx + s * 0.24, cy + s * 0.26}};
             cairo_move_to(cr, p[0][0], p[0][1]);
             cairo_line_to(cr, p[1][0], p[1][1]);
             cairo_line_to(cr, p[2][0], p[2][1]);

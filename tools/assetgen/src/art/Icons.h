@@ -5,8 +5,30 @@ namespace assetgen::art {
 
 // Pictograms shared by buttons, props and captions.
 enum class Icon {
-    Storm, Rocket, Wand, Key, Lock, BanTouch, UpRow, Coin, Tag, Play, Pause, SoundOn, SoundOff,
-    Question, Info, ArrowLeft, ArrowRight, Back, Share, Clock, Paw, Star, Check, Close
+    Storm,
+    Rocket,
+    Wand,
+    Key,
+    Lock,
+    BanTouch,
+    UpRow,
+    Coin,
+    Tag,
+    Play,
+    Pause,
+    SoundOn,
+    SoundOff,
+    Question,
+    Info,
+    ArrowLeft,
+    ArrowRight,
+    Back,
+    Share,
+    Clock,
+    Paw,
+    Star,
+    Check,
+    Close
 };
 
 // Draws the icon centred on (cx, cy) fitting a square of side s.

@@ -21,8 +21,8 @@ void stalks(cairo_t* cr, double w, double h, uint32_t seed, int count, double al
         for (int k = 0; k < 3; ++k) {
             double ly = rng.range(h * 0.05, h * 0.8);
             double dir = rng.next() < 0.5 ? -1 : 1;
-            bambooLeaf(cr, x, ly, dir > 0 ? rng.range(-0.6, 0.2) : M_PI + rng.range(-0.2, 0.6), rng.range(40, 70) * scale,
-                       pal::leaf.mix(pal::sky, 1 - alpha));
+            bambooLeaf(cr, x, ly, dir > 0 ? rng.range(-0.6, 0.2) : M_PI + rng.range(-0.2, 0.6),
+                       rng.range(40, 70) * scale, pal::leaf.mix(pal::sky, 1 - alpha));
         }
     }
 }
@@ -119,8 +119,8 @@ void topFrame(cairo_t* cr, double w, double h) {
         double x = s < 0 ? 18 : w - 18;
         bambooStalk(cr, x, 0, h, 22, 30, pal::bamboo);
         for (int k = 0; k < 4; ++k)
-            bambooLeaf(cr, x, h * (0.3 + 0.15 * k), s < 0 ? -0.3 + k * 0.25 : M_PI + 0.3 - k * 0.25, 38 + k * 6,
-                       pal::leaf);
+            bambooLeaf(cr, x, h * (0.3 + 0.15 * k), s < 0 ? -0.3 + k * 0.25 : M_PI + 0.3 - k * 0.25,
+                       38 + k * 6, pal::leaf);
     }
 }
 
@@ -167,7 +167,8 @@ void decorationRight(cairo_t* cr, double w, double h) {
     bambooStalk(cr, w - 36, 160, h, 14, 90, pal::bamboo.lighter(0.1));
     Rng rng(4);
     for (int k = 0; k < 7; ++k)
-        bambooLeaf(cr, w - 20, rng.range(60, h - 40), M_PI + rng.range(-0.3, 0.5), rng.range(34, 58), pal::leaf);
+        bambooLeaf(cr, w - 20, rng.range(60, h - 40), M_PI + rng.range(-0.3, 0.5), rng.range(34, 58),
+                   pal::leaf);
 }
 
 void loseWarning(cairo_t* cr, double w, double h) {
@@ -221,7 +222,8 @@ void grass(cairo_t* cr, double w, double h, int frame) {
             double bw = rng.range(5, 10);
             cairo_move_to(cr, x - bw / 2, h);
             cairo_curve_to(cr, x - bw / 3, h - bh * 0.5, x + lean * 0.5, h - bh * 0.8, x + lean, h - bh);
-            cairo_curve_to(cr, x + lean * 0.5 + bw * 0.2, h - bh * 0.8, x + bw / 3, h - bh * 0.5, x + bw / 2, h);
+            cairo_curve_to(cr, x + lean * 0.5 + bw * 0.2, h - bh * 0.8, x + bw / 3, h - bh * 0.5, x + bw / 2,
+                           h);
             cairo_close_path(cr);
             vgrad(cr, h - bh, h, c.lighter(0.35), c.darker(0.1));
             cairo_fill(cr);
@@ -232,7 +234,9 @@ void grass(cairo_t* cr, double w, double h, int frame) {
     for (int i = 0; i < 9; ++i) {
         double x = fr.range(20, w - 20), y = h - fr.range(30, h * 0.7);
         x += std::sin(phase + x / 90.0) * 8;
-        Color pc = i % 3 == 0 ? Color::hex(0xffffff) : i % 3 == 1 ? Color::hex(0xffd23f) : Color::hex(0xff9fc0);
+        Color pc = i % 3 == 0   ? Color::hex(0xffffff)
+                   : i % 3 == 1 ? Color::hex(0xffd23f)
+                                : Color::hex(0xff9fc0);
         for (int k = 0; k < 5; ++k) {
             double a = k * 2 * M_PI / 5;
             circle(cr, x + 5 * std::cos(a), y + 5 * std::sin(a), 4);
@@ -273,9 +277,7 @@ void progressFill(cairo_t* cr, double w, double h, bool gold) {
     fill(cr, Color(1, 1, 1, 0.4));
 }
 
-void titleBand(cairo_t* cr, double w, double h) {
-    ribbon(cr, 8, 6, w - 16, h - 12, pal::bamboo);
-}
+void titleBand(cairo_t* cr, double w, double h) { ribbon(cr, 8, 6, w - 16, h - 12, pal::bamboo); }
 
 void bambooFrameBoard(cairo_t* cr, double w, double h) {
     woodPanel(cr, 16, 18, w - 32, h - 30, 22);
@@ -346,7 +348,8 @@ void spinner(cairo_t* cr, double w, double h) {
         cairo_save(cr);
         cairo_translate(cr, cx + R * 0.72 * std::cos(a), cy + R * 0.72 * std::sin(a));
         cairo_rotate(cr, a + M_PI / 2);
-        bambooLeaf(cr, -R * 0.25, 0, 0, R * 0.5, pal::leaf.mix(pal::white, 0.75 * (1 - i / 11.0)).alpha(0.35 + 0.65 * i / 11.0));
+        bambooLeaf(cr, -R * 0.25, 0, 0, R * 0.5,
+                   pal::leaf.mix(pal::white, 0.75 * (1 - i / 11.0)).alpha(0.35 + 0.65 * i / 11.0));
         cairo_restore(cr);
     }
 }
@@ -357,7 +360,8 @@ void logoBack(cairo_t* cr, double w, double h) {
     for (int i = 0; i < 26; ++i) {
         double a = rng.range(0, 2 * M_PI);
         double x = w / 2 + std::cos(a) * w * 0.42, y = h / 2 + std::sin(a) * h * 0.36;
-        bambooLeaf(cr, x, y, a + rng.range(-0.5, 0.5), rng.range(50, 80), pal::leaf.mix(pal::bamboo, rng.next()));
+        bambooLeaf(cr, x, y, a + rng.range(-0.5, 0.5), rng.range(50, 80),
+                   pal::leaf.mix(pal::bamboo, rng.next()));
     }
     ellipse(cr, w / 2, h / 2, w * 0.44, h * 0.38);
     rgrad(cr, w / 2, h / 2, w * 0.44, Color(1, 1, 0.9, 0.95), Color(1, 0.98, 0.85, 0.75));
@@ -374,7 +378,8 @@ void buttonBack(cairo_t* cr, double w, double h) {
     stroke(cr, pal::woodDark, 3);
     Rng rng(8);
     for (int k = 0; k < 6; ++k)
-        bambooLeaf(cr, w / 2 + rng.range(-10, 10), rng.range(10, 60), rng.range(0, 2 * M_PI), rng.range(40, 60), pal::leaf);
+        bambooLeaf(cr, w / 2 + rng.range(-10, 10), rng.range(10, 60), rng.range(0, 2 * M_PI),
+                   rng.range(40, 60), pal::leaf);
 }
 
 void levelBoard(cairo_t* cr, double w, double h) { woodPanel(cr, 4, 4, w - 8, h - 8, 24); }

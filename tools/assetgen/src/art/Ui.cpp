@@ -30,7 +30,8 @@ void pillButton(cairo_t* cr, double w, double h, const Color& base0, bool presse
     if (content) content(cr, w / 2, top + faceH / 2, w - 2 * m, faceH);
 }
 
-void roundButton(cairo_t* cr, double w, double h, const Color& base0, bool pressed, const ContentFn& content) {
+void roundButton(cairo_t* cr, double w, double h, const Color& base0, bool pressed,
+                 const ContentFn& content) {
     const double d = std::min(w, h - kLip) - 6;
     const double cx = w / 2, cy0 = (h - kLip) / 2;
     Color base = pressed ? base0.darker(0.22) : base0;
@@ -97,7 +98,8 @@ void bambooPanel(cairo_t* cr, double x, double y, double w, double h, double rad
         }
     }
     roundRect(cr, x + band, y + band, w - 2 * band, h - 2 * band, std::max(4.0, radius - band / 2));
-    gradStroke(cr, y + band, y + h - band, pal::paper, pal::cream.darker(0.04), pal::bambooDark.darker(0.4), 2);
+    gradStroke(cr, y + band, y + h - band, pal::paper, pal::cream.darker(0.04), pal::bambooDark.darker(0.4),
+               2);
 }
 
 void woodPanel(cairo_t* cr, double x, double y, double w, double h, double radius) {
@@ -129,7 +131,8 @@ void woodPanel(cairo_t* cr, double x, double y, double w, double h, double radiu
         }
 }
 
-void card(cairo_t* cr, double x, double y, double w, double h, double radius, const Color& face, double alpha) {
+void card(cairo_t* cr, double x, double y, double w, double h, double radius, const Color& face,
+          double alpha) {
     roundRect(cr, x + 1.5, y + 1.5, w - 3, h - 3, radius);
     vgrad(cr, y, y + h, face.lighter(0.3).alpha(alpha), face.darker(0.03).alpha(alpha));
     cairo_fill_preserve(cr);

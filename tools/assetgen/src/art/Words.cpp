@@ -1,11 +1,10 @@
 #include "Words.h"
 
-#include "../BitmapFont.h"
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 
+#include "../BitmapFont.h"
 #include "../Draw.h"
 #include "../Text.h"
 #include "Animals.h"
@@ -143,7 +142,9 @@ TextStyle inkStyle(double size) {
     return s;
 }
 
-FrameSpec frame(const std::string& name, int w, int h, DrawFn fn) { return FrameSpec{name + ".png", w, h, std::move(fn)}; }
+FrameSpec frame(const std::string& name, int w, int h, DrawFn fn) {
+    return FrameSpec{name + ".png", w, h, std::move(fn)};
+}
 
 // A worded title, filling most of its frame.
 FrameSpec title(const std::string& key, const std::string& lang, int w, int h) {
@@ -154,7 +155,8 @@ FrameSpec title(const std::string& key, const std::string& lang, int w, int h) {
 
 // A caption whose text ends at the frame's right and sits on the baseline of the number the
 // game shows after it: `baseline` is measured from the frame's top.
-FrameSpec captionBefore(const std::string& key, const std::string& lang, int w, int h, double baseline, double size) {
+FrameSpec captionBefore(const std::string& key, const std::string& lang, int w, int h, double baseline,
+                        double size) {
     return frame(key, w, h, [key, lang, baseline, size](cairo_t* cr, double fw, double) {
         Text::rightOnBaseline(cr, tr(key, lang), lang, fw - 16, baseline, captionStyle(size), fw - 18);
     });
@@ -187,8 +189,8 @@ FrameSpec iconCaption(const std::string& key, const std::string& lang, int w, in
 }
 
 // Worded pill buttons: normal and pressed, same text.
-void pill(std::vector<FrameSpec>& out, const std::string& key, const std::string& lang, int w, int h, Color base,
-          Icon ic = Icon::Close, bool withIcon = false) {
+void pill(std::vector<FrameSpec>& out, const std::string& key, const std::string& lang, int w, int h,
+          Color base, Icon ic = Icon::Close, bool withIcon = false) {
     for (bool pressed : {false, true}) {
         out.push_back(frame(key + (pressed ? "_s" : ""), w, h,
                             [key, lang, base, pressed, ic, withIcon](cairo_t* cr, double fw, double fh) {
@@ -200,41 +202,45 @@ void pill(std::vector<FrameSpec>& out, const std::string& key, const std::string
                                                    tx = cx + bh * 0.4;
                                                    maxW = bw - bh * 1.1 - 14;
                                                }
-                                               Text::centered(c, tr(key, lang), lang, tx, cy, buttonStyle(bh * 0.5), maxW);
+                                               Text::centered(c, tr(key, lang), lang, tx, cy,
+                                                              buttonStyle(bh * 0.5), maxW);
                                            });
                             }));
     }
 }
 
 // Vertical tab for the rank screen; the text runs top to bottom.
-void tab(std::vector<FrameSpec>& out, const std::string& key, const std::string& lang, int w, int h, Color base) {
+void tab(std::vector<FrameSpec>& out, const std::string& key, const std::string& lang, int w, int h,
+         Color base) {
     for (bool pressed : {false, true}) {
-        out.push_back(frame(key + (pressed ? "_s" : ""), w, h, [key, lang, base, pressed](cairo_t* cr, double fw, double fh) {
-            Color b = pressed ? base.darker(0.25) : base;
-            double off = pressed ? 4 : 0;
-            roundRect(cr, 4 + off, 3, fw - 4, fh - 6, 16);
-            gradStroke(cr, 0, fh, b.lighter(0.25), b.darker(0.1), pal::outline, 3);
-            std::string s = tr(key, lang);
-            if (lang == "zh") {
-                // Chinese stacks one character per line.
-                std::vector<std::string> cps;
-                for (size_t i = 0; i < s.size();) {
-                    unsigned char c = s[i];
-                    size_t n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
-                    cps.push_back(s.substr(i, n));
-                    i += n;
-                }
-                double step = fh / (cps.size() + 1);
-                for (size_t k = 0; k < cps.size(); ++k)
-                    Text::centered(cr, cps[k], lang, fw / 2 + 2 + off, step * (k + 1), buttonStyle(fw * 0.42), fw - 14);
-            } else {
-                cairo_save(cr);
-                cairo_translate(cr, fw / 2 + 2 + off, fh / 2);
-                cairo_rotate(cr, M_PI / 2);
-                Text::centered(cr, s, lang, 0, 0, buttonStyle(fw * 0.4), fh - 24);
-                cairo_restore(cr);
-            }
-        }));
+        out.push_back(frame(key + (pressed ? "_s" : ""), w, h,
+                            [key, lang, base, pressed](cairo_t* cr, double fw, double fh) {
+                                Color b = pressed ? base.darker(0.25) : base;
+                                double off = pressed ? 4 : 0;
+                                roundRect(cr, 4 + off, 3, fw - 4, fh - 6, 16);
+                                gradStroke(cr, 0, fh, b.lighter(0.25), b.darker(0.1), pal::outline, 3);
+                                std::string s = tr(key, lang);
+                                if (lang == "zh") {
+                                    // Chinese stacks one character per line.
+                                    std::vector<std::string> cps;
+                                    for (size_t i = 0; i < s.size();) {
+                                        unsigned char c = s[i];
+                                        size_t n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+                                        cps.push_back(s.substr(i, n));
+                                        i += n;
+                                    }
+                                    double step = fh / (cps.size() + 1);
+                                    for (size_t k = 0; k < cps.size(); ++k)
+                                        Text::centered(cr, cps[k], lang, fw / 2 + 2 + off, step * (k + 1),
+                                                       buttonStyle(fw * 0.42), fw - 14);
+                                } else {
+                                    cairo_save(cr);
+                                    cairo_translate(cr, fw / 2 + 2 + off, fh / 2);
+                                    cairo_rotate(cr, M_PI / 2);
+                                    Text::centered(cr, s, lang, 0, 0, buttonStyle(fw * 0.4), fh - 24);
+                                    cairo_restore(cr);
+                                }
+                            }));
     }
 }
 
@@ -270,7 +276,8 @@ void helpPage(cairo_t* cr, double w, double h, int page, const std::string& lang
     TextStyle body = inkStyle(lang == "zh" ? 24 : 22);
     const double cell = 58;
     if (page == 1) {
-        Text::centered(cr, pick({"Match the animals", "连起同样的动物"}, lang), lang, w / 2, 44, head, w - 40);
+        Text::centered(cr, pick({"Match the animals", "连起同样的动物"}, lang), lang, w / 2, 44, head,
+                       w - 40);
         // A little board: the panda is dragged into the gap next to two others.
         double bx = (w - 5 * cell) / 2, by = 90;
         roundRect(cr, bx - 8, by - 8, 5 * cell + 16, 2 * cell + 16, 12);
@@ -287,18 +294,26 @@ void helpPage(cairo_t* cr, double w, double h, int page, const std::string& lang
                        bx + 3 * cell + 20, by + cell * 1.6);
         stroke(cr, pal::red, 4);
         double y = by + 2 * cell + 70;
-        y = Text::paragraph(cr, pick({"Drag one animal at a time through the empty cells and let go.",
-                                      "每次拖动一只动物，穿过空格子，松手放下。"}, lang),
+        y = Text::paragraph(cr,
+                            pick({"Drag one animal at a time through the empty cells and let go.",
+                                  "每次拖动一只动物，穿过空格子，松手放下。"},
+                                 lang),
                             lang, 36, y, w - 72, body, true);
-        y = Text::paragraph(cr, pick({"Three or more of a kind side by side shake, then pop!",
-                                      "三只或更多相同的动物挨在一起，会抖一抖然后消除！"}, lang),
+        y = Text::paragraph(cr,
+                            pick({"Three or more of a kind side by side shake, then pop!",
+                                  "三只或更多相同的动物挨在一起，会抖一抖然后消除！"},
+                                 lang),
                             lang, 36, y + 16, w - 72, body, true);
-        Text::paragraph(cr, pick({"New rows rise from below and a row waits at the top. When the board stays full, "
-                                  "the game is over!",
-                                  "新的一行会从下面升起，上方还有一行在等待。棋盘一直被填满，游戏就结束了！"}, lang),
-                        lang, 36, y + 16, w - 72, body, true);
+        Text::paragraph(
+            cr,
+            pick({"New rows rise from below and a row waits at the top. When the board stays full, "
+                  "the game is over!",
+                  "新的一行会从下面升起，上方还有一行在等待。棋盘一直被填满，游戏就结束了！"},
+                 lang),
+            lang, 36, y + 16, w - 72, body, true);
     } else if (page == 2) {
-        Text::centered(cr, pick({"Big groups, big powers", "大组合，大威力"}, lang), lang, w / 2, 44, head, w - 40);
+        Text::centered(cr, pick({"Big groups, big powers", "大组合，大威力"}, lang), lang, w / 2, 44, head,
+                       w - 40);
         struct Row {
             int n;
             HelpLine text;
@@ -323,8 +338,11 @@ void helpPage(cairo_t* cr, double w, double h, int page, const std::string& lang
             Text::paragraph(cr, pick(r.text, lang), lang, 186, y + 10, w - 210, body, false, 1.25);
             y += 100;
         }
-        Text::paragraph(cr, pick({"A group of 4 or more leaves one special piece.", "四只或以上的组合会留下一个特殊动物。"}, lang),
-                        lang, 30, y, w - 60, body, true);
+        Text::paragraph(
+            cr,
+            pick({"A group of 4 or more leaves one special piece.", "四只或以上的组合会留下一个特殊动物。"},
+                 lang),
+            lang, 30, y, w - 60, body, true);
     } else {
         Text::centered(cr, pick({"Props", "道具"}, lang), lang, w / 2, 44, head, w - 40);
         struct Row {
@@ -341,13 +359,15 @@ void helpPage(cairo_t* cr, double w, double h, int page, const std::string& lang
             cairo_save(cr);
             cairo_translate(cr, 34, y);
             tileButton(cr, 84, 92, pal::bamboo, false,
-                       [&](cairo_t* c, double cx, double cy, double bw, double) { icon(c, r.ic, cx, cy, bw * 0.9); });
+                       [&](cairo_t* c, double cx, double cy, double bw, double) {
+                           icon(c, r.ic, cx, cy, bw * 0.9);
+                       });
             cairo_restore(cr);
             Text::paragraph(cr, pick(r.text, lang), lang, 136, y + 18, w - 160, body, false, 1.25);
             y += 104;
         }
-        Text::paragraph(cr, pick({"Buy props with coins before a game.", "开局前用金币购买道具。"}, lang), lang, 30, y + 6,
-                        w - 60, body, true);
+        Text::paragraph(cr, pick({"Buy props with coins before a game.", "开局前用金币购买道具。"}, lang),
+                        lang, 30, y + 6, w - 60, body, true);
     }
 }
 
@@ -359,13 +379,18 @@ void aboutInfo(cairo_t* cr, double w, double h, const std::string& lang) {
     cairo_restore(cr);
     TextStyle body = inkStyle(lang == "zh" ? 24 : 22);
     double y = 230;
-    y = Text::paragraph(cr, std::string(lang == "zh" ? "版本 " : "Version ") + ASSETGEN_GAME_VERSION, lang, 20, y, w - 40,
-                        captionStyle(28), true);
-    y = Text::paragraph(cr, pick({"A puzzle game in a bamboo grove. Drag, match and clear the animals before the board fills up.",
-                                  "一款发生在竹林里的益智游戏。拖动、配对、消除动物，别让棋盘被填满。"}, lang),
-                        lang, 30, y + 18, w - 60, body, true);
-    Text::paragraph(cr, pick({"Every picture, sound and tune in this game was made by code.",
-                              "游戏中的所有图片、音效和音乐都由程序生成。"}, lang),
+    y = Text::paragraph(cr, std::string(lang == "zh" ? "版本 " : "Version ") + ASSETGEN_GAME_VERSION, lang,
+                        20, y, w - 40, captionStyle(28), true);
+    y = Text::paragraph(
+        cr,
+        pick({"A puzzle game in a bamboo grove. Drag, match and clear the animals before the board fills up.",
+              "一款发生在竹林里的益智游戏。拖动、配对、消除动物，别让棋盘被填满。"},
+             lang),
+        lang, 30, y + 18, w - 60, body, true);
+    Text::paragraph(cr,
+                    pick({"Every picture, sound and tune in this game was made by code.",
+                          "游戏中的所有图片、音效和音乐都由程序生成。"},
+                         lang),
                     lang, 30, y + 18, w - 60, body, true);
 }
 
@@ -373,11 +398,18 @@ void aboutInfo(cairo_t* cr, double w, double h, const std::string& lang) {
 
 std::vector<FrameSpec> langFrames(const std::string& lang) {
     std::vector<FrameSpec> f;
-    for (auto [k, w, h] : std::vector<std::tuple<std::string, int, int>>{
-             {"about_title", 300, 64}, {"challenge_title", 300, 64}, {"classic_title", 320, 64},
-             {"help_title", 360, 64}, {"rank_title", 320, 64}, {"setting_title", 300, 60},
-             {"gameover_title", 400, 84}, {"getcoin_title", 340, 70}, {"input_title", 300, 50},
-             {"level_title", 340, 80}, {"challenge_result_win", 400, 90}, {"challenge_result_lost", 400, 90}})
+    for (auto [k, w, h] : std::vector<std::tuple<std::string, int, int>>{{"about_title", 300, 64},
+                                                                         {"challenge_title", 300, 64},
+                                                                         {"classic_title", 320, 64},
+                                                                         {"help_title", 360, 64},
+                                                                         {"rank_title", 320, 64},
+                                                                         {"setting_title", 300, 60},
+                                                                         {"gameover_title", 400, 84},
+                                                                         {"getcoin_title", 340, 70},
+                                                                         {"input_title", 300, 50},
+                                                                         {"level_title", 340, 80},
+                                                                         {"challenge_result_win", 400, 90},
+                                                                         {"challenge_result_lost", 400, 90}})
         f.push_back(title(k, lang, w, h));
     // The pause title sits on the bamboo board as a hanging wooden sign.
     f.push_back(frame("pause_title", 320, 84, [lang](cairo_t* cr, double w, double h) {
@@ -389,17 +421,23 @@ std::vector<FrameSpec> langFrames(const std::string& lang) {
         woodPanel(cr, 20, 2, w - 40, h - 18, 18);
         Text::centered(cr, tr("pause_title", lang), lang, w / 2, (h - 14) / 2, titleStyle(h * 0.5), w - 70);
     }));
-    for (auto [k, w, h] : std::vector<std::tuple<std::string, int, int>>{
-             {"challenge_my_score", 90, 32}, {"challenge_rival_score", 90, 32}, {"setting_music", 160, 50},
-             {"setting_sound", 160, 50}, {"setting_help", 200, 44}, {"setting_about", 200, 44},
-             {"rank_myrank", 280, 40}, {"waiting_connecting", 400, 60}})
+    for (auto [k, w, h] : std::vector<std::tuple<std::string, int, int>>{{"challenge_my_score", 90, 32},
+                                                                         {"challenge_rival_score", 90, 32},
+                                                                         {"setting_music", 160, 50},
+                                                                         {"setting_sound", 160, 50},
+                                                                         {"setting_help", 200, 44},
+                                                                         {"setting_about", 200, 44},
+                                                                         {"rank_myrank", 280, 40},
+                                                                         {"waiting_connecting", 400, 60}})
         f.push_back(caption(k, lang, w, h));
     // The HUD's captions: bottoms at design y 820, the level and score numbers' label bottoms at
     // 845 (full scale); each caption's text sits on its number's baseline.
     {
         const int h = 60;
-        f.push_back(captionBefore("classic_level", lang, 120, h, h - numberBaseline("level_number", 25, 1), 24));
-        f.push_back(captionBefore("classic_score", lang, 120, h, h - numberBaseline("point_number", 25, 1), 24));
+        f.push_back(
+            captionBefore("classic_level", lang, 120, h, h - numberBaseline("level_number", 25, 1), 24));
+        f.push_back(
+            captionBefore("classic_score", lang, 120, h, h - numberBaseline("point_number", 25, 1), 24));
     }
     // The level banner: "Level" at x 60 and "Go!" at x 300 have their bottoms at 50, the level
     // number (half-size countdown digits) is centred at x 240 with its bottom at 100; both words
@@ -416,12 +454,12 @@ std::vector<FrameSpec> langFrames(const std::string& lang) {
         }));
     }
     for (auto [k, ic] : std::vector<std::pair<std::string, Icon>>{{"gameover_time", Icon::Clock},
-                                                                   {"gameover_clearanimal", Icon::Paw},
-                                                                   {"gameover_totalpoint", Icon::Star},
-                                                                   {"gameover_rewardcoin", Icon::Coin}})
+                                                                  {"gameover_clearanimal", Icon::Paw},
+                                                                  {"gameover_totalpoint", Icon::Star},
+                                                                  {"gameover_rewardcoin", Icon::Coin}})
         f.push_back(iconCaption(k, lang, 160, 38, ic));
     for (auto [k, c] : std::vector<std::pair<std::string, Color>>{{"challenge_waiting", Color::hex(0xa9a39a)},
-                                                                   {"challenge_ready", Color::hex(0x6cc644)}})
+                                                                  {"challenge_ready", Color::hex(0x6cc644)}})
         f.push_back(frame(k, 80, 32, [k = k, c = c, lang](cairo_t* cr, double w, double h) {
             roundRect(cr, 2, 2, w - 4, h - 4, (h - 4) / 2);
             gradStroke(cr, 0, h, c.lighter(0.2), c.darker(0.1), pal::outline, 2.5);
@@ -433,7 +471,8 @@ std::vector<FrameSpec> langFrames(const std::string& lang) {
         // Columns line up with the rows below: name 70, score 240, rank 400 from the list's left (x 75).
         double cols[3] = {70 - 15, 240 - 15, 400 - 15};
         const char* keys[3] = {"rank_col_name", "rank_col_score", "rank_col_rank"};
-        for (int i = 0; i < 3; ++i) Text::centered(cr, tr(keys[i], lang), lang, cols[i], h / 2, buttonStyle(22), 130);
+        for (int i = 0; i < 3; ++i)
+            Text::centered(cr, tr(keys[i], lang), lang, cols[i], h / 2, buttonStyle(22), 130);
     }));
 
     const Color green = Color::hex(0x6cc644), orange = Color::hex(0xffa53a), blue = Color::hex(0x48a9e6),
@@ -456,12 +495,15 @@ std::vector<FrameSpec> langFrames(const std::string& lang) {
     pill(f, "gameover_retry", lang, 200, 80, orange);
     pill(f, "getcoin_return", lang, 200, 70, red, Icon::Back, true);
     for (bool pressed : {false, true})
-        f.push_back(frame(std::string("share") + (pressed ? "_s" : ""), 110, 96, [lang, pressed, blue](cairo_t* cr, double w, double h) {
-            roundButton(cr, w, h - 24, blue, pressed, [](cairo_t* c, double cx, double cy, double d, double) {
-                icon(c, Icon::Share, cx, cy, d * 0.7);
-            });
-            Text::centered(cr, tr("share", lang), lang, w / 2, h - 14 + (pressed ? 2 : 0), captionStyle(22), w - 6);
-        }));
+        f.push_back(frame(std::string("share") + (pressed ? "_s" : ""), 110, 96,
+                          [lang, pressed, blue](cairo_t* cr, double w, double h) {
+                              roundButton(cr, w, h - 24, blue, pressed,
+                                          [](cairo_t* c, double cx, double cy, double d, double) {
+                                              icon(c, Icon::Share, cx, cy, d * 0.7);
+                                          });
+                              Text::centered(cr, tr("share", lang), lang, w / 2, h - 14 + (pressed ? 2 : 0),
+                                             captionStyle(22), w - 6);
+                          }));
     tab(f, "rank_local", lang, 70, 180, orange);
     tab(f, "rank_global", lang, 70, 180, blue);
 
@@ -480,15 +522,15 @@ std::vector<FrameSpec> lang2Frames(const std::string& lang) {
     for (int p = 1; p <= 3; ++p)
         f.push_back(frame("help_info_" + std::to_string(p), 520, 560,
                           [lang, p](cairo_t* cr, double w, double h) { helpPage(cr, w, h, p, lang); }));
-    f.push_back(frame("about_info", 500, 520, [lang](cairo_t* cr, double w, double h) {
-        aboutInfo(cr, w, h, lang);
-    }));
+    f.push_back(frame("about_info", 500, 520,
+                      [lang](cairo_t* cr, double w, double h) { aboutInfo(cr, w, h, lang); }));
     return f;
 }
 
 std::vector<FrameSpec> loadingFrames(const std::string& lang) {
     std::vector<FrameSpec> f;
-    f.push_back(frame("logo_" + lang, 470, 260, [lang](cairo_t* cr, double w, double h) { logo(cr, w, h, lang); }));
+    f.push_back(
+        frame("logo_" + lang, 470, 260, [lang](cairo_t* cr, double w, double h) { logo(cr, w, h, lang); }));
     f.push_back(frame("loading_label_" + lang, 300, 40, [lang](cairo_t* cr, double w, double h) {
         Text::centered(cr, tr("loading_label", lang), lang, w / 2, h / 2, captionStyle(h * 0.7), w - 10);
     }));
