@@ -1,5 +1,5 @@
 // The HUD reads cleanly where the game puts its pieces (design units, which every frame size
-// scales alike on each axis): the level and score numbers stand on the baseline of their
+// scales alike on each axis): in both modes the numbers stand on the baseline of their
 // captions, inside an opaque plate; the level banner reads "Level 1" and "Go!" on one line.
 #include <gtest/gtest.h>
 
@@ -32,9 +32,9 @@ Ink inkOf(const Image& img, int x0, int y0, int w, int h) {
 }
 
 // A digit of a bitmap font: where its ink lies, as heights above the label's bottom edge (a
-// one-line label is lineHeight high), and its ink width.
+// one-line label is lineHeight high), its ink width, and the font's line height and advance.
 struct DigitInk {
-    double bottom = 0, top = 0, width = 0;
+    double bottom = 0, top = 0, width = 0, lineHeight = 0, advance = 0;
 };
 DigitInk digitInk(const std::string& font, char c) {
     Fnt fnt;
@@ -49,78 +49,104 @@ DigitInk digitInk(const std::string& font, char c) {
     d.bottom = fnt.lineHeight - (g.yoffset + k.bottom + 1);
     d.top = fnt.lineHeight - (g.yoffset + k.top);
     d.width = k.right - k.left + 1;
+    d.lineHeight = fnt.lineHeight;
+    d.advance = g.xadvance;
     return d;
 }
 
-// Where the game places the HUD (bottoms, design units): captions at 820, the numbers' labels
-// at 845, the panel (classic_bg2) at 790.
-constexpr double kCaptionBottom = 820, kNumberBottom = 845, kPanelBottom = 790;
-
+// Where the game places the HUD (design units): a caption frame's left end and bottom, its
+// number's label (anchored at its left bottom, or at its right and middle), and the panel.
 struct HudCase {
     const char* caption;
     const char* font;
-    double captionCentreX, numberLeftX;
+    const char* panel;
+    double panelBottom, captionLeftX, captionBottom;
+    double labelX, labelY, anchorY;
+    bool labelRightAligned;
+    double captionMinX;  // the caption's ink starts right of this (the plate's end, a head)
 };
-const HudCase kHud[] = {{"classic_level", "level_number", 160, 230},
-                        {"classic_score", "point_number", 350, 410}};
+const HudCase kHud[] = {
+    {"classic_level", "level_number", "classic_bg2.png", 790, 100, 820, 230, 845, 0, false, 96},
+    {"classic_score", "point_number", "classic_bg2.png", 790, 290, 820, 410, 845, 0, false, 96},
+    // Versus: captions after the heads (56 wide, at 45 and 540), scores ending at 280 and 540.
+    {"challenge_my_score", "point_number", "classic_bg3.png", 792, 105, 830, 280, 828, 0.5, true, 101},
+    {"challenge_rival_score", "point_number", "classic_bg3.png", 792, 375, 830, 540, 828, 0.5, true, 360},
+};
 
 class HudLayout : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HudLayout, NumbersStandOnTheirCaptionsBaselineInsideAnOpaquePlate) {
     const std::string lang = GetParam();
-    Image panel;
-    ASSERT_TRUE(readFrame("common2", "classic_bg2.png", panel));
     for (const HudCase& c : kHud) {
-        Image cap;
+        Image panel, cap;
+        ASSERT_TRUE(readFrame("common2", c.panel, panel)) << c.panel;
         ASSERT_TRUE(readFrame("lang_" + lang, std::string(c.caption) + ".png", cap)) << c.caption;
         Ink ci = inkOf(cap, 0, 0, cap.width, cap.height);
         ASSERT_GE(ci.bottom, 0) << c.caption;
-        double captionInkBottom = kCaptionBottom + (cap.height - 1 - ci.bottom);
-        double captionInkLeft = c.captionCentreX - cap.width / 2.0 + ci.left;
-        double captionInkRight = c.captionCentreX - cap.width / 2.0 + ci.right;
+        // The caption's ink ends inside its frame, not cut off at the frame's bottom.
+        EXPECT_LT(ci.bottom, cap.height - 1) << lang << " " << c.caption << " is cut off at its bottom";
+        double captionInkBottom = c.captionBottom + (cap.height - 1 - ci.bottom);
+        double captionInkLeft = c.captionLeftX + ci.left;
+        double captionInkRight = c.captionLeftX + ci.right;
         for (char digit : std::string("0123456789")) {
             DigitInk d = digitInk(c.font, digit);
-            double numberInkBottom = kNumberBottom + d.bottom;
+            ASSERT_GT(d.lineHeight, 0) << c.font;
+            const double labelBottom = c.labelY - c.anchorY * d.lineHeight;
+            double numberInkBottom = labelBottom + d.bottom;
             // Latin captions share the digits' baseline; Chinese characters sit on it too, to
             // within their own slightly lower ink.
             double tolerance = lang == "en" ? 2.5 : 4;
             EXPECT_NEAR(numberInkBottom, captionInkBottom, tolerance)
                 << lang << " " << c.caption << ": digit " << digit << " is off the caption's baseline";
-            // The plate holds the number: going up the panel from the baseline at the number's
-            // first column, the plate's border comes only above the digit's ink.
-            int px = int(c.numberLeftX + 4);
-            int row = int(panel.height - (numberInkBottom - kPanelBottom));
+            // The plate holds the number: going up the panel from the baseline at one of the
+            // number's columns, the plate's border comes only above the digit's ink.
+            int px = int(c.labelRightAligned ? c.labelX - d.advance / 2 : c.labelX + 4);
+            int row = int(panel.height - (numberInkBottom - c.panelBottom));
             while (row > 0) {
                 const unsigned char* p = &panel.rgba[(size_t(row) * panel.width + px) * 4];
                 if (toLab(toLinear(p[0], p[1], p[2])).L < 80) break;
                 --row;
             }
-            double plateInnerTop = kPanelBottom + (panel.height - row);
-            EXPECT_LT(kNumberBottom + d.top + 1, plateInnerTop)
+            double plateInnerTop = c.panelBottom + (panel.height - row);
+            EXPECT_LT(labelBottom + d.top + 1, plateInnerTop)
                 << c.caption << ": digit " << digit << " reaches the top edge of its plate";
         }
-        EXPECT_LT(captionInkRight, c.numberLeftX) << lang << " " << c.caption << " runs into its number";
-        // And the caption is on the plate too: its ink starts right of the plate's left end.
-        EXPECT_GT(captionInkLeft, 96 + 4) << lang << " " << c.caption;
+        // The caption leaves room for its number: a score right-aligned at the caption's side
+        // may have four digits before it reaches the caption.
+        DigitInk eight = digitInk(c.font, '8');
+        double numberLeft = c.labelRightAligned ? c.labelX - 4 * eight.advance : c.labelX;
+        EXPECT_LT(captionInkRight, numberLeft) << lang << " " << c.caption << " runs into its number";
+        EXPECT_GT(captionInkLeft, c.captionMinX + 4) << lang << " " << c.caption;
     }
 }
 
 TEST(HudPlate, IsOpaqueAndPlain) {
-    Image panel;
-    ASSERT_TRUE(readFrame("common2", "classic_bg2.png", panel));
-    // The plate's inside from design y 822 to 878 and x 130 to 590: nothing of the grove behind
-    // shows through, only the plate's own soft gradient.
-    Lab lightest{0, 0, 0}, darkest{100, 0, 0};
-    for (double y = 822; y <= 878; y += 2)
-        for (int x = 130; x <= 590; x += 4) {
-            int py = int(panel.height - (y - kPanelBottom));
-            const unsigned char* p = &panel.rgba[(size_t(py) * panel.width + x) * 4];
-            ASSERT_EQ(p[3], 255) << x << "," << y;
-            Lab c = toLab(toLinear(p[0], p[1], p[2]));
-            if (c.L > lightest.L) lightest = c;
-            if (c.L < darkest.L) darkest = c;
-        }
-    EXPECT_LT(deltaE(lightest, darkest), 10) << "the plate is not plain: something shows through";
+    // The plates' inside, design y 822 to 878 (bottoms at 790 and 792), in the columns where the
+    // captions and numbers go: nothing of the grove behind shows through, only the plate's own
+    // soft gradient.
+    struct Plate {
+        const char* panel;
+        double bottom;
+        int x0, x1;
+    } plates[] = {{"classic_bg2.png", 790, 130, 590},
+                  {"classic_bg3.png", 792, 100, 276},
+                  {"classic_bg3.png", 792, 364, 540}};
+    for (const Plate& pl : plates) {
+        Image panel;
+        ASSERT_TRUE(readFrame("common2", pl.panel, panel));
+        Lab lightest{0, 0, 0}, darkest{100, 0, 0};
+        for (double y = 822; y <= 878; y += 2)
+            for (int x = pl.x0; x <= pl.x1; x += 4) {
+                int py = int(panel.height - (y - pl.bottom));
+                const unsigned char* p = &panel.rgba[(size_t(py) * panel.width + x) * 4];
+                ASSERT_EQ(p[3], 255) << pl.panel << " " << x << "," << y;
+                Lab c = toLab(toLinear(p[0], p[1], p[2]));
+                if (c.L > lightest.L) lightest = c;
+                if (c.L < darkest.L) darkest = c;
+            }
+        EXPECT_LT(deltaE(lightest, darkest), 10)
+            << pl.panel << ": the plate is not plain: something shows through";
+    }
 }
 
 TEST_P(HudLayout, TheLevelBannerReadsLevelNumberThenGo) {

@@ -1,5 +1,6 @@
-// The game screen's HUD at the frame sizes the screens are tested at: in the real picture the
-// level and score numbers stand on their captions' baseline and stay inside the plate.
+// The game screen's HUD at the frame sizes the screens are tested at, in both modes and both
+// languages: in the real picture the numbers stand on their captions' baseline and stay inside
+// the plate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GameScreenTest.h"
@@ -20,18 +22,40 @@ struct FrameSize {
     int w, h;
 };
 
-class HudScreen : public GameScreenTest, public ::testing::WithParamInterface<FrameSize> {
+// Where a mode's HUD puts its captions and numbers (design x ranges), where its plate starts,
+// and a column of the plate with nothing on it.
+struct Pair {
+    const char* what;
+    double captionX0, captionX1, numberX0, numberX1;
+};
+struct HudMode {
+    const char* mode;
+    double plateBottom, emptyX;
+    std::vector<Pair> pairs;
+};
+const HudMode kClassic{"classic", 818, 575, {{"level", 100, 224, 228, 286}, {"score", 292, 406, 408, 560}}};
+// Versus: the captions start at 105 and 375 after the heads, the scores end at 280 and 540.
+const HudMode kVersus{
+    "versus", 821, 215, {{"own score", 105, 195, 200, 281}, {"rival score", 375, 465, 470, 539}}};
+
+using HudParam = std::tuple<const HudMode*, const char*, FrameSize>;
+
+class HudScreen : public GameScreenTest, public ::testing::WithParamInterface<HudParam> {
 protected:
     HudScreen() : GameScreenTest("hud_") {}
 
     void SetUp() override {
         GameScreenTest::SetUp();
-        const FrameSize s = GetParam();
+        const FrameSize s = std::get<2>(GetParam());
         // Once the level banner, which drops in over the HUD, has gone again.
         const std::string png = m_dir + "/hud.png";
         std::vector<std::string> args = {"--headless",
                                          "--scene",
                                          "game",
+                                         "--mode",
+                                         std::get<0>(GetParam())->mode,
+                                         "--lang",
+                                         std::get<1>(GetParam()),
                                          "--frames",
                                          "240",
                                          "--size",
@@ -76,26 +100,24 @@ protected:
 };
 
 TEST_P(HudScreen, NumbersSitOnTheirCaptionsBaselineInsideThePlate) {
+    const HudMode& hud = *std::get<0>(GetParam());
+    const std::string lang = std::get<1>(GetParam());
     // The plate's top edge, found going up from inside it at a column with nothing on it.
-    int probe = column(575), edge = row(850);
+    int probe = column(hud.emptyX), edge = row(850);
     while (edge > 0 && lightness(probe, edge) > 150) --edge;
     ASSERT_GT(edge, row(900)) << "no plate above the HUD's line";
-    const int inside = edge + 3, bottom = row(818);
-    struct Pair {
-        const char* what;
-        double captionX0, captionX1, numberX0, numberX1;
-    } pairs[] = {{"level", 100, 224, 228, 286}, {"score", 292, 406, 408, 560}};
+    const int inside = edge + 3, bottom = row(hud.plateBottom);
     const double tolerance = std::max(2.0, 2.5 * m_image.height / 1136.0);
-    for (const Pair& p : pairs) {
+    for (const Pair& p : hud.pairs) {
         auto caption = inkRows(p.captionX0, p.captionX1, inside, bottom);
         auto number = inkRows(p.numberX0, p.numberX1, inside, bottom);
-        std::printf("%dx%d %s: plate edge row %d, caption ink rows %d..%d, number ink rows %d..%d\n",
-                    m_image.width, m_image.height, p.what, edge, caption.first, caption.second, number.first,
-                    number.second);
+        std::printf("%s %s %dx%d %s: plate edge row %d, caption ink rows %d..%d, number ink rows %d..%d\n",
+                    hud.mode, lang.c_str(), m_image.width, m_image.height, p.what, edge, caption.first,
+                    caption.second, number.first, number.second);
         ASSERT_GE(caption.second, 0) << p.what << ": no caption drawn";
         ASSERT_GE(number.second, 0) << p.what << ": no number drawn";
         EXPECT_NEAR(number.second, caption.second, tolerance)
-            << p.what << ": the number is off its caption's baseline";
+            << hud.mode << " " << lang << " " << p.what << ": the number is off its caption's baseline";
         // Nothing of the number reaches the plate's edge: the edge stays dark all along the
         // number's columns, and the ink starts below it.
         EXPECT_GT(number.first, edge + 1) << p.what;
@@ -107,11 +129,22 @@ TEST_P(HudScreen, NumbersSitOnTheirCaptionsBaselineInsideThePlate) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, HudScreen,
-                         ::testing::Values(FrameSize{640, 1136}, FrameSize{720, 1280}, FrameSize{1536, 2048},
-                                           FrameSize{320, 568}),
-                         [](const ::testing::TestParamInfo<FrameSize>& i) {
-                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
-                         });
+const FrameSize kSizes[] = {{640, 1136}, {720, 1280}, {1536, 2048}, {320, 568}};
+std::string hudName(const ::testing::TestParamInfo<HudParam>& i) {
+    const FrameSize s = std::get<2>(i.param);
+    return std::string(std::get<0>(i.param)->mode) + "_" + std::get<1>(i.param) + "_" + std::to_string(s.w) +
+           "x" + std::to_string(s.h);
+}
+
+// The classic captions are drawn alike in both languages (the asset tests check each); the
+// versus ones are seen in both.
+INSTANTIATE_TEST_SUITE_P(Classic, HudScreen,
+                         ::testing::Combine(::testing::Values(&kClassic), ::testing::Values("en"),
+                                            ::testing::ValuesIn(kSizes)),
+                         hudName);
+INSTANTIATE_TEST_SUITE_P(Versus, HudScreen,
+                         ::testing::Combine(::testing::Values(&kVersus), ::testing::Values("en", "zh"),
+                                            ::testing::ValuesIn(kSizes)),
+                         hudName);
 
 }  // namespace

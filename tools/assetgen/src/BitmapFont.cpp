@@ -32,8 +32,12 @@ std::vector<BitmapFontSpec> allBitmapFonts() {
         {"combo_number", 40, Color::hex(0xffe08a), Color::hex(0xff6a00), brown, 7, 2, 2},
         {"coutdown_number", 80, Color::hex(0xffffff), Color::hex(0xffe9a0), Color::hex(0x3f2412), 12, 3, 4},
         {"getcoin_number", 28, Color::hex(0xffffff), Color::hex(0xf0f0f0), Color::hex(0x2f5d12), 6, 1.2, 0},
-        {"level_number", 28, Color::hex(0xfff3a0), Color::hex(0xffc21a), brown, 6, 1.5, 0},
-        {"point_number", 28, Color::hex(0xffffff), Color::hex(0xd6efff), Color::hex(0x1f4f7a), 6, 1.5, 0},
+        // The classic level and score stand on their labels' bottoms at 845, on one baseline 14
+        // above it. The versus scores are centred at 828 after captions whose frames start at
+        // 830: a 15-unit box puts their baseline at 834.5, room for the captions' outline below.
+        {"level_number", 28, Color::hex(0xfff3a0), Color::hex(0xffc21a), brown, 6, 1.5, 0, 40, 14},
+        {"point_number", 28, Color::hex(0xffffff), Color::hex(0xd6efff), Color::hex(0x1f4f7a), 6, 1.5, 0, 15,
+         14},
         {"props_number", 26, Color::hex(0xffffff), Color::hex(0xf3f3f3), brown, 6, 1.2, 0},
         // Floating scores sit one per 67-unit cell: "200" must stay narrower than a cell, or
         // the labels of a cleared row run together.
@@ -69,11 +73,21 @@ BitmapFontMetrics measureGlyphs(const BitmapFontSpec& spec, std::vector<Glyph>& 
     cairo_surface_destroy(probe);
     return {int(std::ceil(top + pad)), int(std::ceil(top + bottom + 2 * pad))};
 }
+
+// The glyphs' baseline above the bottom of their own box.
+int baselineAboveOf(const BitmapFontMetrics& glyphBox) { return glyphBox.lineHeight - glyphBox.base; }
+
+// The line box the .fnt file states: the glyphs' own, or the spec's.
+BitmapFontMetrics lineBoxOf(const BitmapFontSpec& spec, const BitmapFontMetrics& glyphBox) {
+    const int above = spec.baselineAbove > 0 ? spec.baselineAbove : baselineAboveOf(glyphBox);
+    const int height = spec.lineHeight > 0 ? spec.lineHeight : glyphBox.lineHeight;
+    return {height - above, height};
+}
 }  // namespace
 
 BitmapFontMetrics bitmapFontMetrics(const BitmapFontSpec& spec) {
     std::vector<Glyph> glyphs;
-    return measureGlyphs(spec, glyphs);
+    return lineBoxOf(spec, measureGlyphs(spec, glyphs));
 }
 
 BitmapFontSpec bitmapFont(const std::string& name) {
@@ -85,9 +99,12 @@ BitmapFontSpec bitmapFont(const std::string& name) {
 bool writeBitmapFont(const BitmapFontSpec& spec, const std::string& outDir, std::string& error) {
     std::vector<Glyph> glyphs;
     const BitmapFontMetrics m = measureGlyphs(spec, glyphs);
+    const BitmapFontMetrics box = lineBoxOf(spec, m);
     const double pad = padOf(spec);
     const int base = m.base;
     const int lineHeight = m.lineHeight;
+    // Every glyph's cell (as high as the glyphs' own box) puts its baseline on the line box's.
+    const int yoffset = box.base - base;
 
     // Shelf packing: glyphs share the line height, so rows are simple.
     const int pageW = spec.size > 60 ? 512 : 256;
@@ -134,8 +151,8 @@ bool writeBitmapFont(const BitmapFontSpec& spec, const std::string& outDir, std:
     std::ostringstream o;
     o << "info face=\"" << spec.name << "\" size=" << int(spec.size)
       << " bold=1 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 padding=0,0,0,0 spacing=2,2\n"
-      << "common lineHeight=" << lineHeight << " base=" << base << " scaleW=" << pageW << " scaleH=" << pageH
-      << " pages=1 packed=0\n"
+      << "common lineHeight=" << box.lineHeight << " base=" << box.base << " scaleW=" << pageW
+      << " scaleH=" << pageH << " pages=1 packed=0\n"
       << "page id=0 file=\"" << spec.name << ".png\"\n"
       << "chars count=" << glyphs.size() << "\n";
     // The outline widens each glyph, so the advance grows by part of it to keep digits apart.
@@ -143,8 +160,8 @@ bool writeBitmapFont(const BitmapFontSpec& spec, const std::string& outDir, std:
     for (const auto& g : glyphs) {
         int xoff = g.c == ' ' ? 0 : int(std::floor(g.xb - pad + 0.5));
         o << "char id=" << int(g.c) << " x=" << g.px << " y=" << g.py << " width=" << g.pw
-          << " height=" << g.ph << " xoffset=" << xoff
-          << " yoffset=0 xadvance=" << int(std::lround(g.adv + extra)) << " page=0 chnl=15\n";
+          << " height=" << g.ph << " xoffset=" << xoff << " yoffset=" << (g.c == ' ' ? 0 : yoffset)
+          << " xadvance=" << int(std::lround(g.adv + extra)) << " page=0 chnl=15\n";
     }
     std::ofstream f(outDir + "/" + spec.name + ".fnt", std::ios::binary);
     f << o.str();

@@ -14,6 +14,10 @@ struct BitmapFontSpec {
     double outlineWidth = 4;
     double weight = 1.5;
     double shadow = 0;
+    // The line box's height and the baseline's height above its bottom; 0 gives the glyphs'
+    // own. A box shorter than the glyphs lets them rise above its top.
+    int lineHeight = 0;
+    int baselineAbove = 0;
 };
 
 // The characters every number font carries: digits and the signs the screens print with them.

@@ -107,6 +107,16 @@ void Text::paint(cairo_t* cr, const std::string& s, double x, double y, const Te
 
 double Text::rightOnBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double right,
                              double y, TextStyle st, double maxWidth) {
+    return onBaseline(cr, s, lang, right, y, st, maxWidth, true);
+}
+
+double Text::leftOnBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double left, double y,
+                            TextStyle st, double maxWidth) {
+    return onBaseline(cr, s, lang, left, y, st, maxWidth, false);
+}
+
+double Text::onBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double end, double y,
+                        TextStyle st, double maxWidth, bool endIsRight) {
     cairo_save(cr);
     setFont(cr, lang, st.size);
     cairo_text_extents_t e;
@@ -122,7 +132,8 @@ double Text::rightOnBaseline(cairo_t* cr, const std::string& s, const std::strin
     }
     // Chinese has no baseline of its own: its ink stands on the line instead.
     if (lang == "zh") y -= e.y_bearing + e.height;
-    paint(cr, s, right - (e.x_bearing + e.width) - (st.outlineWidth + st.weight) / 2, y, st);
+    const double rim = (st.outlineWidth + st.weight) / 2;
+    paint(cr, s, endIsRight ? end - (e.x_bearing + e.width) - rim : end - e.x_bearing + rim, y, st);
     cairo_restore(cr);
     return st.size;
 }

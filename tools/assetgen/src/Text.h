@@ -40,6 +40,9 @@ public:
     // fits `maxWidth` (0 = no limit). Returns the size used.
     static double rightOnBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double right,
                                   double y, TextStyle st, double maxWidth = 0);
+    // The same with its ink starting at `left`.
+    static double leftOnBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double left,
+                                 double y, TextStyle st, double maxWidth = 0);
     // Draws one line with its left end at x and its baseline at y.
     static void at(cairo_t* cr, const std::string& s, const std::string& lang, double x, double y,
                    const TextStyle& st);
@@ -53,6 +56,8 @@ public:
 
 private:
     static void paint(cairo_t* cr, const std::string& s, double x, double y, const TextStyle& st);
+    static double onBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double end, double y,
+                             TextStyle st, double maxWidth, bool endIsRight);
 };
 
 }  // namespace assetgen

@@ -169,6 +169,21 @@ double numberBaseline(const std::string& font, double labelAbove, double scale) 
     return labelAbove + (m.lineHeight - m.base) * scale;
 }
 
+// The same for a label centred `centreAbove` above the caption frame's bottom.
+double centredNumberBaseline(const std::string& font, double centreAbove, double scale) {
+    BitmapFontMetrics m = bitmapFontMetrics(bitmapFont(font));
+    return centreAbove + (m.lineHeight / 2.0 - m.base) * scale;
+}
+
+// A caption whose text starts at the frame's left, on the baseline of the number the game
+// shows right of it (`baseline` from the frame's top).
+FrameSpec captionAfterHead(const std::string& key, const std::string& lang, int w, int h, double baseline,
+                           double size) {
+    return frame(key, w, h, [key, lang, baseline, size](cairo_t* cr, double fw, double) {
+        Text::leftOnBaseline(cr, tr(key, lang), lang, 4, baseline, captionStyle(size), fw - 8);
+    });
+}
+
 FrameSpec caption(const std::string& key, const std::string& lang, int w, int h) {
     return frame(key, w, h, [key, lang](cairo_t* cr, double fw, double fh) {
         Text::centered(cr, tr(key, lang), lang, fw / 2, fh / 2, captionStyle(fh * 0.66), fw - 6);
@@ -421,9 +436,7 @@ std::vector<FrameSpec> langFrames(const std::string& lang) {
         woodPanel(cr, 20, 2, w - 40, h - 18, 18);
         Text::centered(cr, tr("pause_title", lang), lang, w / 2, (h - 14) / 2, titleStyle(h * 0.5), w - 70);
     }));
-    for (auto [k, w, h] : std::vector<std::tuple<std::string, int, int>>{{"challenge_my_score", 90, 32},
-                                                                         {"challenge_rival_score", 90, 32},
-                                                                         {"setting_music", 160, 50},
+    for (auto [k, w, h] : std::vector<std::tuple<std::string, int, int>>{{"setting_music", 160, 50},
                                                                          {"setting_sound", 160, 50},
                                                                          {"setting_help", 200, 44},
                                                                          {"setting_about", 200, 44},
@@ -438,6 +451,14 @@ std::vector<FrameSpec> langFrames(const std::string& lang) {
             captionBefore("classic_level", lang, 120, h, h - numberBaseline("level_number", 25, 1), 24));
         f.push_back(
             captionBefore("classic_score", lang, 120, h, h - numberBaseline("point_number", 25, 1), 24));
+    }
+    // The versus HUD's captions: bottoms at design y 830, the score labels centred at 828 to
+    // their right; the words stand on the scores' baseline.
+    {
+        const int h = 32;
+        const double baseline = h - centredNumberBaseline("point_number", -2, 1);
+        f.push_back(captionAfterHead("challenge_my_score", lang, 90, h, baseline, 20));
+        f.push_back(captionAfterHead("challenge_rival_score", lang, 90, h, baseline, 20));
     }
     // The level banner: "Level" at x 60 and "Go!" at x 300 have their bottoms at 50, the level
     // number (half-size countdown digits) is centred at x 240 with its bottom at 100; both words
