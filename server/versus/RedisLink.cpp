@@ -120,6 +120,15 @@ void RedisLink::heartbeat() {
         freeReplyObject(r);
 }
 
+bool RedisLink::alive(const std::string& node) {
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    redisReply* r = command("EXISTS %s", nodeKey(node).c_str());
+    // Without an answer from Redis nobody is known dead.
+    bool live = !r || r->type != REDIS_REPLY_INTEGER || r->integer == 1;
+    if (r) freeReplyObject(r);
+    return live;
+}
+
 void RedisLink::advertise(int room, int table, bool waiting) {
     std::string entry = m_node + ":" + std::to_string(table);
     std::lock_guard<std::mutex> lock(m_commandMutex);

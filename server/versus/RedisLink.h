@@ -50,6 +50,8 @@ public:
     // Says this server is alive; the mark expires unless renewed (every few seconds).
     void heartbeat();
     void advertise(int room, int table, bool waiting);
+    // Whether another server still renews its mark.
+    bool alive(const std::string& node);
     // Takes a table of another live server where someone waits in this room.
     std::optional<WaitingTable> takeWaiting(int room);
     // False when no server listens on that node's inbox (it has died).

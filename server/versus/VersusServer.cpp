@@ -372,6 +372,26 @@ void VersusServer::linkHousekeeping() {
         m_peopleElsewhere = people;
     }
 
+    // Players seated by a server that has died: their connection ends, as it would had they
+    // been connected there.
+    std::map<std::string, std::vector<SessionId>> byNode;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        for (const auto& [session, node] : m_routed)
+            if (!m_handingOver.count(session)) byNode[node].push_back(session);
+    }
+    for (const auto& [node, sessions] : byNode) {
+        if (m_pLink->alive(node)) continue;
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        for (SessionId s : sessions) {
+            auto routed = m_routed.find(s);
+            if (routed == m_routed.end() || routed->second != node) continue;
+            m_routed.erase(routed);
+            auto found = m_sessions.find(s);
+            if (found != m_sessions.end()) found->second->closeAfterWrites();
+        }
+    }
+
     auto now = Clock::now();
     std::lock_guard<std::mutex> lobby(m_lobbyMutex);
     std::vector<std::pair<SessionId, HandOver>> expired;

@@ -116,5 +116,19 @@ TEST_F(SharedServers, APlayerHandedToAServerThatHangsWaitsAtHomeInstead) {
     two.stop(SIGKILL);
 }
 
+TEST_F(SharedServers, APlayerSeatedByAServerThatDiesLosesTheConnection) {
+    ServerProcess& one = start();
+    ServerProcess& two = start();
+    ASSERT_TRUE(one.started() && two.started()) << logs();
+    auto a = client("mossbell_a", one);
+    ASSERT_TRUE(a->await("table ")) << a->transcript();
+    auto b = client("mossbell_b", two);
+    ASSERT_TRUE(b->await("rival mossbell_a")) << b->transcript() << logs();
+    // The server that seats b dies: b's own server ends b's connection once the mark expires.
+    one.stop(SIGKILL);
+    EXPECT_TRUE(a->await("disconnected")) << a->transcript();
+    EXPECT_TRUE(b->await("disconnected", std::chrono::seconds(60))) << b->transcript() << logs();
+}
+
 }  // namespace
 }  // namespace versus
