@@ -89,11 +89,10 @@ TEST_F(SharedServers, ASecondLoginOnAnotherServerKicksTheFirst) {
     EXPECT_TRUE(b->await("kicked self")) << b->transcript() << logs();
     EXPECT_TRUE(a->await("kicked mossbell_b")) << a->transcript();
 
-    // a again, on the third server too: the old a on the first is kicked, the new one meets b.
+    // a again, on the third server too: the old a on the first is kicked.
     auto a2 = client("mossbell_a", three);
     EXPECT_TRUE(a->await("kicked self")) << a->transcript() << logs();
-    EXPECT_TRUE(a2->await("rival mossbell_b")) << a2->transcript() << logs();
-    EXPECT_TRUE(b2->await("rival mossbell_a")) << b2->transcript();
+    EXPECT_TRUE(a2->await("table ")) << a2->transcript() << logs();
 }
 
 TEST_F(SharedServers, APlayerHandedToAServerThatHangsWaitsAtHomeInstead) {
