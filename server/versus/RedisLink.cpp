@@ -137,7 +137,24 @@ void RedisLink::advertise(int room, int table, bool waiting) {
     if (r) freeReplyObject(r);
 }
 
-std::optional<RedisLink::WaitingTable> RedisLink::takeWaiting(int room) {
+std::vector<int> RedisLink::ownWaiting(int room) {
+    std::vector<int> tables;
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    redisReply* list = command("LRANGE %s 0 63", waitingKey(room).c_str());
+    if (!list) return tables;
+    if (list->type == REDIS_REPLY_ARRAY)
+        for (size_t i = 0; i < list->elements; ++i) {
+            const redisReply* e = list->element[i];
+            if (e->type != REDIS_REPLY_STRING) continue;
+            std::string entry(e->str, e->len);
+            if (entry.size() > m_node.size() && entry.compare(0, m_node.size() + 1, m_node + ":") == 0)
+                tables.push_back(std::atoi(entry.c_str() + m_node.size() + 1));
+        }
+    freeReplyObject(list);
+    return tables;
+}
+
+std::optional<RedisLink::WaitingTable> RedisLink::takeWaiting(int room, bool lowerOnly) {
     std::lock_guard<std::mutex> lock(m_commandMutex);
     redisReply* list = command("LRANGE %s 0 63", waitingKey(room).c_str());
     if (!list) return std::nullopt;
@@ -150,7 +167,7 @@ std::optional<RedisLink::WaitingTable> RedisLink::takeWaiting(int room) {
             size_t colon = entry.find(':');
             if (colon == std::string::npos) continue;
             std::string node = entry.substr(0, colon);
-            if (node == m_node) continue;
+            if (node == m_node || (lowerOnly && node > m_node)) continue;
             redisReply* alive = command("EXISTS %s", nodeKey(node).c_str());
             bool live = alive && alive->type == REDIS_REPLY_INTEGER && alive->integer == 1;
             if (alive) freeReplyObject(alive);

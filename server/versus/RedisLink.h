@@ -52,8 +52,11 @@ public:
     void advertise(int room, int table, bool waiting);
     // Whether another server still renews its mark.
     bool alive(const std::string& node);
-    // Takes a table of another live server where someone waits in this room.
-    std::optional<WaitingTable> takeWaiting(int room);
+    // Takes a table of another live server where someone waits in this room; with `lowerOnly`,
+    // only of a server whose node sorts before ours.
+    std::optional<WaitingTable> takeWaiting(int room, bool lowerOnly = false);
+    // The tables this server lists as waiting in the room.
+    std::vector<int> ownWaiting(int room);
     // False when no server listens on that node's inbox (it has died).
     bool send(const std::string& node, Kind kind, uint64_t session, const std::string& payload);
 

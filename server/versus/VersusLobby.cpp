@@ -430,6 +430,29 @@ bool VersusLobby::kickLoggedElsewhere(SessionId session, const std::string& id, 
     return true;
 }
 
+SessionId VersusLobby::loneAt(int tableId) const {
+    auto found = m_tables.find(tableId);
+    if (found == m_tables.end()) return 0;
+    const MatchTable& table = found->second;
+    if (table.running || table.seats.size() != 1 || m_players.at(table.seats.front()).practice) return 0;
+    return table.seats.front();
+}
+
+bool VersusLobby::release(SessionId session, Client* record, int* room) {
+    Player* player = find(session);
+    if (!player || !player->table || !loneAt(player->table)) return false;
+    MatchTable& table = m_tables.at(player->table);
+    fillClient(*player, record);
+    *room = player->room;
+    table.seats.clear();
+    updateWaiting(table);
+    m_tables.erase(table.id);
+    auto byId = m_byId.find(player->id);
+    if (byId != m_byId.end() && byId->second == session) m_byId.erase(byId);
+    m_players.erase(session);
+    return true;
+}
+
 void VersusLobby::startMatch(MatchTable& table, Clock::time_point now) {
     table.running = true;
     table.startedAt = now;

@@ -66,6 +66,10 @@ public:
     // The player of `session` logged in again on another server: kicked, as a second login here
     // would be. False when that session no longer speaks for `id`.
     bool kickLoggedElsewhere(SessionId session, const std::string& id, Clock::time_point now);
+    // The one player waiting alone at a table (not a practice rival), or 0.
+    SessionId loneAt(int table) const;
+    // Lets that player go without a word, to be seated by another server: their record and room.
+    bool release(SessionId session, Client* record, int* room);
     const LobbySettings& settings() const { return m_settings; }
 
 private:

@@ -195,9 +195,19 @@ bool VersusServer::seatElsewhere(SessionId session, int roomId, const Client& pl
     }
     auto waiting = m_pLink->takeWaiting(roomId);
     if (!waiting) return false;
+    if (handOver(session, roomId, player, waiting->node, waiting->table)) return true;
+    // Its server is gone (nobody reads its inbox): the player waits here instead.
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    m_routed.erase(session);
+    m_handingOver.erase(session);
+    return false;
+}
+
+bool VersusServer::handOver(SessionId session, int roomId, const Client& player, const std::string& node,
+                            int table) {
     {
         std::lock_guard<std::mutex> lock(m_sessionsMutex);
-        m_routed[session] = waiting->node;
+        m_routed[session] = node;
         m_handingOver[session] = HandOver{Clock::now() + m_options.handOverTimeout, roomId, player};
     }
     CM_MESSAGE join;
@@ -206,13 +216,8 @@ bool VersusServer::seatElsewhere(SessionId session, int roomId, const Client& pl
     *join.mutable_client() = player;
     join.mutable_client()->clear_playstate();
     join.mutable_room()->set_id(roomId);
-    join.mutable_table()->set_id(waiting->table);
-    if (m_pLink->send(waiting->node, RedisLink::JOIN, session, join.SerializeAsString())) return true;
-    // Its server is gone (nobody reads its inbox): the player waits here instead.
-    std::lock_guard<std::mutex> lock(m_sessionsMutex);
-    m_routed.erase(session);
-    m_handingOver.erase(session);
-    return false;
+    join.mutable_table()->set_id(table);
+    return m_pLink->send(node, RedisLink::JOIN, session, join.SerializeAsString());
 }
 
 void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs,
@@ -389,6 +394,31 @@ void VersusServer::linkHousekeeping() {
             m_routed.erase(routed);
             auto found = m_sessions.find(s);
             if (found != m_sessions.end()) found->second->closeAfterWrites();
+        }
+    }
+
+    // Two players who found nobody at the same moment wait on two servers: the one on the
+    // server whose node sorts after the other's moves over.
+    int rooms = static_cast<int>(std::max<size_t>(1, m_options.lobby.roomNames.size()));
+    for (int room = 1; room <= rooms; ++room) {
+        for (int table : m_pLink->ownWaiting(room)) {
+            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            SessionId session = m_lobby.loneAt(table);
+            if (!session) continue;
+            {
+                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                if (!m_sessions.count(session) || m_routed.count(session)) continue;
+            }
+            auto other = m_pLink->takeWaiting(room, true);
+            if (!other) break;
+            Client record;
+            int at = 0;
+            if (!m_lobby.release(session, &record, &at)) continue;
+            if (!handOver(session, at, record, other->node, other->table)) {
+                // Nobody there after all: taken back below, at once.
+                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                m_handingOver[session].deadline = Clock::now();
+            }
         }
     }
 

@@ -73,6 +73,9 @@ private:
     void tableWaiting(int roomId, int tableId, bool alone) override;
     bool seatElsewhere(SessionId session, int roomId, const Client& player) override;
     void loggedIn(SessionId session, const std::string& id) override;
+    // Routes our session's player to a waiting table of another server; false when nobody
+    // reads that server's inbox.
+    bool handOver(SessionId session, int roomId, const Client& player, const std::string& node, int table);
     void onlineElsewhere(size_t limit, std::vector<Client>* clients, uint64_t* people) override;
     // A message from another server, in arrival order.
     void fromLink(char kind, const std::string& node, SessionId session, const std::string& payload);

@@ -358,6 +358,30 @@ TEST_F(LobbyTest, ALoginOnAnotherServerKicksOnlyTheSessionItNames) {
     EXPECT_FALSE(lobby.kickLoggedElsewhere(1, idOf(1), now));
 }
 
+TEST_F(LobbyTest, OnlyAPlayerWaitingAloneIsLetGoToAnotherServer) {
+    join(1);
+    int table = drain(1).back().table().id();
+    EXPECT_EQ(lobby.loneAt(table), 1u);
+    EXPECT_TRUE(output.waiting[table]);
+    Client record;
+    int room = 0;
+    EXPECT_TRUE(lobby.release(1, &record, &room));
+    EXPECT_EQ(record.id(), idOf(1));
+    EXPECT_EQ(room, 1);
+    // Gone without a word: no longer listed, nothing sent, and the id is free again.
+    EXPECT_FALSE(output.waiting[table]);
+    EXPECT_TRUE(drain(1).empty());
+    EXPECT_FALSE(lobby.seated(1));
+    EXPECT_EQ(lobby.figures().players, 0u);
+
+    join(2);
+    join(3);
+    int full = drain(3).back().table().id();
+    EXPECT_EQ(lobby.loneAt(full), 0u);
+    EXPECT_FALSE(lobby.release(2, &record, &room));
+    EXPECT_TRUE(lobby.seated(2));
+}
+
 TEST_F(LobbyTest, TheOnlineListAddsOtherServersWithoutDuplicates) {
     for (const char* id : {"elsewhere_1", "mossbell_1", "elsewhere_2"}) {
         Client c;

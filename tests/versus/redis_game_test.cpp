@@ -115,6 +115,25 @@ TEST_F(SharedServers, APlayerHandedToAServerThatHangsWaitsAtHomeInstead) {
     two.stop(SIGKILL);
 }
 
+TEST_F(SharedServers, PlayersLeftWaitingOnTwoServersAreBroughtTogether) {
+    ServerProcess& one = start();
+    ServerProcess& two = start();
+    ASSERT_TRUE(one.started() && two.started()) << logs();
+    auto a = client("mossbell_a", two);
+    ASSERT_TRUE(a->await("table ")) << a->transcript();
+    // While the second server hangs, b gives up on it and waits at home: two lone players.
+    two.signal(SIGSTOP);
+    auto b = client("mossbell_b", one);
+    ASSERT_TRUE(b->await("table ", std::chrono::seconds(60))) << b->transcript() << logs();
+    two.signal(SIGCONT);
+    // Once both servers list their waiting player again, one of the two moves to the other.
+    ASSERT_TRUE(b->await("rival mossbell_a", std::chrono::seconds(60))) << b->transcript() << logs();
+    b->command("ready");
+    a->command("ready");
+    EXPECT_TRUE(a->await("start")) << a->transcript() << logs();
+    EXPECT_TRUE(b->await("start")) << b->transcript();
+}
+
 TEST_F(SharedServers, APlayerSeatedByAServerThatDiesLosesTheConnection) {
     ServerProcess& one = start();
     ServerProcess& two = start();
