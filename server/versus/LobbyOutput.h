@@ -1,6 +1,8 @@
 #pragma once
 // What the match logic asks of whatever carries its messages: the sessions over TCP, or a test.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class SM_MESSAGE;
 class Client;
@@ -23,6 +25,11 @@ public:
     // No table here has anyone waiting: may another server seat this player? True when it
     // took the player (the lobby then forgets them without a word; the session is routed).
     virtual bool seatElsewhere(SessionId session, int roomId, const Client& player) { return false; }
+    // A connection has named its player (the first request); a server shared with others
+    // makes sure no other server keeps an older login of that id.
+    virtual void loggedIn(SessionId session, const std::string& id) {}
+    // Players online on other servers, as last heard (at most `limit` records), and how many.
+    virtual void onlineElsewhere(size_t limit, std::vector<Client>* clients, uint64_t* people) {}
 };
 
 }  // namespace versus

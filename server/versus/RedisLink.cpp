@@ -14,6 +14,11 @@ constexpr int NODE_TTL_SECONDS = 10;
 std::string waitingKey(int room) { return "mossbell:versus:waiting:" + std::to_string(room); }
 std::string nodeKey(const std::string& node) { return "mossbell:versus:node:" + node; }
 std::string inbox(const std::string& node) { return "mossbell:versus:inbox:" + node; }
+std::string presenceKey(const std::string& node) { return "mossbell:versus:presence:" + node; }
+const char* const NODES_KEY = "mossbell:versus:nodes";
+std::string loginKey(const std::string& id) { return "mossbell:versus:login:" + id; }
+// A login record only matters while its connection may still be open.
+constexpr int LOGIN_TTL_SECONDS = 24 * 3600;
 
 std::string randomNode() {
     std::random_device device;
@@ -86,7 +91,10 @@ void RedisLink::stop() {
     if (m_receiver.joinable()) m_receiver.join();
     if (m_command) {
         std::lock_guard<std::mutex> lock(m_commandMutex);
-        redisReply* r = static_cast<redisReply*>(redisCommand(m_command, "DEL %s", nodeKey(m_node).c_str()));
+        redisReply* r = static_cast<redisReply*>(
+            redisCommand(m_command, "DEL %s %s", nodeKey(m_node).c_str(), presenceKey(m_node).c_str()));
+        if (r) freeReplyObject(r);
+        r = static_cast<redisReply*>(redisCommand(m_command, "SREM %s %s", NODES_KEY, m_node.c_str()));
         if (r) freeReplyObject(r);
         redisFree(m_command);
         m_command = nullptr;
@@ -112,6 +120,15 @@ void RedisLink::heartbeat() {
         freeReplyObject(r);
 }
 
+bool RedisLink::alive(const std::string& node) {
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    redisReply* r = command("EXISTS %s", nodeKey(node).c_str());
+    // Without an answer from Redis nobody is known dead.
+    bool live = !r || r->type != REDIS_REPLY_INTEGER || r->integer == 1;
+    if (r) freeReplyObject(r);
+    return live;
+}
+
 void RedisLink::advertise(int room, int table, bool waiting) {
     std::string entry = m_node + ":" + std::to_string(table);
     std::lock_guard<std::mutex> lock(m_commandMutex);
@@ -120,7 +137,24 @@ void RedisLink::advertise(int room, int table, bool waiting) {
     if (r) freeReplyObject(r);
 }
 
-std::optional<RedisLink::WaitingTable> RedisLink::takeWaiting(int room) {
+std::vector<int> RedisLink::ownWaiting(int room) {
+    std::vector<int> tables;
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    redisReply* list = command("LRANGE %s 0 63", waitingKey(room).c_str());
+    if (!list) return tables;
+    if (list->type == REDIS_REPLY_ARRAY)
+        for (size_t i = 0; i < list->elements; ++i) {
+            const redisReply* e = list->element[i];
+            if (e->type != REDIS_REPLY_STRING) continue;
+            std::string entry(e->str, e->len);
+            if (entry.size() > m_node.size() && entry.compare(0, m_node.size() + 1, m_node + ":") == 0)
+                tables.push_back(std::atoi(entry.c_str() + m_node.size() + 1));
+        }
+    freeReplyObject(list);
+    return tables;
+}
+
+std::optional<RedisLink::WaitingTable> RedisLink::takeWaiting(int room, bool lowerOnly) {
     std::lock_guard<std::mutex> lock(m_commandMutex);
     redisReply* list = command("LRANGE %s 0 63", waitingKey(room).c_str());
     if (!list) return std::nullopt;
@@ -133,7 +167,7 @@ std::optional<RedisLink::WaitingTable> RedisLink::takeWaiting(int room) {
             size_t colon = entry.find(':');
             if (colon == std::string::npos) continue;
             std::string node = entry.substr(0, colon);
-            if (node == m_node) continue;
+            if (node == m_node || (lowerOnly && node > m_node)) continue;
             redisReply* alive = command("EXISTS %s", nodeKey(node).c_str());
             bool live = alive && alive->type == REDIS_REPLY_INTEGER && alive->integer == 1;
             if (alive) freeReplyObject(alive);
@@ -148,14 +182,64 @@ std::optional<RedisLink::WaitingTable> RedisLink::takeWaiting(int room) {
     return taken;
 }
 
-void RedisLink::send(const std::string& node, Kind kind, uint64_t session, const std::string& payload) {
+bool RedisLink::send(const std::string& node, Kind kind, uint64_t session, const std::string& payload) {
     std::string packet;
     packet.push_back(kind);
     packet += m_node + " " + std::to_string(session) + " ";
     packet += payload;
     std::lock_guard<std::mutex> lock(m_commandMutex);
-    if (redisReply* r = command("PUBLISH %s %b", inbox(node).c_str(), packet.data(), packet.size()))
+    redisReply* r = command("PUBLISH %s %b", inbox(node).c_str(), packet.data(), packet.size());
+    bool heard = r && r->type == REDIS_REPLY_INTEGER && r->integer > 0;
+    if (r) freeReplyObject(r);
+    return heard;
+}
+
+void RedisLink::publishPresence(const std::string& entry) {
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    if (redisReply* r = command("SET %s %b EX %d", presenceKey(m_node).c_str(), entry.data(), entry.size(),
+                                NODE_TTL_SECONDS))
         freeReplyObject(r);
+    if (redisReply* r = command("SADD %s %s", NODES_KEY, m_node.c_str())) freeReplyObject(r);
+}
+
+std::vector<std::string> RedisLink::othersPresence() {
+    std::vector<std::string> entries;
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    redisReply* nodes = command("SMEMBERS %s", NODES_KEY);
+    if (!nodes) return entries;
+    if (nodes->type == REDIS_REPLY_ARRAY) {
+        for (size_t i = 0; i < nodes->elements; ++i) {
+            const redisReply* n = nodes->element[i];
+            if (n->type != REDIS_REPLY_STRING) continue;
+            std::string node(n->str, n->len);
+            if (node == m_node) continue;
+            redisReply* entry = command("GET %s", presenceKey(node).c_str());
+            if (entry && entry->type == REDIS_REPLY_STRING) {
+                entries.emplace_back(entry->str, entry->len);
+            } else if (entry && entry->type == REDIS_REPLY_NIL) {
+                // Its server stopped renewing it: gone.
+                if (redisReply* r = command("SREM %s %s", NODES_KEY, node.c_str())) freeReplyObject(r);
+            }
+            if (entry) freeReplyObject(entry);
+        }
+    }
+    freeReplyObject(nodes);
+    return entries;
+}
+
+std::optional<RedisLink::Login> RedisLink::claimLogin(const std::string& id, uint64_t session) {
+    std::string mine = m_node + " " + std::to_string(session);
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    redisReply* r = command("SET %s %s EX %d GET", loginKey(id).c_str(), mine.c_str(), LOGIN_TTL_SECONDS);
+    std::optional<Login> before;
+    if (r && r->type == REDIS_REPLY_STRING) {
+        std::string old(r->str, r->len);
+        size_t space = old.find(' ');
+        if (space != std::string::npos)
+            before = Login{old.substr(0, space), std::strtoull(old.c_str() + space + 1, nullptr, 10)};
+    }
+    if (r) freeReplyObject(r);
+    return before;
 }
 
 void RedisLink::receiveLoop() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace versus {
 
@@ -17,16 +18,19 @@ class RedisLink {
 public:
     // What travels between servers, one byte each.
     enum Kind : char {
-        JOIN = 'J',     // seat my player at your table (payload: its ENTER_TABLE request)
-        REQUEST = 'R',  // my player's next request
-        GONE = 'G',     // my player's connection ended
-        MESSAGE = 'M',  // a message for your player
-        CLOSE = 'C',    // close your player's connection
+        JOIN = 'J',       // seat my player at your table (payload: its ENTER_TABLE request)
+        REQUEST = 'R',    // my player's next request
+        GONE = 'G',       // my player's connection ended
+        MESSAGE = 'M',    // a message for your player
+        CLOSE = 'C',      // close your player's connection
+        KICK = 'K',       // the player on your session logged in elsewhere (payload: their id)
+        ELSEWHERE = 'L',  // the player of mine you seat logged in elsewhere (payload: their id)
     };
     struct Envelope {
         Kind kind;
         std::string fromNode;
-        uint64_t session;  // the session id on the server where the player is connected
+        // The session id on the server where the player is connected (for KICK: on the receiver).
+        uint64_t session;
         std::string payload;
     };
     struct WaitingTable {
@@ -46,9 +50,27 @@ public:
     // Says this server is alive; the mark expires unless renewed (every few seconds).
     void heartbeat();
     void advertise(int room, int table, bool waiting);
-    // Takes a table of another live server where someone waits in this room.
-    std::optional<WaitingTable> takeWaiting(int room);
-    void send(const std::string& node, Kind kind, uint64_t session, const std::string& payload);
+    // Whether another server still renews its mark.
+    bool alive(const std::string& node);
+    // Takes a table of another live server where someone waits in this room; with `lowerOnly`,
+    // only of a server whose node sorts before ours.
+    std::optional<WaitingTable> takeWaiting(int room, bool lowerOnly = false);
+    // The tables this server lists as waiting in the room.
+    std::vector<int> ownWaiting(int room);
+    // False when no server listens on that node's inbox (it has died).
+    bool send(const std::string& node, Kind kind, uint64_t session, const std::string& payload);
+
+    // Replaces this server's entry in the shared online list; it expires with the server.
+    void publishPresence(const std::string& entry);
+    // The entries of the other live servers; those of dead ones are cleared on the way.
+    std::vector<std::string> othersPresence();
+    // Records that a player id logged in on this server's `session` and returns where it was
+    // logged in before, if anywhere.
+    struct Login {
+        std::string node;
+        uint64_t session;
+    };
+    std::optional<Login> claimLogin(const std::string& id, uint64_t session);
 
     static bool parseUrl(const std::string& url, std::string* host, int* port);
 

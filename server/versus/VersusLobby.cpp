@@ -60,6 +60,7 @@ bool VersusLobby::login(Player& player, const Client& client) {
         }
         player.id = id;
         m_byId[id] = player.session;
+        if (!player.practice) m_output.loggedIn(player.session, id);
     } else if (player.id != id) {
         // A connection speaks for one player only.
         return false;
@@ -75,23 +76,20 @@ void VersusLobby::handle(Player& player, const CM_MESSAGE& request, Clock::time_
         case PING: m_output.send(player.session, reply(PING, SUCCESS, player)); break;
         case GET_ONLINE_COUNT: {
             SM_MESSAGE answer = reply(GET_ONLINE_COUNT, SUCCESS, player);
-            uint64_t people = 0;
+            online(MAX_ONLINE_LIST, &answer);
+            std::vector<Client> others;
+            uint64_t people = answer.peoplecount(), elsewhere = 0;
+            m_output.onlineElsewhere(MAX_ONLINE_LIST - answer.clients_size(), &others, &elsewhere);
             size_t bytes = answer.ByteSizeLong() + 16;
-            bool full = false;
-            for (const auto& [id, other] : m_players) {
-                if (other.practice || other.id.empty()) continue;
-                ++people;
-                if (full || answer.clients_size() >= static_cast<int>(MAX_ONLINE_LIST)) continue;
-                Client entry;
-                fillClient(other, &entry);
-                // Long ids and names could push a thousand entries past what a frame may hold.
-                bytes += entry.ByteSizeLong() + 4;
-                if (bytes > FrameCodec::MAX_FRAME) {
-                    full = true;
+            for (Client& entry : others) {
+                // Someone just logged in here whose old login elsewhere is not yet gone.
+                if (m_byId.count(entry.id()) || answer.clients_size() >= static_cast<int>(MAX_ONLINE_LIST))
                     continue;
-                }
+                bytes += entry.ByteSizeLong() + 4;
+                if (bytes > FrameCodec::MAX_FRAME) break;
                 *answer.add_clients() = std::move(entry);
             }
+            people += elsewhere;
             answer.set_peoplecount(static_cast<int32_t>(std::min<uint64_t>(people, INT32_MAX)));
             m_output.send(player.session, answer);
             break;
@@ -402,6 +400,57 @@ bool VersusLobby::seated(SessionId session) const {
 void VersusLobby::markRemote(SessionId session) {
     auto it = m_players.find(session);
     if (it != m_players.end()) it->second.remote = true;
+}
+
+void VersusLobby::online(size_t limit, SM_MESSAGE* out) const {
+    uint64_t people = 0;
+    size_t bytes = out->ByteSizeLong() + 16;
+    bool full = false;
+    for (const auto& [id, other] : m_players) {
+        if (other.practice || other.id.empty()) continue;
+        ++people;
+        if (full || out->clients_size() >= static_cast<int>(limit)) continue;
+        Client entry;
+        fillClient(other, &entry);
+        // Long ids and names could push a thousand entries past what a frame may hold.
+        bytes += entry.ByteSizeLong() + 4;
+        if (bytes > FrameCodec::MAX_FRAME) {
+            full = true;
+            continue;
+        }
+        *out->add_clients() = std::move(entry);
+    }
+    out->set_peoplecount(static_cast<int32_t>(std::min<uint64_t>(people, INT32_MAX)));
+}
+
+bool VersusLobby::kickLoggedElsewhere(SessionId session, const std::string& id, Clock::time_point now) {
+    Player* player = find(session);
+    if (!player || player->id != id) return false;
+    kick(*player, KICK_LOGIN_OTHERPALCE, now);
+    return true;
+}
+
+SessionId VersusLobby::loneAt(int tableId) const {
+    auto found = m_tables.find(tableId);
+    if (found == m_tables.end()) return 0;
+    const MatchTable& table = found->second;
+    if (table.running || table.seats.size() != 1 || m_players.at(table.seats.front()).practice) return 0;
+    return table.seats.front();
+}
+
+bool VersusLobby::release(SessionId session, Client* record, int* room) {
+    Player* player = find(session);
+    if (!player || !player->table || !loneAt(player->table)) return false;
+    MatchTable& table = m_tables.at(player->table);
+    fillClient(*player, record);
+    *room = player->room;
+    table.seats.clear();
+    updateWaiting(table);
+    m_tables.erase(table.id);
+    auto byId = m_byId.find(player->id);
+    if (byId != m_byId.end() && byId->second == session) m_byId.erase(byId);
+    m_players.erase(session);
+    return true;
 }
 
 void VersusLobby::startMatch(MatchTable& table, Clock::time_point now) {

@@ -61,6 +61,15 @@ public:
     bool seated(SessionId session) const;
     // Sessions that arrive from another server: never handed on again.
     void markRemote(SessionId session);
+    // The players here for the shared online list: at most `limit` records, and how many.
+    void online(size_t limit, SM_MESSAGE* out) const;
+    // The player of `session` logged in again on another server: kicked, as a second login here
+    // would be. False when that session no longer speaks for `id`.
+    bool kickLoggedElsewhere(SessionId session, const std::string& id, Clock::time_point now);
+    // The one player waiting alone at a table (not a practice rival), or 0.
+    SessionId loneAt(int table) const;
+    // Lets that player go without a word, to be seated by another server: their record and room.
+    bool release(SessionId session, Client* record, int* room);
     const LobbySettings& settings() const { return m_settings; }
 
 private:

@@ -1,5 +1,7 @@
 #include "VersusServer.h"
 
+#include <algorithm>
+
 #include "FrameCodec.h"
 #include "PracticeRivals.h"
 #include "RedisLink.h"
@@ -127,6 +129,7 @@ void VersusServer::sessionClosed(SessionId session) {
                 node = routed->second;
                 m_routed.erase(routed);
             }
+            m_handingOver.erase(session);
         }
         if (!node.empty() && m_pLink) m_pLink->send(node, RedisLink::GONE, session, std::string());
         m_lobby.disconnected(session, Clock::now());
@@ -138,6 +141,7 @@ void VersusServer::sessionClosed(SessionId session) {
 
 void VersusServer::send(SessionId session, const SM_MESSAGE& message) {
     // Called with the lobby locked.
+    if (m_muted && session == m_muted) return;
     std::lock_guard<std::mutex> lock(m_sessionsMutex);
     auto local = m_local.find(session);
     if (local != m_local.end()) {
@@ -191,9 +195,20 @@ bool VersusServer::seatElsewhere(SessionId session, int roomId, const Client& pl
     }
     auto waiting = m_pLink->takeWaiting(roomId);
     if (!waiting) return false;
+    if (handOver(session, roomId, player, waiting->node, waiting->table)) return true;
+    // Its server is gone (nobody reads its inbox): the player waits here instead.
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    m_routed.erase(session);
+    m_handingOver.erase(session);
+    return false;
+}
+
+bool VersusServer::handOver(SessionId session, int roomId, const Client& player, const std::string& node,
+                            int table) {
     {
         std::lock_guard<std::mutex> lock(m_sessionsMutex);
-        m_routed[session] = waiting->node;
+        m_routed[session] = node;
+        m_handingOver[session] = HandOver{Clock::now() + m_options.handOverTimeout, roomId, player};
     }
     CM_MESSAGE join;
     join.set_apiverison(VersusLobby::API_VERSION);
@@ -201,9 +216,8 @@ bool VersusServer::seatElsewhere(SessionId session, int roomId, const Client& pl
     *join.mutable_client() = player;
     join.mutable_client()->clear_playstate();
     join.mutable_room()->set_id(roomId);
-    join.mutable_table()->set_id(waiting->table);
-    m_pLink->send(waiting->node, RedisLink::JOIN, session, join.SerializeAsString());
-    return true;
+    join.mutable_table()->set_id(table);
+    return m_pLink->send(node, RedisLink::JOIN, session, join.SerializeAsString());
 }
 
 void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs,
@@ -266,6 +280,8 @@ void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs
             auto session = m_sessions.find(theirs);
             // Only the server that seats a player speaks for them.
             if (routed == m_routed.end() || routed->second != node || session == m_sessions.end()) return;
+            // The other server has taken the player: the hand-over is done.
+            m_handingOver.erase(theirs);
             if (kind == RedisLink::CLOSE) {
                 m_routed.erase(routed);
                 session->second->closeAfterWrites();
@@ -277,17 +293,181 @@ void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs
                 session->second->deliver(std::move(frame));
             break;
         }
+        case RedisLink::KICK: kickLoggedElsewhere(theirs, payload); break;
+        case RedisLink::ELSEWHERE: {
+            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            SessionId id = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                auto found = m_remoteByKey.find({node, theirs});
+                if (found == m_remoteByKey.end()) return;
+                id = found->second;
+            }
+            m_lobby.kickLoggedElsewhere(id, payload, now);
+            break;
+        }
         default: break;
     }
 }
 
-void VersusServer::scheduleHeartbeat() {
-    m_heartbeatTimer.expires_after(std::chrono::seconds(3));
-    m_heartbeatTimer.async_wait([this](boost::system::error_code ec) {
-        if (ec || m_bDraining) return;
-        m_pLink->heartbeat();
-        scheduleHeartbeat();
+void VersusServer::loggedIn(SessionId session, const std::string& id) {
+    // Called with the lobby locked.
+    if (!m_pLink) return;
+    {
+        // Players of other servers log in where they are connected.
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        if (!m_sessions.count(session)) return;
+    }
+    asio::post(m_linkStrand, [this, session, id] {
+        if (m_bDraining) return;
+        auto before = m_pLink->claimLogin(id, session);
+        if (!before || (before->node == m_pLink->node() && before->session == session)) return;
+        if (before->node == m_pLink->node())
+            kickLoggedElsewhere(before->session, id);
+        else
+            m_pLink->send(before->node, RedisLink::KICK, before->session, id);
     });
+}
+
+void VersusServer::kickLoggedElsewhere(SessionId session, const std::string& id) {
+    std::string node;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        auto routed = m_routed.find(session);
+        if (routed != m_routed.end()) node = routed->second;
+    }
+    // The server that seats the player kicks them, as it would a second login of its own.
+    if (!node.empty()) {
+        m_pLink->send(node, RedisLink::ELSEWHERE, session, id);
+        return;
+    }
+    std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+    m_lobby.kickLoggedElsewhere(session, id, Clock::now());
+}
+
+void VersusServer::onlineElsewhere(size_t limit, std::vector<Client>* clients, uint64_t* people) {
+    std::lock_guard<std::mutex> lock(m_presenceMutex);
+    size_t n = std::min(limit, m_elsewhere.size());
+    clients->assign(m_elsewhere.begin(), m_elsewhere.begin() + n);
+    *people = m_peopleElsewhere;
+}
+
+void VersusServer::linkHousekeeping() {
+    m_pLink->heartbeat();
+    SM_MESSAGE mine;
+    mine.set_opcode(GET_ONLINE_COUNT);
+    mine.set_opresult(SUCCESS);
+    {
+        std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+        m_lobby.online(VersusLobby::MAX_ONLINE_LIST, &mine);
+    }
+    m_pLink->publishPresence(mine.SerializeAsString());
+    std::vector<Client> merged;
+    uint64_t people = 0;
+    for (const std::string& entry : m_pLink->othersPresence()) {
+        SM_MESSAGE theirs;
+        if (!theirs.ParseFromString(entry)) continue;
+        people += static_cast<uint64_t>(std::max(0, theirs.peoplecount()));
+        for (const Client& c : theirs.clients())
+            if (merged.size() < VersusLobby::MAX_ONLINE_LIST) merged.push_back(c);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_presenceMutex);
+        m_elsewhere.swap(merged);
+        m_peopleElsewhere = people;
+    }
+
+    // Players seated by a server that has died: their connection ends, as it would had they
+    // been connected there.
+    std::map<std::string, std::vector<SessionId>> byNode;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        for (const auto& [session, node] : m_routed)
+            if (!m_handingOver.count(session)) byNode[node].push_back(session);
+    }
+    for (const auto& [node, sessions] : byNode) {
+        if (m_pLink->alive(node)) continue;
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        for (SessionId s : sessions) {
+            auto routed = m_routed.find(s);
+            if (routed == m_routed.end() || routed->second != node) continue;
+            m_routed.erase(routed);
+            auto found = m_sessions.find(s);
+            if (found != m_sessions.end()) found->second->closeAfterWrites();
+        }
+    }
+
+    // Two players who found nobody at the same moment wait on two servers: the one on the
+    // server whose node sorts after the other's moves over.
+    int rooms = static_cast<int>(std::max<size_t>(1, m_options.lobby.roomNames.size()));
+    for (int room = 1; room <= rooms; ++room) {
+        for (int table : m_pLink->ownWaiting(room)) {
+            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            SessionId session = m_lobby.loneAt(table);
+            if (!session) continue;
+            {
+                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                if (!m_sessions.count(session) || m_routed.count(session)) continue;
+            }
+            auto other = m_pLink->takeWaiting(room, true);
+            if (!other) break;
+            Client record;
+            int at = 0;
+            if (!m_lobby.release(session, &record, &at)) continue;
+            if (!handOver(session, at, record, other->node, other->table)) {
+                // Nobody there after all: taken back below, at once.
+                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                m_handingOver[session].deadline = Clock::now();
+            }
+        }
+    }
+
+    auto now = Clock::now();
+    std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+    std::vector<std::pair<SessionId, HandOver>> expired;
+    std::vector<std::string> nodes;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        for (auto it = m_handingOver.begin(); it != m_handingOver.end();) {
+            if (now < it->second.deadline || !m_sessions.count(it->first)) {
+                ++it;
+                continue;
+            }
+            nodes.push_back(m_routed[it->first]);
+            m_routed.erase(it->first);
+            expired.emplace_back(it->first, std::move(it->second));
+            it = m_handingOver.erase(it);
+        }
+    }
+    for (size_t i = 0; i < expired.size(); ++i) {
+        auto& [session, handOver] = expired[i];
+        // Should that server wake up, it forgets the seat it is late to give.
+        m_pLink->send(nodes[i], RedisLink::GONE, session, std::string());
+        // Back to waiting here, and never handed on again.
+        m_lobby.connected(session, now);
+        m_lobby.markRemote(session);
+        CM_MESSAGE enter;
+        enter.set_apiverison(VersusLobby::API_VERSION);
+        enter.set_opcode(ENTER_ROOM);
+        *enter.mutable_client() = handOver.player;
+        enter.mutable_client()->clear_playstate();
+        enter.mutable_room()->set_id(handOver.room);
+        // The client entered the room already; only the table is news to it.
+        m_muted = session;
+        m_lobby.received(session, enter, now);
+        m_muted = 0;
+        enter.set_opcode(ENTER_TABLE);
+        m_lobby.received(session, enter, now);
+    }
+}
+
+void VersusServer::scheduleHeartbeat() {
+    m_heartbeatTimer.expires_after(std::chrono::seconds(1));
+    m_heartbeatTimer.async_wait(asio::bind_executor(m_linkStrand, [this](boost::system::error_code ec) {
+        if (ec || m_bDraining) return;
+        linkHousekeeping();
+        scheduleHeartbeat();
+    }));
 }
 
 void VersusServer::wantPracticeRival(int roomId, int tableId) {
@@ -337,6 +517,7 @@ void VersusServer::drain(std::function<void()> done) {
                 if (found != m_sessions.end()) found->second->closeAfterWrites();
             }
             m_routed.clear();
+            m_handingOver.clear();
         }
         {
             std::lock_guard<std::mutex> lobby(m_lobbyMutex);

@@ -26,6 +26,9 @@ struct VersusServerOptions {
     LobbySettings lobby;
     // How often the lobby's clocks are looked at.
     std::chrono::milliseconds tick{100};
+    // With a shared Redis: a player handed to another server that has not answered in this
+    // long (it died or hangs) goes back to waiting here.
+    std::chrono::milliseconds handOverTimeout{5000};
 };
 
 // Live figures for /metrics.
@@ -69,9 +72,18 @@ private:
     void wantPracticeRival(int roomId, int tableId) override;
     void tableWaiting(int roomId, int tableId, bool alone) override;
     bool seatElsewhere(SessionId session, int roomId, const Client& player) override;
+    void loggedIn(SessionId session, const std::string& id) override;
+    // Routes our session's player to a waiting table of another server; false when nobody
+    // reads that server's inbox.
+    bool handOver(SessionId session, int roomId, const Client& player, const std::string& node, int table);
+    void onlineElsewhere(size_t limit, std::vector<Client>* clients, uint64_t* people) override;
     // A message from another server, in arrival order.
     void fromLink(char kind, const std::string& node, SessionId session, const std::string& payload);
     void scheduleHeartbeat();
+    // Renews our marks in Redis, trades online lists, and takes back hand-overs nobody answered.
+    void linkHousekeeping();
+    // On the link's strand: the player on our `session` logged in elsewhere.
+    void kickLoggedElsewhere(SessionId session, const std::string& id);
 
     void accept();
     void scheduleTick();
@@ -106,6 +118,16 @@ private:
     std::unordered_map<SessionId, Remote> m_remote;
     std::map<std::pair<std::string, SessionId>, SessionId> m_remoteByKey;
     SessionId m_muted = 0;  // answers to this session are dropped (its room was entered elsewhere)
+    // Hand-overs not yet answered by the other server, with what it takes to seat them here.
+    struct HandOver {
+        Clock::time_point deadline;
+        int room;
+        Client player;
+    };
+    std::unordered_map<SessionId, HandOver> m_handingOver;  // under m_sessionsMutex
+    std::mutex m_presenceMutex;
+    std::vector<Client> m_elsewhere;  // the other servers' online lists, merged
+    uint64_t m_peopleElsewhere = 0;
 
     std::atomic<bool> m_bDraining{false};
     std::function<void()> m_onDrained;

@@ -115,6 +115,10 @@ int ServerProcess::stop(int signo) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void ServerProcess::signal(int signo) {
+    if (m_pid > 0) ::kill(m_pid, signo);
+}
+
 std::string ServerProcess::metrics() const {
     int fd = connectLoopback(m_rankPort);
     if (fd < 0) return std::string();

@@ -22,6 +22,8 @@ public:
     uint16_t rankPort() const { return m_rankPort; }
     // Sends a signal and waits for the exit; returns the exit status (-1: killed by a signal).
     int stop(int signo);
+    // Sends a signal and returns at once (SIGSTOP: a server that hangs).
+    void signal(int signo);
     // GET /metrics from the rank port; empty on failure.
     std::string metrics() const;
     // Its standard error so far.

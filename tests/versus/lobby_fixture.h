@@ -2,6 +2,7 @@
 // Drives the match logic directly: requests in, the messages it queued out, time by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <set>
@@ -25,12 +26,20 @@ public:
         return true;
     }
 
+    void loggedIn(SessionId session, const std::string& id) override { logins.push_back(id); }
+    void onlineElsewhere(size_t limit, std::vector<Client>* clients, uint64_t* people) override {
+        clients->assign(othersOnline.begin(), othersOnline.begin() + std::min(limit, othersOnline.size()));
+        *people = peopleElsewhere;
+    }
     std::map<SessionId, std::deque<SM_MESSAGE>> inbox;
     std::set<SessionId> closed;
     std::vector<std::pair<int, int>> practiceAsked;
     std::map<int, bool> waiting;  // by table: someone waits there alone
     bool elsewhere = false;       // another server has someone waiting
     std::vector<std::string> handedOn;
+    std::vector<std::string> logins;   // ids as each connection first named its player
+    std::vector<Client> othersOnline;  // what other servers list as online
+    uint64_t peopleElsewhere = 0;
 };
 
 class LobbyTest : public ::testing::Test {

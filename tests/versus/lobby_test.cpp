@@ -342,6 +342,67 @@ TEST_F(LobbyTest, SyncDataReportsThePlayersRoomAndTable) {
     EXPECT_FALSE(after[1].has_table());
 }
 
+TEST_F(LobbyTest, ALoginOnAnotherServerKicksOnlyTheSessionItNames) {
+    startMatch(1, 2);
+    EXPECT_EQ(output.logins, (std::vector<std::string>{idOf(1), idOf(2)}));
+    // A stale notice (the session speaks for someone else) changes nothing.
+    EXPECT_FALSE(lobby.kickLoggedElsewhere(1, idOf(2), now));
+    EXPECT_TRUE(drain(1).empty());
+    EXPECT_TRUE(lobby.kickLoggedElsewhere(1, idOf(1), now));
+    auto kicked = drain(1);
+    ASSERT_FALSE(kicked.empty());
+    EXPECT_EQ(kicked[0].opcode(), KICK_CLIENT);
+    EXPECT_EQ(kicked[0].data(), KICK_LOGIN_OTHERPALCE);
+    EXPECT_TRUE(output.closed.count(1));
+    EXPECT_EQ(ops(drain(2)), (std::vector<OpCode>{FIGHT_COMPLETE, FIGHT_COMPLETE, GAME_FINISH, KICK_CLIENT}));
+    EXPECT_FALSE(lobby.kickLoggedElsewhere(1, idOf(1), now));
+}
+
+TEST_F(LobbyTest, OnlyAPlayerWaitingAloneIsLetGoToAnotherServer) {
+    join(1);
+    int table = drain(1).back().table().id();
+    EXPECT_EQ(lobby.loneAt(table), 1u);
+    EXPECT_TRUE(output.waiting[table]);
+    Client record;
+    int room = 0;
+    EXPECT_TRUE(lobby.release(1, &record, &room));
+    EXPECT_EQ(record.id(), idOf(1));
+    EXPECT_EQ(room, 1);
+    // Gone without a word: no longer listed, nothing sent, and the id is free again.
+    EXPECT_FALSE(output.waiting[table]);
+    EXPECT_TRUE(drain(1).empty());
+    EXPECT_FALSE(lobby.seated(1));
+    EXPECT_EQ(lobby.figures().players, 0u);
+
+    join(2);
+    join(3);
+    int full = drain(3).back().table().id();
+    EXPECT_EQ(lobby.loneAt(full), 0u);
+    EXPECT_FALSE(lobby.release(2, &record, &room));
+    EXPECT_TRUE(lobby.seated(2));
+}
+
+TEST_F(LobbyTest, TheOnlineListAddsOtherServersWithoutDuplicates) {
+    for (const char* id : {"elsewhere_1", "mossbell_1", "elsewhere_2"}) {
+        Client c;
+        c.set_id(id);
+        c.set_name("Far");
+        c.set_winrate(0);
+        c.set_level(1);
+        output.othersOnline.push_back(c);
+    }
+    output.peopleElsewhere = 2500;
+    join(1);
+    join(2);
+    send(2, GET_ONLINE_COUNT);
+    SM_MESSAGE got = last(2, GET_ONLINE_COUNT);
+    std::vector<std::string> ids;
+    for (const Client& c : got.clients()) ids.push_back(c.id());
+    // mossbell_1 logged in here while its old login elsewhere was still listed.
+    EXPECT_EQ(ids, (std::vector<std::string>{idOf(1), idOf(2), "elsewhere_1", "elsewhere_2"}));
+    EXPECT_EQ(got.peoplecount(), 2502);
+}
+
 TEST_F(LobbyTest, TheOnlineListStopsAtAThousand) {
     for (SessionId s = 1; s <= 1005; ++s) {
         lobby.connected(s, now);

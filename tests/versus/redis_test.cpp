@@ -1,83 +1,13 @@
 // Two mossbell-server processes sharing matchmaking through a real redis-server (Debian's),
 // started on a private port for the test; skipped with a message when it cannot start.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <thread>
-
+#include "RedisServer.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
 
 namespace versus {
 namespace {
-
-class RedisServer {
-public:
-    RedisServer() {
-        char dir[] = "/tmp/mossbell-redis-XXXXXX";
-        if (!::mkdtemp(dir)) return;
-        m_dir = dir;
-        port = freePort();
-        std::string program = "/usr/bin/redis-server";
-        if (::access(program.c_str(), X_OK) != 0) {
-            problem = "redis-server is not installed";
-            return;
-        }
-        std::vector<std::string> args = {program,  "--port",       std::to_string(port),
-                                         "--bind", "127.0.0.1",    "--save",
-                                         "",       "--appendonly", "no",
-                                         "--dir",  m_dir,          "--daemonize",
-                                         "no"};
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            FILE* log = std::fopen((m_dir + "/redis.log").c_str(), "w");
-            if (log) {
-                ::dup2(fileno(log), 1);
-                ::dup2(fileno(log), 2);
-            }
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        for (int i = 0; i < 500; ++i) {
-            TestClient probe("probe", port);
-            if (probe.connected()) {
-                ready = true;
-                return;
-            }
-            int status;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        problem = "redis-server did not start on port " + std::to_string(port);
-    }
-    ~RedisServer() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status;
-            ::waitpid(m_pid, &status, 0);
-        }
-        if (!m_dir.empty() && std::system(("rm -rf '" + m_dir + "'").c_str()) != 0) {
-        }
-    }
-    std::string url() const { return "redis://127.0.0.1:" + std::to_string(port); }
-
-    bool ready = false;
-    std::string problem;
-    uint16_t port = 0;
-
-private:
-    pid_t m_pid = -1;
-    std::string m_dir;
-};
 
 void ready(TestClient& c) {
     CM_MESSAGE m = c.request(CHANGE_STATE);

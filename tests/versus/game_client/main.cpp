@@ -2,7 +2,7 @@
 // dispatch) with no screens, for the server's tests. Its listener chains the matchmaking
 // requests the way the game's versus listener does; every event is printed as one line on
 // standard output, and commands come one a line on standard input:
-//   ready | point N | prop N | change | leave | quit
+//   ready | point N | prop N | change | leave | online | quit
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +54,9 @@ public:
     }
     void getOnlineCount(int count) override {
         say("online %d", count);
-        fc()->enterRoom(nullptr);
+        // Only the first count leads on to the room; later ones were asked for by a command.
+        if (!m_bEntered) fc()->enterRoom(nullptr);
+        m_bEntered = true;
     }
     void getRoomList(CRoomList* rooms) override {
         for (CRoom* r : *rooms) delete r;
@@ -135,6 +137,9 @@ public:
         say("kicked %s", isSelf(client) ? "self" : client ? client->id : "");
         release(client);
     }
+
+private:
+    bool m_bEntered = false;
 };
 
 }  // namespace
@@ -176,6 +181,8 @@ int main(int argc, char** argv) {
             fc->changeTable();
         } else if (line == "leave") {
             fc->leaveTable(fc->getRoom(), fc->getTable());
+        } else if (line == "online") {
+            fc->getOnLineCount();
         } else if (line == "quit") {
             break;
         }

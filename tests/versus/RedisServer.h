@@ -1,0 +1,25 @@
+#pragma once
+// A real redis-server (Debian's) for tests, on a free loopback port with its own data
+// directory; `problem` says why when it could not start.
+#include <sys/types.h>
+
+#include <string>
+
+namespace versus {
+
+class RedisServer {
+public:
+    RedisServer();
+    ~RedisServer();
+    std::string url() const { return "redis://127.0.0.1:" + std::to_string(port); }
+
+    bool ready = false;
+    std::string problem;
+    uint16_t port = 0;
+
+private:
+    pid_t m_pid = -1;
+    std::string m_dir;
+};
+
+}  // namespace versus
