@@ -86,7 +86,9 @@ public:
             }
             self->m_socket.set_option(tcp::no_delay(true));
             ++self->m_worker.connected;
-            self->m_nextPing = Clock::now() + std::chrono::seconds(5);
+            // Clients' heartbeats fall at random moments, not all in the same millisecond.
+            self->m_nextPing = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                  self->m_phase * (5.0 * self->m_options.rate));
             self->read();
             self->request(self->m_bIdle ? PING : ENTER_ROOM);
         });
@@ -247,17 +249,18 @@ int main(int argc, char** argv) {
     std::vector<std::vector<std::shared_ptr<Player>>> players(o.threads);
     std::mt19937 random(7);
     std::uniform_real_distribution<double> phase(0, 1.0 / o.rate);
+    auto offset = [&] {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(phase(random)));
+    };
     for (int i = 0; i < o.idle; ++i) {
         int w = i % o.threads;
-        players[w].push_back(std::make_shared<Player>(*workers[w], o, "idle_" + std::to_string(i), true,
-                                                      Clock::duration::zero()));
+        players[w].push_back(
+            std::make_shared<Player>(*workers[w], o, "idle_" + std::to_string(i), true, offset()));
     }
     for (int i = 0; i < 2 * o.matches; ++i) {
         int w = i % o.threads;
-        auto offset =
-            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(phase(random)));
         players[w].push_back(
-            std::make_shared<Player>(*workers[w], o, "load_" + std::to_string(i), false, offset));
+            std::make_shared<Player>(*workers[w], o, "load_" + std::to_string(i), false, offset()));
     }
     std::vector<std::unique_ptr<asio::steady_timer>> clocks;
     std::vector<std::thread> pool;
