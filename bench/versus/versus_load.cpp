@@ -3,19 +3,26 @@
 // them, starts every match, then has each player report its score --rate times a second and
 // measures, at the rival, how many relayed scores arrive per second and how long each took.
 //
-//   versus_load --port 53777 --matches 1000 --seconds 10 --rate 50 --idle 8000
+//   versus_load --port 53777 --matches 1000 --seconds 10 --rate 50 --idle 8000 --threads 4 [--spin 1]
+//
+// With --spin 1 the threads poll instead of sleeping: on loopback the server's send otherwise
+// pays for waking a sleeping generator thread on another core, which a real client's machine
+// would pay for itself.
+//
+// Each thread runs its own io_context and players, so the generator shares no locks between
+// threads. A score's send time travels in the score itself (microseconds on the steady clock,
+// 31 bits), so the rival reads its latency off the frame without any shared table.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include <boost/asio.hpp>
@@ -36,38 +43,40 @@ struct Options {
     int idle = 0;
     double seconds = 10;
     double rate = 50;
-    int threads = 2;
+    int threads = 4;
+    bool spin = false;
 };
 
-struct Stats {
+const Clock::time_point g_epoch = Clock::now();
+
+int32_t stamp(Clock::time_point t) {
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(t - g_epoch).count();
+    return static_cast<int32_t>(us & 0x7fffffff);
+}
+
+// One thread's share of the players and what it measured.
+struct Worker {
+    asio::io_context io{1};
     std::atomic<uint64_t> relayed{0};
+    std::atomic<uint64_t> sent{0};
     std::atomic<uint64_t> started{0};
     std::atomic<uint64_t> connected{0};
-    std::mutex latencyMutex;
-    std::vector<uint32_t> latencyUs;  // samples taken while measuring
     std::atomic<bool> measuring{false};
+    std::mutex latencyMutex;  // taken only by this worker while measuring, and at the end
+    std::vector<uint32_t> latencyUs;
 };
-
-class Player;
-std::mutex g_playersMutex;
-std::unordered_map<std::string, Player*> g_players;
 
 class Player : public std::enable_shared_from_this<Player> {
 public:
-    Player(asio::io_context& io, const Options& o, Stats& stats, std::string id, bool idle)
-        : m_socket(asio::make_strand(io)),
-          m_timer(m_socket.get_executor()),
+    Player(Worker& worker, const Options& o, std::string id, bool idle, Clock::duration phase)
+        : m_worker(worker),
+          m_socket(worker.io),
           m_options(o),
-          m_stats(stats),
           m_id(std::move(id)),
           m_bIdle(idle),
-          m_sent(4096) {}
+          m_phase(phase) {}
 
     void start() {
-        {
-            std::lock_guard<std::mutex> lock(g_playersMutex);
-            g_players[m_id] = this;
-        }
         auto self = shared_from_this();
         tcp::endpoint endpoint(asio::ip::make_address(m_options.host), m_options.port);
         m_socket.async_connect(endpoint, [self](boost::system::error_code ec) {
@@ -76,20 +85,39 @@ public:
                 return;
             }
             self->m_socket.set_option(tcp::no_delay(true));
-            ++self->m_stats.connected;
+            ++self->m_worker.connected;
+            // Clients' heartbeats fall at random moments, not all in the same millisecond.
+            self->m_nextPing = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                  self->m_phase * (5.0 * self->m_options.rate));
             self->read();
             self->request(self->m_bIdle ? PING : ENTER_ROOM);
-            self->tick();
         });
     }
 
-    // Send time of this player's score number `seq`, for the rival's latency.
-    Clock::time_point sentAt(int seq) {
-        std::lock_guard<std::mutex> lock(m_sentMutex);
-        return m_sent[static_cast<size_t>(seq) % m_sent.size()];
+    // Called by the worker's clock: sends what is due by `now`.
+    void due(Clock::time_point now) {
+        if (!m_socket.is_open()) return;
+        if (m_bPlaying) {
+            while (m_nextScore <= now) {
+                request(SEND_POINT, stamp(Clock::now()));
+                ++m_worker.sent;
+                m_nextScore += interval();
+                // Far behind (the generator itself stalled): skip rather than burst.
+                if (now - m_nextScore > std::chrono::milliseconds(100)) m_nextScore = now + interval();
+            }
+        }
+        if (m_nextPing.time_since_epoch().count() != 0 && now >= m_nextPing) {
+            m_nextPing = now + std::chrono::seconds(5);
+            request(PING);
+        }
     }
 
 private:
+    Clock::duration interval() const {
+        return std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(1.0 / m_options.rate));
+    }
+
     void request(OpCode op, int value = 0) {
         CM_MESSAGE m;
         m.set_apiverison("0.1.0");
@@ -100,25 +128,24 @@ private:
         m.mutable_client()->set_level(1);
         if (m_room) m.mutable_room()->set_id(m_room);
         if (op == CHANGE_STATE) m.set_playstate(READY);
-        if (op == SEND_POINT) {
-            m.set_point(value);
-            std::lock_guard<std::mutex> lock(m_sentMutex);
-            m_sent[static_cast<size_t>(value) % m_sent.size()] = Clock::now();
-        }
+        if (op == SEND_POINT) m.set_point(value);
         std::string frame;
         versus::FrameCodec::encode(m, &frame);
-        m_queue.push_back(std::move(frame));
-        if (m_queue.size() == 1) write();
+        // Frames asked for while a write is out go together in the next one.
+        m_pending += frame;
+        if (!m_bWriting) write();
     }
 
     void write() {
+        m_bWriting = true;
+        m_writing.swap(m_pending);
+        m_pending.clear();
         auto self = shared_from_this();
-        asio::async_write(m_socket, asio::buffer(m_queue.front()),
-                          [self](boost::system::error_code ec, size_t) {
-                              if (ec) return;
-                              self->m_queue.pop_front();
-                              if (!self->m_queue.empty()) self->write();
-                          });
+        asio::async_write(m_socket, asio::buffer(m_writing), [self](boost::system::error_code ec, size_t) {
+            self->m_bWriting = false;
+            if (ec) return;
+            if (!self->m_pending.empty()) self->write();
+        });
     }
 
     void read() {
@@ -127,10 +154,9 @@ private:
             if (ec) return;
             self->m_codec.feed(self->m_buffer, n);
             std::string payload;
-            while (self->m_codec.next(&payload) == versus::FrameCodec::Status::FRAME) {
-                SM_MESSAGE m;
+            SM_MESSAGE m;
+            while (self->m_codec.next(&payload) == versus::FrameCodec::Status::FRAME)
                 if (m.ParseFromString(payload)) self->handle(m);
-            }
             self->read();
         });
     }
@@ -149,71 +175,59 @@ private:
                 break;
             case GAME_START:
                 m_bPlaying = true;
-                ++m_stats.started;
+                m_nextScore = Clock::now() + m_phase;
+                ++m_worker.started;
                 break;
             case SEND_POINT: {
-                ++m_stats.relayed;
-                if (!m_stats.measuring) break;
-                Player* rival = nullptr;
-                {
-                    std::lock_guard<std::mutex> lock(g_playersMutex);
-                    auto it = g_players.find(m.client().id());
-                    if (it != g_players.end()) rival = it->second;
-                }
-                if (!rival) break;
-                auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() -
-                                                                                rival->sentAt(m.point()));
-                std::lock_guard<std::mutex> lock(m_stats.latencyMutex);
-                m_stats.latencyUs.push_back(static_cast<uint32_t>(std::min<int64_t>(us.count(), UINT32_MAX)));
+                m_worker.relayed.fetch_add(1, std::memory_order_relaxed);
+                if (!m_worker.measuring.load(std::memory_order_relaxed)) break;
+                uint32_t us = static_cast<uint32_t>(stamp(Clock::now()) - m.point()) & 0x7fffffff;
+                std::lock_guard<std::mutex> lock(m_worker.latencyMutex);
+                m_worker.latencyUs.push_back(us);
                 break;
             }
             default: break;
         }
     }
 
-    void tick() {
-        // Scores at the rate asked for; a ping every 5 s either way.
-        auto interval =
-            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / m_options.rate));
-        m_timer.expires_after(m_bIdle ? std::chrono::seconds(5) : interval);
-        auto self = shared_from_this();
-        m_timer.async_wait([self, interval](boost::system::error_code ec) {
-            if (ec) return;
-            if (self->m_bIdle) {
-                self->request(PING);
-            } else {
-                if (self->m_bPlaying) self->request(SEND_POINT, ++self->m_seq);
-                self->m_pingDue += interval;
-                if (self->m_pingDue > std::chrono::seconds(5)) {
-                    self->m_pingDue = Clock::duration::zero();
-                    self->request(PING);
-                }
-            }
-            self->tick();
-        });
-    }
-
+    Worker& m_worker;
     tcp::socket m_socket;
-    asio::steady_timer m_timer;
     const Options& m_options;
-    Stats& m_stats;
     std::string m_id;
     bool m_bIdle;
+    Clock::duration m_phase;  // spreads the players' scores over one interval
     int m_room = 0;
-    bool m_bReady = false, m_bPlaying = false;
-    int m_seq = 0;
-    Clock::duration m_pingDue{};
+    bool m_bReady = false, m_bPlaying = false, m_bWriting = false;
+    Clock::time_point m_nextScore{}, m_nextPing{};
     uint8_t m_buffer[4096];
     versus::FrameCodec m_codec;
-    std::deque<std::string> m_queue;
-    std::mutex m_sentMutex;
-    std::vector<Clock::time_point> m_sent;
+    std::string m_pending, m_writing;
 };
+
+// Each worker's clock: every millisecond, whatever its players have due.
+void runClock(Worker& worker, std::vector<std::shared_ptr<Player>>& players, asio::steady_timer& timer,
+              Clock::time_point at) {
+    timer.expires_at(at);
+    timer.async_wait([&worker, &players, &timer, at](boost::system::error_code ec) {
+        if (ec) return;
+        auto now = Clock::now();
+        for (auto& p : players) p->due(now);
+        auto next = at + std::chrono::milliseconds(1);
+        runClock(worker, players, timer, next < now ? now : next);
+    });
+}
 
 double flag(int argc, char** argv, const char* name, double fallback) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], name) == 0) return std::atof(argv[i + 1]);
     return fallback;
+}
+
+template <typename F>
+uint64_t total(std::vector<std::unique_ptr<Worker>>& workers, F field) {
+    uint64_t sum = 0;
+    for (auto& w : workers) sum += field(*w).load();
+    return sum;
 }
 
 }  // namespace
@@ -227,41 +241,76 @@ int main(int argc, char** argv) {
     o.idle = static_cast<int>(flag(argc, argv, "--idle", o.idle));
     o.seconds = flag(argc, argv, "--seconds", o.seconds);
     o.rate = flag(argc, argv, "--rate", o.rate);
-    o.threads = static_cast<int>(flag(argc, argv, "--threads", o.threads));
+    o.threads = std::max(1, static_cast<int>(flag(argc, argv, "--threads", o.threads)));
+    o.spin = flag(argc, argv, "--spin", 0) != 0;
 
-    asio::io_context io;
-    auto work = asio::make_work_guard(io);
-    Stats stats;
-    std::vector<std::shared_ptr<Player>> players;
-    std::vector<std::thread> pool;
-    for (int i = 0; i < o.threads; ++i) pool.emplace_back([&io] { io.run(); });
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int i = 0; i < o.threads; ++i) workers.push_back(std::make_unique<Worker>());
+    std::vector<std::vector<std::shared_ptr<Player>>> players(o.threads);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> phase(0, 1.0 / o.rate);
+    auto offset = [&] {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(phase(random)));
+    };
     for (int i = 0; i < o.idle; ++i) {
-        players.push_back(std::make_shared<Player>(io, o, stats, "idle_" + std::to_string(i), true));
-        players.back()->start();
+        int w = i % o.threads;
+        players[w].push_back(
+            std::make_shared<Player>(*workers[w], o, "idle_" + std::to_string(i), true, offset()));
     }
     for (int i = 0; i < 2 * o.matches; ++i) {
-        players.push_back(std::make_shared<Player>(io, o, stats, "load_" + std::to_string(i), false));
-        players.back()->start();
+        int w = i % o.threads;
+        players[w].push_back(
+            std::make_shared<Player>(*workers[w], o, "load_" + std::to_string(i), false, offset()));
+    }
+    std::vector<std::unique_ptr<asio::steady_timer>> clocks;
+    std::vector<std::thread> pool;
+    for (int w = 0; w < o.threads; ++w) {
+        clocks.push_back(std::make_unique<asio::steady_timer>(workers[w]->io));
+        asio::post(workers[w]->io, [&, w] {
+            for (auto& p : players[w]) p->start();
+            runClock(*workers[w], players[w], *clocks[w], Clock::now());
+        });
+        pool.emplace_back([&, w] {
+            if (!o.spin) {
+                workers[w]->io.run();
+                return;
+            }
+            auto work = asio::make_work_guard(workers[w]->io);
+            for (;;) workers[w]->io.poll();
+        });
     }
     auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (stats.started < static_cast<uint64_t>(2 * o.matches) && Clock::now() < deadline)
+    auto started = [&] {
+        return total(
+            workers, [](Worker & w) -> auto& { return w.started; });
+    };
+    while (started() < static_cast<uint64_t>(2 * o.matches) && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::printf("connections %llu, players in a match %llu of %d\n",
-                (unsigned long long)stats.connected.load(), (unsigned long long)stats.started.load(),
-                2 * o.matches);
+                (unsigned long long)total(
+                    workers, [](Worker & w) -> auto& { return w.connected; }),
+                (unsigned long long)started(), 2 * o.matches);
     // A second to settle, then the measured window.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    uint64_t before = stats.relayed;
-    stats.measuring = true;
+    uint64_t relayedBefore = total(
+        workers, [](Worker & w) -> auto& { return w.relayed; });
+    uint64_t sentBefore = total(
+        workers, [](Worker & w) -> auto& { return w.sent; });
+    for (auto& w : workers) w->measuring = true;
     auto begin = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
-    stats.measuring = false;
+    for (auto& w : workers) w->measuring = false;
     double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
-    uint64_t relayed = stats.relayed - before;
+    uint64_t relayed = total(
+                           workers, [](Worker & w) -> auto& { return w.relayed; }) -
+                       relayedBefore;
+    uint64_t sent = total(
+                        workers, [](Worker & w) -> auto& { return w.sent; }) -
+                    sentBefore;
     std::vector<uint32_t> samples;
-    {
-        std::lock_guard<std::mutex> lock(stats.latencyMutex);
-        samples = stats.latencyUs;
+    for (auto& w : workers) {
+        std::lock_guard<std::mutex> lock(w->latencyMutex);
+        samples.insert(samples.end(), w->latencyUs.begin(), w->latencyUs.end());
     }
     std::sort(samples.begin(), samples.end());
     auto pct = [&](double p) {
@@ -269,6 +318,7 @@ int main(int argc, char** argv) {
                    ? 0u
                    : samples[std::min(samples.size() - 1, static_cast<size_t>(p * samples.size()))];
     };
+    std::printf("offered %.0f scores/s\n", sent / elapsed);
     std::printf("relayed %.0f frames/s over %.1f s; latency us p50 %u p99 %u p99.9 %u max %u (%zu samples)\n",
                 relayed / elapsed, elapsed, pct(0.5), pct(0.99), pct(0.999),
                 samples.empty() ? 0u : samples.back(), samples.size());

@@ -158,7 +158,7 @@ void VersusServer::send(SessionId session, const SM_MESSAGE& message) {
     auto found = m_sessions.find(session);
     if (found == m_sessions.end()) return;
     std::string frame;
-    if (FrameCodec::encode(message, &frame)) found->second->deliver(std::move(frame));
+    if (FrameCodec::encode(message, &frame)) found->second->deliver(frame);
 }
 
 void VersusServer::close(SessionId session) {

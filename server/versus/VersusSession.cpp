@@ -1,7 +1,5 @@
 #include "VersusSession.h"
 
-#include "fight.pb.h"
-
 namespace versus {
 
 namespace asio = boost::asio;
@@ -16,88 +14,138 @@ void VersusSession::start() {
     asio::dispatch(m_strand, [self = shared_from_this()] {
         boost::system::error_code ignored;
         self->m_socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+        // Reads are ours to make once the socket says it has data: no read that finds nothing.
+        self->m_socket.non_blocking(true, ignored);
         self->readMore();
     });
 }
 
 void VersusSession::readMore() {
-    m_socket.async_read_some(
-        asio::buffer(m_readBuffer),
-        asio::bind_executor(m_strand, [self = shared_from_this()](boost::system::error_code ec, size_t n) {
+    m_socket.async_wait(
+        asio::ip::tcp::socket::wait_read,
+        asio::bind_executor(m_strand, [self = shared_from_this()](boost::system::error_code ec) {
             if (ec || self->m_bFinished) {
                 self->finish();
                 return;
             }
-            if (self->m_handlers.bytesIn) self->m_handlers.bytesIn(n);
-            self->m_codec.feed(self->m_readBuffer.data(), n);
-            std::string payload;
-            for (;;) {
-                FrameCodec::Status status = self->m_codec.next(&payload);
-                if (status == FrameCodec::Status::NEED_MORE) break;
-                CM_MESSAGE request;
-                if (status == FrameCodec::Status::BROKEN ||
-                    !(request.ParsePartialFromString(payload) && request.IsInitialized())) {
-                    // A stream we cannot read any further: this connection ends, no one else notices.
-                    self->finish();
-                    return;
-                }
-                self->m_handlers.request(self->m_id, request);
-                if (self->m_bFinished) return;
-            }
-            self->readMore();
+            self->readAvailable();
         }));
 }
 
-void VersusSession::deliver(std::string frame) {
-    asio::dispatch(m_strand, [self = shared_from_this(), frame = std::move(frame)]() mutable {
-        if (self->m_bFinished || self->m_bClosing) return;
-        self->m_queuedBytes += frame.size();
-        if (self->m_queuedBytes > MAX_QUEUED_BYTES) {
-            self->finish();
+void VersusSession::readAvailable() {
+    for (int turn = 0; turn < MAX_READS_PER_TURN; ++turn) {
+        boost::system::error_code ec;
+        size_t n = m_socket.read_some(asio::buffer(m_readBuffer), ec);
+        if (ec == asio::error::would_block || ec == asio::error::try_again) {
+            readMore();
             return;
         }
-        self->m_queue.push_back(std::move(frame));
-        if (!self->m_bWriting) self->writeNext();
+        if (ec) {
+            finish();
+            return;
+        }
+        if (m_handlers.bytesIn) m_handlers.bytesIn(n);
+        m_codec.feed(m_readBuffer.data(), n);
+        for (;;) {
+            FrameCodec::Status status = m_codec.next(&m_payload);
+            if (status == FrameCodec::Status::NEED_MORE) break;
+            if (status == FrameCodec::Status::BROKEN ||
+                !(m_request.ParsePartialFromString(m_payload) && m_request.IsInitialized())) {
+                // A stream we cannot read any further: this connection ends, no one else notices.
+                finish();
+                return;
+            }
+            m_handlers.request(m_id, m_request);
+            if (m_bFinished) return;
+        }
+        // A short read emptied the socket: the next data wakes the wait again.
+        if (n < m_readBuffer.size()) {
+            readMore();
+            return;
+        }
+    }
+    // A client with more to say waits its turn behind the others.
+    asio::post(m_strand, [self = shared_from_this()] {
+        if (!self->m_bFinished) self->readAvailable();
     });
 }
 
+void VersusSession::deliver(const std::string& frame) {
+    bool overflow = false;
+    {
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        if (m_bOutClosed) return;
+        m_queuedBytes += frame.size();
+        if (m_queuedBytes > MAX_QUEUED_BYTES) {
+            // Not reading what we send: this client goes.
+            m_bOutClosed = true;
+            m_pending.clear();
+            overflow = true;
+        } else {
+            m_pending += frame;
+            ++m_pendingFrames;
+            if (m_bFlushPosted) return;
+            m_bFlushPosted = true;
+        }
+    }
+    if (overflow) {
+        abort();
+        return;
+    }
+    // Posted, not run here: the frames for this session queued meanwhile share its write.
+    asio::post(m_strand, [self = shared_from_this()] { self->flush(); });
+}
+
+void VersusSession::flush() {
+    {
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        m_bFlushPosted = false;
+    }
+    if (!m_bWriting && !m_bFinished) writeNext();
+}
+
 void VersusSession::writeNext() {
-    if (m_queue.empty()) {
+    {
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        m_writing.swap(m_pending);
+        m_pending.clear();
+        m_writingFrames = m_pendingFrames;
+        m_pendingFrames = 0;
+    }
+    if (m_writing.empty()) {
         m_bWriting = false;
         if (m_bClosing) shutdownSocket();
         return;
     }
     m_bWriting = true;
-    // Everything queued so far goes out in one write: under load that is one system call for
-    // many frames.
-    m_writing.clear();
-    while (!m_queue.empty() && m_writing.size() < MAX_FRAMES_PER_WRITE) {
-        m_writing.push_back(std::move(m_queue.front()));
-        m_queue.pop_front();
-    }
-    m_buffers.clear();
-    for (const std::string& frame : m_writing) m_buffers.push_back(asio::buffer(frame));
     asio::async_write(
-        m_socket, m_buffers,
+        m_socket, asio::buffer(m_writing),
         asio::bind_executor(m_strand, [self = shared_from_this()](boost::system::error_code ec, size_t n) {
+            self->m_bWriting = false;
             if (ec || self->m_bFinished) {
-                self->m_bWriting = false;
-                self->m_queue.clear();
-                self->m_writing.clear();
                 self->finish();
                 return;
             }
-            self->m_queuedBytes -= n;
-            if (self->m_handlers.frameOut) self->m_handlers.frameOut(self->m_writing.size());
+            {
+                std::lock_guard<std::mutex> lock(self->m_outMutex);
+                self->m_queuedBytes -= std::min(n, self->m_queuedBytes);
+            }
+            if (self->m_handlers.frameOut) self->m_handlers.frameOut(self->m_writingFrames);
             self->writeNext();
         }));
 }
 
 void VersusSession::closeAfterWrites() {
+    {
+        // Nothing queued after this goes out.
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        m_bOutClosed = true;
+    }
     asio::dispatch(m_strand, [self = shared_from_this()] {
         if (self->m_bFinished || self->m_bClosing) return;
         self->m_bClosing = true;
-        if (!self->m_bWriting) self->shutdownSocket();
+        // Writes what is still queued, then shuts the socket down.
+        if (!self->m_bWriting) self->writeNext();
     });
 }
 
@@ -118,12 +166,14 @@ void VersusSession::finish() {
     m_bFinished = true;
     boost::system::error_code ignored;
     m_socket.close(ignored);
-    // A write in flight still reads its buffer; its handler clears the queue.
-    if (!m_bWriting) {
-        m_queue.clear();
-        m_writing.clear();
+    {
+        // A write in flight still reads m_writing; its handler sees the error and stops.
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        m_bOutClosed = true;
+        m_pending.clear();
+        m_pendingFrames = 0;
+        m_queuedBytes = 0;
     }
-    m_queuedBytes = 0;
     if (m_handlers.closed) m_handlers.closed(m_id);
 }
 

@@ -1,18 +1,16 @@
 #pragma once
 // One versus TCP connection: reads frames into requests, writes queued frames in order. It is
 // transport only; what a request means is the lobby's business.
-#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <vector>
 
 #include <boost/asio.hpp>
 
 #include "FrameCodec.h"
 #include "LobbyOutput.h"
-
-class CM_MESSAGE;
+#include "fight.pb.h"
 
 namespace versus {
 
@@ -20,7 +18,8 @@ class VersusSession : public std::enable_shared_from_this<VersusSession> {
 public:
     // Far more than a running match ever queues; a client that lets this pile up is not reading.
     static constexpr size_t MAX_QUEUED_BYTES = 256 * 1024;
-    static constexpr size_t MAX_FRAMES_PER_WRITE = 64;
+    // One turn reads at most this many buffers before letting other sessions run.
+    static constexpr int MAX_READS_PER_TURN = 16;
 
     struct Handlers {
         std::function<void(SessionId, const CM_MESSAGE&)> request;
@@ -34,8 +33,9 @@ public:
     SessionId id() const { return m_id; }
 
     void start();
-    // Queues a whole frame; thread-safe.
-    void deliver(std::string frame);
+    // Queues a whole frame; thread-safe. Frames queued while a write is out, or before the
+    // session's next turn, go out together in one write.
+    void deliver(const std::string& frame);
     // Closes once what is queued has been written; thread-safe.
     void closeAfterWrites();
     // Closes now, dropping what is queued; thread-safe.
@@ -43,6 +43,8 @@ public:
 
 private:
     void readMore();
+    void readAvailable();
+    void flush();
     void writeNext();
     void shutdownSocket();
     void finish();
@@ -52,12 +54,21 @@ private:
     SessionId m_id;
     Handlers m_handlers;
     FrameCodec m_codec;
-    std::array<uint8_t, 4096> m_readBuffer{};
-    std::deque<std::string> m_queue;
-    // The frames of the write in flight and their buffers.
-    std::vector<std::string> m_writing;
-    std::vector<boost::asio::const_buffer> m_buffers;
-    size_t m_queuedBytes = 0;
+    std::array<uint8_t, 16384> m_readBuffer{};
+    std::string m_payload;  // reused for every frame read
+    CM_MESSAGE m_request;
+
+    // Filled by deliver() from any thread; the strand swaps it into m_writing for each write.
+    std::mutex m_outMutex;
+    std::string m_pending;
+    size_t m_pendingFrames = 0;
+    size_t m_queuedBytes = 0;     // pending and in flight
+    bool m_bFlushPosted = false;  // a flush() is on its way to the strand
+    bool m_bOutClosed = false;    // closing or closed: deliver() drops frames
+
+    // Strand only.
+    std::string m_writing;
+    size_t m_writingFrames = 0;
     bool m_bWriting = false;
     bool m_bClosing = false;
     bool m_bFinished = false;
