@@ -84,8 +84,11 @@ public:
     void drainIdle() {
         asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
             self->m_draining = true;
+            // Bytes already waiting in the socket are a request begun: it is read and answered.
+            beast::error_code pending;
+            bool waiting = self->m_stream.socket().available(pending) > 0;
             if (!self->m_busy && self->m_parser && !self->m_parser->got_some() &&
-                self->m_buffer.size() == 0) {
+                self->m_buffer.size() == 0 && !waiting) {
                 beast::error_code ec;
                 self->m_stream.socket().shutdown(tcp::socket::shutdown_both, ec);
                 self->m_stream.close();
