@@ -2,17 +2,20 @@
 // Logging to standard error, one whole line per write so that lines from several threads
 // never interleave.
 #include <string>
+#include <string_view>
 
 namespace mossbell::server {
 
 // "2026-12-24T18:30:00.123Z" for now.
 std::string logTimestamp();
 // Writes timestamp, a space, `line` and a newline in one write.
-void logLine(const std::string& line);
+void logLine(std::string_view line);
 // printf-style convenience over logLine.
 void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // `text` with control characters and non-ASCII bytes escaped and cut to `max` bytes, for
 // putting client-controlled text (paths, names) into a log line.
-std::string logSafe(const std::string& text, size_t max = 200);
+std::string logSafe(std::string_view text, size_t max = 200);
+// logSafe(text, max) appended to `out`, for building a line without a string of its own.
+void appendLogSafe(std::string& out, std::string_view text, size_t max = 200);
 
 }  // namespace mossbell::server

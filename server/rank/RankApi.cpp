@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <memory>
+#include <string_view>
 
 #include "server/common/Log.h"
 #include "server/rank/PlayerName.h"
@@ -16,6 +17,47 @@ namespace {
 std::string pathOf(const std::string& target) {
     auto q = target.find('?');
     return q == std::string::npos ? target : target.substr(0, q);
+}
+
+// The count asked for by a list path, /vardo/api/rank/<game>/<count>; 0 with `status` and
+// `message` set when the path asks for no list we have.
+int listCount(std::string_view path, unsigned& status, const char*& message) {
+    std::string_view prefix = RankApi::LIST_PREFIX;
+    status = 404;
+    message = "no such path";
+    if (path.substr(0, prefix.size()) != prefix) return 0;
+    std::string_view rest = path.substr(prefix.size());
+    auto slash = rest.find('/');
+    if (slash == std::string_view::npos) return 0;
+    std::string_view game = rest.substr(0, slash);
+    std::string_view count = rest.substr(slash + 1);
+    message = "unknown game";
+    if (game != RankApi::GAME) return 0;
+    status = 400;
+    message = "count must be 1 to 200";
+    int n = 0;
+    if (count.empty() || count.size() > 3) return 0;
+    for (char c : count) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > TopListCache::SIZE) return 0;
+    return n;
+}
+
+// One strict reader per thread, made once: building a reader per post costs more than the
+// parse. A parse starts afresh; one that threw is dropped all the same.
+thread_local std::unique_ptr<Json::CharReader> t_postReader;
+
+Json::CharReader& postReader() {
+    std::unique_ptr<Json::CharReader>& reader = t_postReader;
+    if (!reader) {
+        Json::CharReaderBuilder builder;
+        Json::CharReaderBuilder::strictMode(&builder.settings_);
+        builder["stackLimit"] = 32;
+        reader.reset(builder.newCharReader());
+    }
+    return *reader;
 }
 
 HttpResponse jsonResponse(unsigned status, std::string body, unsigned version) {
@@ -144,18 +186,15 @@ HttpResponse RankApi::upload(const HttpRequest& req, const std::string& remote, 
     }
     const std::string& body = req.body();
     if (body.size() > MAX_BODY_BYTES) return error(413, "body larger than 4096 bytes", v);
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    builder["stackLimit"] = 32;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errs;
     bool parsed = false;
     try {
-        parsed = reader->parse(body.data(), body.data() + body.size(), &root, &errs);
+        parsed = postReader().parse(body.data(), body.data() + body.size(), &root, &errs);
     } catch (const Json::Exception&) {
         // JsonCpp throws past its nesting limit instead of failing the parse.
         parsed = false;
+        t_postReader.reset();
     }
     if (!parsed) return error(400, "body is not valid JSON", v);
     if (!root.isObject()) return error(400, "body is not a JSON object", v);
@@ -188,20 +227,10 @@ HttpResponse RankApi::upload(const HttpRequest& req, const std::string& remote, 
 }
 
 HttpResponse RankApi::list(const std::string& path, Clock::time_point now) {
-    // /vardo/api/rank/<game>/<count>
-    std::string rest = path.substr(std::string(LIST_PREFIX).size());
-    auto slash = rest.find('/');
-    if (slash == std::string::npos) return error(404, "no such path", 11);
-    std::string game = rest.substr(0, slash);
-    std::string count = rest.substr(slash + 1);
-    if (game != GAME) return error(404, "unknown game", 11);
-    int n = 0;
-    if (count.empty() || count.size() > 3) return error(400, "count must be 1 to 200", 11);
-    for (char c : count) {
-        if (c < '0' || c > '9') return error(400, "count must be 1 to 200", 11);
-        n = n * 10 + (c - '0');
-    }
-    if (n < 1 || n > TopListCache::SIZE) return error(400, "count must be 1 to 200", 11);
+    unsigned status = 0;
+    const char* message = nullptr;
+    int n = listCount(path, status, message);
+    if (n == 0) return error(status, message, 11);
     std::shared_ptr<const TopListCache::Snapshot> snap = m_top.get(now);
     if (!snap) {
         m_storeErrors.inc();
@@ -214,6 +243,22 @@ HttpResponse RankApi::list(const std::string& path, Clock::time_point now) {
     else
         res.body() = TopListCache::renderBody(snap->entries, static_cast<size_t>(n));
     return res;
+}
+
+std::shared_ptr<const TopListCache::Snapshot> RankApi::prebuilt(const HttpRequest& req,
+                                                                Clock::time_point now) {
+    auto start = Clock::now();
+    if (req.method() != http::verb::get || req.version() != 11 || !req.keep_alive()) return nullptr;
+    std::string_view target = req.target();
+    if (target.find('?') != std::string_view::npos) return nullptr;
+    unsigned status = 0;
+    const char* message = nullptr;
+    int n = listCount(target, status, message);
+    if (n == 0) return nullptr;
+    std::shared_ptr<const TopListCache::Snapshot> snap = m_top.get(now);
+    if (!snap || static_cast<size_t>(n) < snap->entries.size()) return nullptr;
+    record(Endpoint::LIST, 200, std::chrono::duration<double>(Clock::now() - start).count());
+    return snap;
 }
 
 HttpResponse RankApi::health() {

@@ -38,6 +38,10 @@ public:
     // Answers one request from `remote` (the client's address, for the post limit) and counts
     // it. The response has its version, keep-alive and Content-Length set from the request.
     HttpResponse handle(const HttpRequest& req, const std::string& remote, Clock::time_point now);
+    // The cached top list when `req` is a GET of all of it over HTTP/1.1 keep-alive: its `wire`
+    // is the whole response, to send as is (counted here like handle() counts). Null for any
+    // other request, which handle() then answers.
+    std::shared_ptr<const TopListCache::Snapshot> prebuilt(const HttpRequest& req, Clock::time_point now);
 
     // A JSON error {"error": message} with `status`.
     static HttpResponse error(unsigned status, const std::string& message, unsigned version = 11);

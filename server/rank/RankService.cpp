@@ -1,6 +1,9 @@
 #include "server/rank/RankService.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -8,6 +11,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -44,6 +48,10 @@ struct RankService::Core {
     Gauge& connections;
     Counter& timeouts;
 
+    // Set with `draining`, read by sessions without the lock: a request that completes after a
+    // drain began is answered with Connection: close even before drainIdle() reaches its session.
+    std::atomic<bool> stopping{false};
+
     std::mutex mutex;  // guards the fields below
     std::unordered_map<RankSession*, std::weak_ptr<RankSession>> sessions;
     bool draining = false;
@@ -76,8 +84,11 @@ public:
     void drainIdle() {
         asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
             self->m_draining = true;
+            // Bytes already waiting in the socket are a request begun: it is read and answered.
+            beast::error_code pending;
+            bool waiting = self->m_stream.socket().available(pending) > 0;
             if (!self->m_busy && self->m_parser && !self->m_parser->got_some() &&
-                self->m_buffer.size() == 0) {
+                self->m_buffer.size() == 0 && !waiting) {
                 beast::error_code ec;
                 self->m_stream.socket().shutdown(tcp::socket::shutdown_both, ec);
                 self->m_stream.close();
@@ -141,16 +152,32 @@ private:
             res.keep_alive(false);
             res.prepare_payload();
             m_core->api.record(endpoint, status, std::chrono::duration<double>(Clock::now() - start).count());
-            logRequest(what, status, res.body().size(), start);
+            logRequest(what, {}, status, res.body().size(), start);
             return write(std::move(res), true);
         }
         HttpRequest req = m_parser->release();
+        if (m_core->stopping.load(std::memory_order_acquire)) m_draining = true;
+        if (!m_draining) {
+            // The full top list goes out as its cached bytes, shared by every session.
+            if (auto snap = m_core->api.prebuilt(req, Clock::now())) {
+                logRequest(req.method_string(), req.target(), 200, snap->body.size(), start);
+                return writeCached(std::move(snap));
+            }
+        }
         HttpResponse res = m_core->api.handle(req, m_remote, Clock::now());
         bool closeAfter = !res.keep_alive() || m_draining;
         if (closeAfter) res.keep_alive(false);
-        logRequest(std::string(req.method_string()) + " " + std::string(req.target()), res.result_int(),
-                   res.body().size(), start);
+        logRequest(req.method_string(), req.target(), res.result_int(), res.body().size(), start);
         write(std::move(res), closeAfter);
+    }
+
+    void writeCached(std::shared_ptr<const TopListCache::Snapshot> snap) {
+        m_stream.expires_after(timeout());
+        asio::const_buffer wire = asio::buffer(snap->wire);
+        asio::async_write(m_stream, wire,
+                          [self = shared_from_this(), snap = std::move(snap)](beast::error_code ec, size_t) {
+                              self->afterWrite(ec, false);
+                          });
     }
 
     void write(HttpResponse res, bool closeAfter) {
@@ -158,13 +185,17 @@ private:
         m_stream.expires_after(timeout());
         http::async_write(m_stream, *msg,
                           [self = shared_from_this(), msg, closeAfter](beast::error_code ec, size_t) {
-                              if (ec == beast::error::timeout) {
-                                  self->m_core->timeouts.inc();
-                                  return;
-                              }
-                              if (ec || closeAfter || self->m_draining) return self->close();
-                              self->read();
+                              self->afterWrite(ec, closeAfter);
                           });
+    }
+
+    void afterWrite(beast::error_code ec, bool closeAfter) {
+        if (ec == beast::error::timeout) {
+            m_core->timeouts.inc();
+            return;
+        }
+        if (ec || closeAfter || m_draining) return close();
+        read();
     }
 
     void close() {
@@ -173,9 +204,24 @@ private:
         m_stream.close();
     }
 
-    void logRequest(const std::string& what, unsigned status, size_t bytes, Clock::time_point start) {
+    // One line per request, built in buffers kept by the thread: no allocation per request.
+    void logRequest(std::string_view method, std::string_view target, unsigned status, size_t bytes,
+                    Clock::time_point start) {
+        thread_local std::string what, line;
+        what.assign(method);
+        if (!target.empty()) {
+            what += ' ';
+            what += target;
+        }
         double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        logf("rank %s \"%s\" %u %zu %.3fms", m_remote.c_str(), logSafe(what).c_str(), status, bytes, ms);
+        char tail[64];
+        int n = std::snprintf(tail, sizeof tail, "\" %u %zu %.3fms", status, bytes, ms);
+        line.assign("rank ");
+        line += m_remote;
+        line += " \"";
+        appendLogSafe(line, what);
+        if (n > 0) line.append(tail, std::min(static_cast<size_t>(n), sizeof tail - 1));
+        logLine(line);
     }
 
     beast::tcp_stream m_stream;
@@ -268,6 +314,7 @@ void RankService::drain(std::function<void()> done) {
     {
         std::lock_guard<std::mutex> lock(m_core->mutex);
         m_core->draining = true;
+        m_core->stopping.store(true, std::memory_order_release);
         for (auto& [p, w] : m_core->sessions)
             if (auto s = w.lock()) live.push_back(std::move(s));
         now = m_core->sessions.empty();

@@ -98,7 +98,7 @@ std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, 
 
 SqliteRankStore::~SqliteRankStore() {
     for (Reader& r : m_readers) {
-        for (sqlite3_stmt* s : {r.above, r.tiedBefore, r.top}) sqlite3_finalize(s);
+        for (sqlite3_stmt* s : {r.rank, r.top}) sqlite3_finalize(s);
         sqlite3_close(r.db);
     }
     sqlite3_finalize(m_mark);
@@ -185,9 +185,10 @@ bool SqliteRankStore::openReader(const std::string& path, std::string& error) {
     return prepareAll(
         kept.db,
         {
-            {&kept.above, "SELECT COUNT(*) FROM rank_scores WHERE game = ?1 AND score > ?2"},
-            {&kept.tiedBefore,
-             "SELECT COUNT(*) FROM rank_scores WHERE game = ?1 AND score = ?2 AND seq < ?3"},
+            // Both counts in one statement, so one read transaction (and its file locks) per post.
+            {&kept.rank,
+             "SELECT (SELECT COUNT(*) FROM rank_scores WHERE game = ?1 AND score > ?2) + "
+             "(SELECT COUNT(*) FROM rank_scores WHERE game = ?1 AND score = ?2 AND seq < ?3)"},
             {&kept.top,
              "SELECT player, score FROM rank_scores WHERE game = ?1 ORDER BY score DESC, seq ASC LIMIT ?2"},
         },
@@ -246,27 +247,21 @@ std::optional<PostResult> SqliteRankStore::postScore(const std::string& game, co
     }
     // Counted after the commit, on a reader: the rank as the rankings stand now.
     Reader* rd = acquire();
-    int64_t above = -1, tied = -1;
+    int64_t before = -1;
     {
-        Reset r{rd->above};
-        bindText(rd->above, 1, game);
-        sqlite3_bind_int64(rd->above, 2, result.best);
-        if (sqlite3_step(rd->above) == SQLITE_ROW) above = sqlite3_column_int64(rd->above, 0);
+        Reset r{rd->rank};
+        bindText(rd->rank, 1, game);
+        sqlite3_bind_int64(rd->rank, 2, result.best);
+        sqlite3_bind_int64(rd->rank, 3, mySeq);
+        if (sqlite3_step(rd->rank) == SQLITE_ROW) before = sqlite3_column_int64(rd->rank, 0);
     }
-    {
-        Reset r{rd->tiedBefore};
-        bindText(rd->tiedBefore, 1, game);
-        sqlite3_bind_int64(rd->tiedBefore, 2, result.best);
-        sqlite3_bind_int64(rd->tiedBefore, 3, mySeq);
-        if (sqlite3_step(rd->tiedBefore) == SQLITE_ROW) tied = sqlite3_column_int64(rd->tiedBefore, 0);
-    }
-    if (above < 0 || tied < 0) {
+    if (before < 0) {
         logError(rd->db, "count");
         release(rd);
         return std::nullopt;
     }
     release(rd);
-    result.rank = above + tied + 1;
+    result.rank = before + 1;
     return result;
 }
 

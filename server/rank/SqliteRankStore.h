@@ -34,8 +34,7 @@ public:
 private:
     struct Reader {
         sqlite3* db = nullptr;
-        sqlite3_stmt* above = nullptr;
-        sqlite3_stmt* tiedBefore = nullptr;
+        sqlite3_stmt* rank = nullptr;
         sqlite3_stmt* top = nullptr;
     };
 

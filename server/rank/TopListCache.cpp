@@ -46,6 +46,14 @@ std::string TopListCache::renderBody(const std::vector<RankEntry>& entries, size
     return out;
 }
 
+std::string TopListCache::renderWire(const std::string& body) {
+    std::string out = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: ";
+    out += std::to_string(body.size());
+    out += "\r\n\r\n";
+    out += body;
+    return out;
+}
+
 std::shared_ptr<const TopListCache::Snapshot> TopListCache::current() const {
     std::lock_guard<std::mutex> lock(m_snapMutex);
     return m_snapshot;
@@ -85,6 +93,7 @@ std::shared_ptr<const TopListCache::Snapshot> TopListCache::get(Clock::time_poin
     auto built = std::make_shared<Snapshot>();
     built->entries = std::move(*entries);
     built->body = renderBody(built->entries, built->entries.size());
+    built->wire = renderWire(built->body);
     m_cutoff.store(built->entries.size() < static_cast<size_t>(SIZE) ? -1 : built->entries.back().score,
                    std::memory_order_release);
     // A post that slipped in between the read and this point has bumped m_wanted past

@@ -23,6 +23,9 @@ public:
     struct Snapshot {
         std::vector<RankEntry> entries;  // at most SIZE, in rank order
         std::string body;                // the list response for all of them
+        // The whole HTTP/1.1 keep-alive response for `body`, status line and headers included,
+        // sent as is by every session that asks for the full list.
+        std::string wire;
     };
 
     TopListCache(RankStore& store, std::string game, Clock::duration recheck);
@@ -34,6 +37,8 @@ public:
 
     // The list response for the first `count` entries of `entries`.
     static std::string renderBody(const std::vector<RankEntry>& entries, size_t count);
+    // `body` as a 200 application/json HTTP/1.1 response without a Connection header.
+    static std::string renderWire(const std::string& body);
 
 private:
     std::shared_ptr<const Snapshot> current() const;

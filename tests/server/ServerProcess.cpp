@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -190,17 +191,19 @@ bool RawConnection::send(const std::string& bytes) {
     return true;
 }
 
-std::string RawConnection::readAll(double seconds) {
+std::string RawConnection::readAll(double seconds) { return read(std::string::npos, seconds); }
+
+std::string RawConnection::read(size_t count, double seconds) {
     std::string out;
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (true) {
+    while (out.size() < count) {
         auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{m_fd, POLLIN, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
         char buf[4096];
-        ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+        ssize_t n = ::recv(m_fd, buf, std::min(sizeof buf, count - out.size()), 0);
         if (n <= 0) break;
         out.append(buf, static_cast<size_t>(n));
     }

@@ -50,6 +50,8 @@ public:
     bool send(const std::string& bytes);
     // Everything until the server closes the connection or `seconds` pass.
     std::string readAll(double seconds);
+    // The next `count` bytes, or fewer when the server closes or `seconds` pass first.
+    std::string read(size_t count, double seconds);
     // True when the server closed the connection within `seconds` (reading and dropping data).
     bool closedWithin(double seconds);
 

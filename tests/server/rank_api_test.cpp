@@ -3,6 +3,9 @@
 #include <json/json.h>
 
 #include <chrono>
+#include <sstream>
+
+#include <boost/beast/http/write.hpp>
 
 #include "StoreFixture.h"
 #include "server/rank/RankApi.h"
@@ -206,6 +209,46 @@ TEST_P(RankApiTest, PathsMethodsAndCounts) {
     EXPECT_TRUE(head.body().empty());
     EXPECT_EQ(head[http::field::content_length],
               std::to_string(call(http::verb::get, "/vardo/api/rank/mossbell/200").body().size()));
+}
+
+TEST_P(RankApiTest, PrebuiltListIsTheResponseHandleWouldSerialise) {
+    for (int i = 0; i < 3; ++i) upload(post("\"p" + std::to_string(i) + "\"", std::to_string(i * 10)));
+    auto request = [](http::verb method, const char* target, unsigned version) {
+        HttpRequest req{method, target, version};
+        req.prepare_payload();
+        return req;
+    };
+    HttpRequest get = request(http::verb::get, "/vardo/api/rank/mossbell/200", 11);
+    auto snap = m_api->prebuilt(get, m_now);
+    ASSERT_NE(snap, nullptr);
+    std::ostringstream serialised;
+    serialised << m_api->handle(get, "10.0.0.1", m_now);
+    EXPECT_EQ(snap->wire, serialised.str());
+    EXPECT_NE(m_api->prebuilt(request(http::verb::get, "/vardo/api/rank/mossbell/3", 11), m_now), nullptr);
+
+    // Everything else is left to handle(): other versions, closing, part of the list, queries.
+    HttpRequest closing = get;
+    closing.keep_alive(false);
+    const HttpRequest others[] = {
+        request(http::verb::get, "/vardo/api/rank/mossbell/200", 10),
+        closing,
+        request(http::verb::head, "/vardo/api/rank/mossbell/200", 11),
+        request(http::verb::get, "/vardo/api/rank/mossbell/2", 11),
+        request(http::verb::get, "/vardo/api/rank/mossbell/200?x=1", 11),
+        request(http::verb::get, "/vardo/api/rank/othergame/200", 11),
+        request(http::verb::get, "/vardo/api/rank/mossbell/201", 11),
+        request(http::verb::post, "/vardo/api/rank/mossbell/200", 11),
+    };
+    for (const HttpRequest& req : others) EXPECT_EQ(m_api->prebuilt(req, m_now), nullptr) << req;
+
+    // A change shows up in the prebuilt response as in the list.
+    upload(post("\"top\"", "1000"));
+    snap = m_api->prebuilt(get, m_now);
+    ASSERT_NE(snap, nullptr);
+    EXPECT_EQ(parse(snap->body)["socreRank"][0]["username"].asString(), "top");
+    std::ostringstream again;
+    again << m_api->handle(get, "10.0.0.1", m_now);
+    EXPECT_EQ(snap->wire, again.str());
 }
 
 TEST_P(RankApiTest, PostsBeyondTheRateOfOneAddressAreRefused) {

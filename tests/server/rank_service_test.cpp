@@ -132,6 +132,40 @@ TEST_P(RankServiceTest, KillNineDuringPostsLosesNoAcknowledgedScore) {
     EXPECT_EQ(again.stop(SIGTERM), 0);
 }
 
+TEST_P(RankServiceTest, KeptAliveListRequestsShareTheCachedAnswerAndFollowChanges) {
+    ServerProcess server;
+    int port;
+    ASSERT_TRUE(startServer(server, port)) << server.log();
+    ASSERT_EQ(httpCall(port, "POST", UPLOAD, postBody("ann", 10)).status, 200);
+    const std::string get = std::string("GET ") + LIST + " HTTP/1.1\r\nHost: x\r\n";
+    // Pipelined on one connection: two answers kept alive, then one that closes.
+    RawConnection conn(port);
+    ASSERT_TRUE(conn.connected());
+    ASSERT_TRUE(conn.send(get + "\r\n" + get + "\r\n" + get + "Connection: close\r\n\r\n"));
+    std::string answers = conn.readAll(30);
+    const std::string body = "{\"responseCode\":\"00\",\"socreRank\":[{\"username\":\"ann\",\"socre\":10}]}";
+    const std::string kept = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body;
+    ASSERT_EQ(answers.substr(0, 2 * kept.size()), kept + kept) << answers;
+    std::string last = answers.substr(2 * kept.size());
+    EXPECT_EQ(last.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << last;
+    EXPECT_NE(last.find("Connection: close\r\n"), std::string::npos) << last;
+    EXPECT_EQ(last.substr(last.size() - body.size()), body);
+
+    // A post between two requests of a kept-alive connection shows in the second answer.
+    RawConnection again(port);
+    ASSERT_TRUE(again.send(get + "\r\n"));
+    ASSERT_EQ(httpCall(port, "POST", UPLOAD, postBody("bob", 20)).status, 200);
+    ASSERT_TRUE(again.send(get + "Connection: close\r\n\r\n"));
+    std::string both = again.readAll(30);
+    EXPECT_EQ(both.rfind(kept, 0), 0u) << both;
+    EXPECT_NE(
+        both.find("{\"username\":\"bob\",\"socre\":20},{\"username\":\"ann\",\"socre\":10}", kept.size()),
+        std::string::npos)
+        << both;
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
 TEST_P(RankServiceTest, SlowIdleAndMalformedClientsAreCutOffWithoutHoldingOthers) {
     ServerProcess server;
     int port;
