@@ -5,9 +5,7 @@
 
 #include "App/CAnimateFactory.h"
 #include "App/CConstants.h"
-#include "App/CHostBridge.h"
 #include "App/CJSONParser.h"
-#include "App/CMusicManage.h"
 #include "Board/CGameScene.h"
 #include "Data/CGameData.h"
 #include "Fight/CClient.h"
@@ -35,17 +33,13 @@
 #include "fight.pb.h"
 
 const float CChallengeScene::POLL_INTERVAL = 0.5f;
-const float CChallengeScene::BLINK_INTERVAL = 0.3f;
 const float CChallengeScene::TOAST_TIME = 1.5f;
 
 namespace {
-constexpr int SOUND_REFUSED = 4;
 constexpr float NUMBER_SCALE = 0.7f;
 constexpr float GRASS_PAUSE = 0.5f;
 constexpr int Z_BACKGROUND = -1, Z_DECORATION = 0, Z_CONTENT = 301, Z_OVERLAY = 302, Z_DIALOG = 303;
 const bamboo::Vec2 BOTTOM_LEFT(0, 0), BOTTOM_MIDDLE(0.5f, 0), LEFT_MIDDLE(0, 0.5f);
-constexpr float DESCR_MARGIN_X = 40, DESCR_MARGIN_Y = 12;
-constexpr float DESCR_FONT_STEP = 2, DESCR_FONT_MIN = 16;
 const bamboo::Color3B RED(255, 0, 0), BLACK(0, 0, 0), WHITE(255, 255, 255);
 
 struct PropSlot {
@@ -63,14 +57,6 @@ const PropSlot SLOTS[4] = {
 };
 
 std::string text(const char* key) { return CJSONParser::sharedJSONParser()->getStrRes(key); }
-
-bamboo::LabelBMFont* numberLabel(int value, const bamboo::Vec2& anchor, const bamboo::Vec2& pos) {
-    bamboo::LabelBMFont* label = bamboo::LabelBMFont::create(std::to_string(value), "coin_number.fnt");
-    label->setAnchorPoint(anchor);
-    label->setPosition(pos);
-    label->setScale(NUMBER_SCALE * CConstants::SCALE_X, NUMBER_SCALE * CConstants::SCALE_Y);
-    return label;
-}
 
 void showFrame(bamboo::Sprite* sprite, const char* frame) {
     if (!sprite) return;
@@ -131,15 +117,7 @@ bool CChallengeScene::init() {
 
     CLayout::addSprite(base, "props_background.png", BOTTOM_LEFT, 0, 250, Z_DECORATION);
     m_pDescrBg = CLayout::addSprite(base, "props_descr_background.png", BOTTOM_LEFT, 65, 419, Z_CONTENT);
-    const bamboo::Size descrBg = m_pDescrBg->getContentSize();
-    // Wrapped inside its backing and centred on it, as in the classic lobby.
-    m_pDescr = bamboo::LabelTTF::create("", CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_SHOP_DESP,
-                                        bamboo::Size(descrBg.width * CConstants::SCALE_X - DESCR_MARGIN_X, 0),
-                                        bamboo::TextHAlignment::CENTER);
-    m_pDescr->setColor(BLACK);
-    m_pDescr->setPosition(half, CLayout::lengthY(419) + descrBg.height * CConstants::SCALE_Y / 2);
-    showDescription("propsdescr");
-    base->addChild(m_pDescr, Z_CONTENT);
+    base->addChild(createDescription(419), Z_CONTENT);
 
     std::vector<bamboo::MenuItem*> items;
     const bamboo::SEL_MenuHandler handlers[4] = {
@@ -147,19 +125,7 @@ bool CChallengeScene::init() {
         menu_selector(CChallengeScene::lockCallback), menu_selector(CChallengeScene::wandCallback)};
     for (int slot = 0; slot < 4; ++slot) {
         const PropSlot& s = SLOTS[slot];
-        const float x = m_fPropX[slot];
-        bamboo::MenuItemImage* off = bamboo::MenuItemImage::create(s.off, s.off, nullptr, nullptr);
-        bamboo::MenuItemImage* on = bamboo::MenuItemImage::create(s.on, s.on, nullptr, nullptr);
-        bamboo::MenuItemToggle* toggle = bamboo::MenuItemToggle::create(this, handlers[slot], {off, on});
-        toggle->setAnchorPoint(BOTTOM_MIDDLE);
-        toggle->setPosition(at(x, 546));
-        toggle->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
-        toggle->setTag(s.index);
-        m_pToggle[s.index] = toggle;
-        items.push_back(toggle);
-        m_pPriceLabel[s.index] = numberLabel(CConstants::PROPS_VALUE[s.index], BOTTOM_MIDDLE, at(x, 650));
-        base->addChild(m_pPriceLabel[s.index], Z_CONTENT);
-        CLayout::addSprite(base, "props_back.png", BOTTOM_MIDDLE, x, 536, Z_DECORATION);
+        items.push_back(addPropSlot(base, s.index, s.off, s.on, handlers[slot], m_fPropX[slot], 546));
     }
     m_normalColour = m_pPriceLabel[6]->getColor();
 
@@ -258,14 +224,6 @@ bool CChallengeScene::init() {
     return true;
 }
 
-bamboo::MenuItemToggle* CChallengeScene::getToggle(int prop) const {
-    return prop >= FIRST_PROP && prop <= LAST_PROP ? m_pToggle[prop] : nullptr;
-}
-
-bamboo::LabelBMFont* CChallengeScene::getPriceLabel(int prop) const {
-    return prop >= FIRST_PROP && prop <= LAST_PROP ? m_pPriceLabel[prop] : nullptr;
-}
-
 void CChallengeScene::startPolling() {
     unschedule(schedule_selector(CChallengeScene::poll));
     schedule(schedule_selector(CChallengeScene::poll), POLL_INTERVAL);
@@ -319,17 +277,6 @@ void CChallengeScene::poll(float dt) {
     }
 }
 
-void CChallengeScene::showDescription(const char* key) {
-    m_pDescr->setString(text(key));
-    const float room = m_pDescrBg->getContentSize().height * CConstants::SCALE_Y - DESCR_MARGIN_Y;
-    float size = CConstants::FONT_SIZE_SHOP_DESP;
-    m_pDescr->setFontSize(size);
-    while (m_pDescr->getContentSize().height > room && size > DESCR_FONT_MIN) {
-        size -= DESCR_FONT_STEP;
-        m_pDescr->setFontSize(size);
-    }
-}
-
 void CChallengeScene::wandCallback(bamboo::Ref* sender) { propCallback(3); }
 void CChallengeScene::lockCallback(bamboo::Ref* sender) { propCallback(4); }
 void CChallengeScene::banTouchCallback(bamboo::Ref* sender) { propCallback(5); }
@@ -340,54 +287,7 @@ void CChallengeScene::propCallback(int index) {
     for (const PropSlot& s : SLOTS)
         if (s.index == index) slot = &s;
     if (!slot) return;
-    const int price = CConstants::PROPS_VALUE[index];
-    m_pDescrBg->setVisible(true);
-    m_pDescr->setVisible(true);
-    showDescription(*slot->descrKey);
-    if (m_pToggle[index]->getSelectedIndex() == 1) {
-        m_iCost += price;
-        m_iBlinkProp = index;
-        if (!checkCoinIsEnough()) {
-            m_iCost -= price;
-            m_pToggle[index]->setSelectedIndex(0);
-        }
-    } else {
-        bool otherPicked = false;
-        for (int i = FIRST_PROP; i <= LAST_PROP; ++i)
-            if (i != index && m_pToggle[i]->getSelectedIndex() == 1) otherPicked = true;
-        if (otherPicked) {
-            m_iCost -= price;
-        } else {
-            showDescription("propsdescr");
-            m_iCost = 0;
-        }
-    }
-    m_pCostLabel->setString(std::to_string(m_iCost));
-}
-
-bool CChallengeScene::checkCoinIsEnough() {
-    if (CGameData::sharedGameData()->getCoin() >= m_iCost) return true;
-    m_bBlinkRed = false;
-    m_iBlinkCount = 0;
-    for (int i = FIRST_PROP; i <= LAST_PROP; ++i) m_pPriceLabel[i]->setColor(m_normalColour);
-    m_pCoinLabel->setColor(m_normalColour);
-    CMusicManage::playSoundEffect(SOUND_REFUSED);
-    // The ticks count from this refusal, not from one still blinking.
-    unschedule(schedule_selector(CChallengeScene::cfCoinNotEnough));
-    schedule(schedule_selector(CChallengeScene::cfCoinNotEnough), BLINK_INTERVAL);
-    return false;
-}
-
-void CChallengeScene::cfCoinNotEnough(float dt) {
-    const bamboo::Color3B colour = m_bBlinkRed ? m_normalColour : RED;
-    m_pCoinLabel->setColor(colour);
-    m_pPriceLabel[m_iBlinkProp]->setColor(colour);
-    m_bBlinkRed = !m_bBlinkRed;
-    if (++m_iBlinkCount > BLINK_TICKS - 1) {
-        m_pCoinLabel->setColor(m_normalColour);
-        m_pPriceLabel[m_iBlinkProp]->setColor(m_normalColour);
-        unschedule(schedule_selector(CChallengeScene::cfCoinNotEnough));
-    }
+    CPropLobby::propCallback(index, *slot->descrKey);
 }
 
 void CChallengeScene::startFightCallback(bamboo::Ref* sender) {
@@ -449,14 +349,6 @@ void CChallengeScene::returnCallback(bamboo::Ref* sender) {
     CScreenLinks::startOver(CMainMenu::scene());
 }
 
-void CChallengeScene::getCoinCallback(bamboo::Ref* sender) {
-    bamboo::Layer* shop = CScreenLinks::newShopLayer(bamboo::Color4B(0, 0, 0, 32));
-    if (!shop) return;
-    setButtonIsClickable(false);
-    addChild(shop, Z_OVERLAY, TAG_SHOP);
-    umengEvent(CConstants::UMENG_GETCOIN);
-}
-
 void CChallengeScene::toast(const char* message) {
     if (!message) return;
     setButtonIsClickable(false);
@@ -479,13 +371,3 @@ void CChallengeScene::cfRemoveDialog(float dt) {
     }
     setButtonIsClickable(true);
 }
-
-void CChallengeScene::setButtonIsClickable(bool on) {
-    if (m_pMenu) m_pMenu->setEnabled(on);
-}
-
-void CChallengeScene::updateCoinLabel() {
-    if (m_pCoinLabel) m_pCoinLabel->setString(std::to_string(CGameData::sharedGameData()->getCoin()));
-}
-
-void CChallengeScene::umengEvent(const char* id) { CHostBridge::umengEvent(id); }

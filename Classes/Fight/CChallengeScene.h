@@ -2,32 +2,23 @@
 // The versus lobby between the main menu and a versus match. Opening it connects to the
 // versus server (matchmaking then runs by itself); it shows the local player and the rival
 // with their ready states and the online count, and sells the four versus props for the coming
-// match. Start makes the player ready; the match begins when the server starts it, and only
-// then are the picked props paid for. Everything it shows comes from polling CFightModel.
-#include "Screens/IShopOwner.h"
-#include "bamboo/core/Color.h"
-#include "bamboo/core/Scene.h"
+// match (the sale itself is CPropLobby's). Start makes the player ready; the match begins when
+// the server starts it, and only then are the picked props paid for. Everything it shows comes
+// from polling CFightModel.
+#include "Screens/CPropLobby.h"
 
 namespace bamboo {
-class LabelBMFont;
-class LabelTTF;
 class Layer;
-class Menu;
-class MenuItem;
-class MenuItemToggle;
-class Sprite;
 }  // namespace bamboo
 class CDialogLayer;
 
-class CChallengeScene : public bamboo::Scene, public IShopOwner {
+class CChallengeScene : public CPropLobby {
 public:
     // Prop indices of the lobby's slots run from 3 (wand) to 6 (up-row).
     static constexpr int FIRST_PROP = 3, LAST_PROP = 6;
-    static constexpr int TAG_SHOP = 100;
+    static_assert(LAST_PROP < MAX_PROPS, "the lobby's slots hold every versus prop");
     static constexpr int TAG_MENU = 0;
     static const float POLL_INTERVAL;
-    static const float BLINK_INTERVAL;
-    static constexpr int BLINK_TICKS = 10;
     // Seconds a toast stays.
     static const float TOAST_TIME;
 
@@ -39,21 +30,15 @@ public:
     void lockCallback(bamboo::Ref* sender);
     void banTouchCallback(bamboo::Ref* sender);
     void upRowCallback(bamboo::Ref* sender);
-    bool checkCoinIsEnough();
-    void cfCoinNotEnough(float dt);
     void startFightCallback(bamboo::Ref* sender);
     void changeRivalCallback(bamboo::Ref* sender);
     void returnCallback(bamboo::Ref* sender);
-    void getCoinCallback(bamboo::Ref* sender);
     // Every 0.5 s: the online count, the rival and the ready states from the model.
     void poll(float dt);
     // Pays for the picked props, gives exactly one of each and opens the versus game.
     void startFight();
     void toast(const char* text);
     void cfRemoveDialog(float dt);
-    void setButtonIsClickable(bool on) override;
-    void updateCoinLabel() override;
-    void umengEvent(const char* id);
     // The online label, when the model has a count.
     void refreshOnlineLabel();
     // The rival's head, name and state back to "nobody yet".
@@ -61,26 +46,17 @@ public:
 
     // ---- for the overlay, the harness and tests ----
     bamboo::Layer* getBaseLayer() const { return m_pBaseLayer; }
-    bamboo::Menu* getMenu() const { return m_pMenu; }
-    int getCost() const { return m_iCost; }
-    bamboo::MenuItemToggle* getToggle(int prop) const;
-    bamboo::LabelBMFont* getPriceLabel(int prop) const;
-    bamboo::LabelBMFont* getCoinLabel() const { return m_pCoinLabel; }
-    bamboo::LabelBMFont* getCostLabel() const { return m_pCostLabel; }
-    bamboo::LabelTTF* getDescription() const { return m_pDescr; }
     bamboo::LabelTTF* getOnlineLabel() const { return m_pOnlineLabel; }
     bamboo::LabelTTF* getRivalName() const { return m_pRivalName; }
     bamboo::Sprite* getMyState() const { return m_pMyState; }
     bamboo::Sprite* getRivalState() const { return m_pRivalState; }
     bamboo::Sprite* getRivalHead() const { return m_pRivalHead; }
     CDialogLayer* getToast() const { return m_pToast; }
-    const bamboo::Color3B& getNormalColour() const { return m_normalColour; }
     bool isPolling() const { return m_bPolling; }
 
 protected:
-    CChallengeScene() = default;
+    CChallengeScene() : CPropLobby(FIRST_PROP, LAST_PROP) { m_iBlinkProp = LAST_PROP; }
     void propCallback(int index);
-    void showDescription(const char* key);
     void startPolling();
     void stopPolling();
 
@@ -93,20 +69,8 @@ protected:
     bamboo::LabelTTF* m_pRivalName = nullptr;
     bamboo::LabelTTF* m_pOnlineLabel = nullptr;
     bamboo::MenuItem* m_pChangeRivalItem = nullptr;
-    bamboo::Menu* m_pMenu = nullptr;
     CDialogLayer* m_pToast = nullptr;
-    bamboo::LabelTTF* m_pDescr = nullptr;
-    bamboo::LabelBMFont* m_pPriceLabel[LAST_PROP + 1] = {};
-    bamboo::LabelBMFont* m_pCoinLabel = nullptr;
-    bamboo::LabelBMFont* m_pCostLabel = nullptr;
-    bamboo::MenuItemToggle* m_pToggle[LAST_PROP + 1] = {};
-    bamboo::Sprite* m_pDescrBg = nullptr;
     float m_fPropX[4] = {115, 255, 395, 535};
-    int m_iCost = 0;
-    int m_iBlinkProp = LAST_PROP;
-    int m_iBlinkCount = 0;
-    bool m_bBlinkRed = false;
-    bamboo::Color3B m_normalColour;
     bool m_bPolling = false;
     // Set once the match has been opened, so a late poll never opens it twice.
     bool m_bStarted = false;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "App/CConstants.h"
-#include "App/CHostBridge.h"
 #include "App/CJSONParser.h"
 #include "App/CMusicManage.h"
 #include "Board/CGameScene.h"
@@ -21,21 +20,13 @@
 #include "bamboo/core/MenuItemToggle.h"
 #include "bamboo/core/Sprite.h"
 
-const float CClassicScene::BLINK_INTERVAL = 0.3f;
-
 namespace {
-constexpr int SOUND_REFUSED = 4;
 constexpr int SOUND_CLICK_CLASSIC = 8;
 constexpr float SUN_TURN_TIME = 20;
-constexpr float NUMBER_SCALE = 0.7f;
 constexpr float GETCOIN_SCALE = 0.8f;
-constexpr int Z_BACKGROUND = -1, Z_DECORATION = 0, Z_CONTENT = 301, Z_OVERLAY = 302, Z_DIALOG = 303;
+constexpr int Z_BACKGROUND = -1, Z_DECORATION = 0, Z_CONTENT = 301, Z_DIALOG = 303;
 const bamboo::Vec2 BOTTOM_LEFT(0, 0), CENTRE(0.5f, 0.5f), BOTTOM_MIDDLE(0.5f, 0), LEFT_MIDDLE(0, 0.5f);
-// Room left around the description inside its backing, in points.
-constexpr float DESCR_MARGIN_X = 40, DESCR_MARGIN_Y = 12;
-// The description's font shrinks by this step, down to the smallest size, until it fits.
-constexpr float DESCR_FONT_STEP = 2, DESCR_FONT_MIN = 16;
-const bamboo::Color3B RED(255, 0, 0), BLACK(0, 0, 0);
+const bamboo::Color3B BLACK(0, 0, 0);
 
 struct PropSlot {
     const char* off;
@@ -52,15 +43,6 @@ const PropSlot SLOTS[CClassicScene::PROPS] = {
 };
 
 std::string text(const char* key) { return CJSONParser::sharedJSONParser()->getStrRes(key); }
-
-// A "coin_number.fnt" label of `value` at 0.7 of the slot scale.
-bamboo::LabelBMFont* numberLabel(int value, const bamboo::Vec2& anchor, const bamboo::Vec2& pos) {
-    bamboo::LabelBMFont* label = bamboo::LabelBMFont::create(std::to_string(value), "coin_number.fnt");
-    label->setAnchorPoint(anchor);
-    label->setPosition(pos);
-    label->setScale(NUMBER_SCALE * CConstants::SCALE_X, NUMBER_SCALE * CConstants::SCALE_Y);
-    return label;
-}
 }  // namespace
 
 CClassicScene* CClassicScene::create() {
@@ -92,16 +74,7 @@ bool CClassicScene::init() {
     addChild(CLayout::spriteAt("props_background.png", BOTTOM_MIDDLE, atHalf(235)), Z_DECORATION);
     m_pDescrBg = CLayout::spriteAt("props_descr_background.png", BOTTOM_MIDDLE, atHalf(410));
     addChild(m_pDescrBg, Z_CONTENT);
-    // Wrapped inside its backing and centred on it, so each description stays on the panel in
-    // both languages (see showDescription).
-    const bamboo::Size descrBg = m_pDescrBg->getContentSize();
-    m_pDescr = bamboo::LabelTTF::create("", CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_SHOP_DESP,
-                                        bamboo::Size(descrBg.width * CConstants::SCALE_X - DESCR_MARGIN_X, 0),
-                                        bamboo::TextHAlignment::CENTER);
-    m_pDescr->setColor(BLACK);
-    m_pDescr->setPosition(half, CLayout::lengthY(410) + descrBg.height * CConstants::SCALE_Y / 2);
-    showDescription("propsdescr");
-    addChild(m_pDescr, Z_CONTENT);
+    addChild(createDescription(410), Z_CONTENT);
 
     std::vector<bamboo::MenuItem*> items;
     const bamboo::SEL_MenuHandler handlers[PROPS] = {
@@ -109,17 +82,7 @@ bool CClassicScene::init() {
         menu_selector(CClassicScene::keyCallback), menu_selector(CClassicScene::wandCallback)};
     for (int i = 0; i < PROPS; ++i) {
         const PropSlot& slot = SLOTS[i];
-        bamboo::MenuItemImage* off = bamboo::MenuItemImage::create(slot.off, slot.off, nullptr, nullptr);
-        bamboo::MenuItemImage* on = bamboo::MenuItemImage::create(slot.on, slot.on, nullptr, nullptr);
-        m_pToggle[i] = bamboo::MenuItemToggle::create(this, handlers[i], {off, on});
-        m_pToggle[i]->setAnchorPoint(BOTTOM_MIDDLE);
-        m_pToggle[i]->setPosition(at(slot.x, 545));
-        m_pToggle[i]->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
-        m_pToggle[i]->setTag(i);
-        items.push_back(m_pToggle[i]);
-        m_pPriceLabel[i] = numberLabel(CConstants::PROPS_VALUE[i], BOTTOM_MIDDLE, at(slot.x, 650));
-        addChild(m_pPriceLabel[i], Z_CONTENT);
-        addChild(CLayout::sprite("props_back.png", BOTTOM_MIDDLE, slot.x, 535), Z_DECORATION);
+        items.push_back(addPropSlot(this, i, slot.off, slot.on, handlers[i], slot.x, 545));
     }
     m_normalColour = m_pPriceLabel[0]->getColor();
 
@@ -162,81 +125,10 @@ bool CClassicScene::init() {
     return true;
 }
 
-bamboo::MenuItemToggle* CClassicScene::getToggle(int prop) const {
-    return prop >= 0 && prop < PROPS ? m_pToggle[prop] : nullptr;
-}
-
-bamboo::LabelBMFont* CClassicScene::getPriceLabel(int prop) const {
-    return prop >= 0 && prop < PROPS ? m_pPriceLabel[prop] : nullptr;
-}
-
-void CClassicScene::showDescription(const char* key) {
-    m_pDescr->setString(text(key));
-    const float room = m_pDescrBg->getContentSize().height * CConstants::SCALE_Y - DESCR_MARGIN_Y;
-    float size = CConstants::FONT_SIZE_SHOP_DESP;
-    m_pDescr->setFontSize(size);
-    while (m_pDescr->getContentSize().height > room && size > DESCR_FONT_MIN) {
-        size -= DESCR_FONT_STEP;
-        m_pDescr->setFontSize(size);
-    }
-}
-
-void CClassicScene::stromCallback(bamboo::Ref* sender) { propCallback(0); }
-void CClassicScene::rocketCallback(bamboo::Ref* sender) { propCallback(1); }
-void CClassicScene::keyCallback(bamboo::Ref* sender) { propCallback(2); }
-void CClassicScene::wandCallback(bamboo::Ref* sender) { propCallback(3); }
-
-void CClassicScene::propCallback(int index) {
-    const int price = CConstants::PROPS_VALUE[index];
-    m_pDescrBg->setVisible(true);
-    m_pDescr->setVisible(true);
-    showDescription(*SLOTS[index].descrKey);
-    if (m_pToggle[index]->getSelectedIndex() == 1) {
-        m_iCost += price;
-        m_iBlinkProp = index;
-        if (!checkCoinIsEnough()) {
-            m_iCost -= price;
-            m_pToggle[index]->setSelectedIndex(0);
-        }
-    } else {
-        bool otherPicked = false;
-        for (int i = 0; i < PROPS; ++i)
-            if (i != index && m_pToggle[i]->getSelectedIndex() == 1) otherPicked = true;
-        if (otherPicked) {
-            m_iCost -= price;
-        } else {
-            showDescription("propsdescr");
-            m_iCost = 0;
-        }
-    }
-    m_pCostLabel->setString(std::to_string(m_iCost));
-}
-
-bool CClassicScene::checkCoinIsEnough() {
-    if (CGameData::sharedGameData()->getCoin() >= m_iCost) return true;
-    m_bBlinkRed = false;
-    m_iBlinkCount = 0;
-    for (bamboo::LabelBMFont* label : m_pPriceLabel) label->setColor(m_normalColour);
-    // A refusal during a running blink starts the count again.
-    m_pCoinLabel->setColor(m_normalColour);
-    CMusicManage::playSoundEffect(SOUND_REFUSED);
-    // The ticks count from this refusal, not from one still blinking.
-    unschedule(schedule_selector(CClassicScene::cfCoinNotEnough));
-    schedule(schedule_selector(CClassicScene::cfCoinNotEnough), BLINK_INTERVAL);
-    return false;
-}
-
-void CClassicScene::cfCoinNotEnough(float dt) {
-    const bamboo::Color3B colour = m_bBlinkRed ? m_normalColour : RED;
-    m_pCoinLabel->setColor(colour);
-    m_pPriceLabel[m_iBlinkProp]->setColor(colour);
-    m_bBlinkRed = !m_bBlinkRed;
-    if (++m_iBlinkCount > BLINK_TICKS - 1) {
-        m_pCoinLabel->setColor(m_normalColour);
-        m_pPriceLabel[m_iBlinkProp]->setColor(m_normalColour);
-        unschedule(schedule_selector(CClassicScene::cfCoinNotEnough));
-    }
-}
+void CClassicScene::stromCallback(bamboo::Ref* sender) { propCallback(0, *SLOTS[0].descrKey); }
+void CClassicScene::rocketCallback(bamboo::Ref* sender) { propCallback(1, *SLOTS[1].descrKey); }
+void CClassicScene::keyCallback(bamboo::Ref* sender) { propCallback(2, *SLOTS[2].descrKey); }
+void CClassicScene::wandCallback(bamboo::Ref* sender) { propCallback(3, *SLOTS[3].descrKey); }
 
 void CClassicScene::startGameCallback(bamboo::Ref* sender) {
     CGameData* data = CGameData::sharedGameData();
@@ -260,24 +152,6 @@ void CClassicScene::returnCallback(bamboo::Ref* sender) {
     else
         CScreenLinks::startOver(CMainMenu::scene());
 }
-
-void CClassicScene::getCoinCallback(bamboo::Ref* sender) {
-    bamboo::Layer* shop = CScreenLinks::newShopLayer(bamboo::Color4B(0, 0, 0, 32));
-    if (!shop) return;
-    setButtonIsClickable(false);
-    addChild(shop, Z_OVERLAY, TAG_SHOP);
-    umengEvent(CConstants::UMENG_GETCOIN);
-}
-
-void CClassicScene::setButtonIsClickable(bool on) {
-    if (m_pMenu) m_pMenu->setEnabled(on);
-}
-
-void CClassicScene::updateCoinLabel() {
-    if (m_pCoinLabel) m_pCoinLabel->setString(std::to_string(CGameData::sharedGameData()->getCoin()));
-}
-
-void CClassicScene::umengEvent(const char* id) { CHostBridge::umengEvent(id); }
 
 void CClassicScene::rankCallback(bamboo::Ref* sender) {
     if (CGameData::sharedGameData()->getUserName()[0] == '\0') {

@@ -1,11 +1,9 @@
 #include "ServerProcess.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -25,21 +20,6 @@
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-
-int freeLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 namespace {
 
@@ -57,7 +37,7 @@ bool canConnect(int port) {
 }  // namespace
 
 ServerProcess::~ServerProcess() {
-    if (m_pid > 0) stop(SIGKILL);
+    m_child.stop(SIGKILL);
     if (!m_logPath.empty()) ::unlink(m_logPath.c_str());
 }
 
@@ -69,60 +49,20 @@ bool ServerProcess::start(const std::vector<std::string>& args, int port) {
         ::close(fd);
         m_logPath = tmpl;
     }
-    // Everything the child needs is made before fork: other threads may hold the heap's lock.
-    std::string exe = MOSSBELL_SERVER_EXE;
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    argv.push_back(exe.data());
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        int fd = ::open(m_logPath.c_str(), O_WRONLY | O_APPEND);
-        if (fd >= 0) ::dup2(fd, STDERR_FILENO);
-        int devnull = ::open("/dev/null", O_RDWR);
-        if (devnull >= 0) {
-            ::dup2(devnull, STDIN_FILENO);
-            ::dup2(devnull, STDOUT_FILENO);
-        }
-        if (m_maxFiles > 0) {
-            rlimit files{static_cast<rlim_t>(m_maxFiles), static_cast<rlim_t>(m_maxFiles)};
-            ::setrlimit(RLIMIT_NOFILE, &files);
-        }
-        ::execv(exe.c_str(), argv.data());
-        _exit(127);
-    }
-    m_pid = pid;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < until) {
-        int st;
-        if (::waitpid(m_pid, &st, WNOHANG) == m_pid) {
-            m_pid = -1;
-            return false;
-        }
-        if (canConnect(port)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    std::vector<std::string> argv = {MOSSBELL_SERVER_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (!m_child.launch(argv, m_logPath, m_maxFiles)) return false;
+    return m_child.waitUntil([port] { return canConnect(port); }, 60);
 }
 
 int ServerProcess::stop(int signo) {
-    if (m_pid <= 0) return -1;
-    ::kill(m_pid, signo);
-    int st = 0;
-    ::waitpid(m_pid, &st, 0);
-    m_pid = -1;
+    if (!m_child.running()) return -1;
+    const int st = m_child.stop(signo);
     if (WIFEXITED(st)) return WEXITSTATUS(st);
     return 128 + WTERMSIG(st);
 }
 
-std::string ServerProcess::log() const {
-    std::ifstream in(m_logPath);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string ServerProcess::log() const { return m_child.log(); }
 
 HttpResult httpCall(int port, const std::string& method, const std::string& target, const std::string& body) {
     HttpResult out;

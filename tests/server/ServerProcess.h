@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-// A port that was free on 127.0.0.1 a moment ago.
-int freeLoopbackPort();
+#include "ChildProcess.h"
 
 class ServerProcess {
 public:
@@ -17,14 +16,14 @@ public:
     bool start(const std::vector<std::string>& args, int port);
     // Sends `signo` and waits for the exit; the exit status, or 128 + signal number.
     int stop(int signo);
-    bool running() const { return m_pid > 0; }
+    bool running() const { return m_child.running(); }
     // Limits the next start() to this many open files (0: inherit).
     void setMaxFiles(int n) { m_maxFiles = n; }
     // What the server wrote to standard error so far.
     std::string log() const;
 
 private:
-    int m_pid = -1;
+    ChildProcess m_child;
     int m_maxFiles = 0;
     std::string m_logPath;
 };

@@ -1,63 +1,19 @@
 // The name-required prompt over the main menu and the waiting overlay over the classic lobby,
 // drawn at both phone sizes in both languages and kept with the screen tests' pictures: the
 // OK button and the spinner where their places put them, the screen dimmed under the overlay.
-#include <sys/stat.h>
-
 #include "Screens/CClassicScene.h"
 #include "Screens/CDialogLayer.h"
 #include "Screens/CLayout.h"
 #include "Screens/CMainMenu.h"
 #include "Screens/CWaitingLayer.h"
-#include "bamboo/backend/sdl/SdlFontRasterizer.h"
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/SpriteFrameCache.h"
-#include "screen_fixture.h"
+#include "phone_pictures_fixture.h"
 
 namespace {
 
-struct Shot {
-    int w, h;
-    int lang;  // CConstants::CUR_LANG
-};
-
-class DialogPictures : public screen_test::ScreenTest, public ::testing::WithParamInterface<Shot> {
+class DialogPictures : public screen_test::PhonePictures {
 protected:
-    void SetUp() override {
-        bamboo::SpriteFrameCache::destroyInstance();
-        CConstants::CUR_LANG = GetParam().lang;
-        openDataDir();
-        if (HasFatalFailure()) return;
-        useSearchPaths({game_test::resources()});
-        resetGameState();
-        startDirector(GetParam().w, GetParam().h, true);
-        m_backend->setFontRasterizer(bamboo::createSdlFontRasterizer());
-        const float sx = GetParam().w / 640.f, sy = GetParam().h / 1136.f;
-        CConstants::SCALE_X = CConstants::POSITION_SCALE = sx;
-        CConstants::SCALE_Y = sy;
-        CConstants::SCALE = std::min(sx, sy);
-        bamboo::Director::getInstance()->setContentScaleFactor(sx);
-        CUITextureFactory::load();
-        CAnimateFactory::load();
-        CHostBridge::setHost(&m_host);
-        CGameData::sharedGameData()->endFirstPlay();
-    }
-    void TearDown() override {
-        ScreenTest::TearDown();
-        bamboo::SpriteFrameCache::destroyInstance();
-        CConstants::CUR_LANG = 1;
-    }
-    // The frame drawn now, saved as `name` (plus size and language) in the pictures' folder.
-    bamboo::Image picture(const std::string& name) {
-        bamboo::Image img;
-        EXPECT_TRUE(m_backend->renderDevice()->readPixels(img));
-        const std::string dir = std::string(MOSSBELL_SCREENS_OUT_DIR) + "/overlays";
-        ::mkdir(MOSSBELL_SCREENS_OUT_DIR, 0755);
-        ::mkdir(dir.c_str(), 0755);
-        const std::string path = dir + "/" + name + "_" + CConstants::LC[GetParam().lang] + "_" +
-                                 std::to_string(GetParam().w) + "x" + std::to_string(GetParam().h) + ".png";
-        EXPECT_TRUE(m_backend->savePng(img, path)) << path;
-        return img;
-    }
     // The pixel showing scene point p.
     const uint8_t* pixel(const bamboo::Image& img, const bamboo::Vec2& p) const {
         const float view = std::max(img.width / 640.f, img.height / 1136.f);
@@ -101,12 +57,6 @@ TEST_P(DialogPictures, WaitingOverlayOverTheLobby) {
         EXPECT_LT(pixel(img, p)[1], pixel(before, p)[1] * 0.7) << p.x << " " << p.y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, DialogPictures,
-                         ::testing::Values(Shot{640, 1136, 1}, Shot{640, 1136, 0}, Shot{720, 1280, 1},
-                                           Shot{720, 1280, 0}),
-                         [](const ::testing::TestParamInfo<Shot>& i) {
-                             return std::string(CConstants::LC[i.param.lang]) + "_" +
-                                    std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
-                         });
+INSTANTIATE_TEST_SUITE_P(Phones, DialogPictures, screen_test::phoneShots(), screen_test::phoneShotName);
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The settings, the coin shop, the five-pack coin layer, the name entry, the help pages and the
 // about screen, drawn at both phone sizes in both languages and kept with the screen tests'
 // pictures, each checked where its main button must be drawn.
-#include <sys/stat.h>
-
 #include <vector>
 
 #include "Screens/CAboutLayer.h"
@@ -14,60 +12,25 @@
 #include "Screens/CMainMenu.h"
 #include "Screens/CNewShopLayer.h"
 #include "Screens/CSettingLayer.h"
-#include "bamboo/backend/sdl/SdlFontRasterizer.h"
 #include "bamboo/core/MenuItemImage.h"
 #include "bamboo/core/MenuItemToggle.h"
 #include "bamboo/core/Sprite.h"
 #include "bamboo/core/SpriteFrameCache.h"
 #include "bamboo/services/EditBox.h"
-#include "screen_fixture.h"
+#include "phone_pictures_fixture.h"
 
 namespace {
 
-struct Shot {
-    int w, h;
-    int lang;  // CConstants::CUR_LANG
-};
-
-class OverlayPictures : public screen_test::ScreenTest, public ::testing::WithParamInterface<Shot> {
+class OverlayPictures : public screen_test::PhonePictures {
 protected:
     void SetUp() override {
-        bamboo::SpriteFrameCache::destroyInstance();
-        CConstants::CUR_LANG = GetParam().lang;
-        openDataDir();
+        PhonePictures::SetUp();
         if (HasFatalFailure()) return;
-        useSearchPaths({game_test::resources()});
-        resetGameState();
-        startDirector(GetParam().w, GetParam().h, true);
-        m_backend->setFontRasterizer(bamboo::createSdlFontRasterizer());
-        const float sx = GetParam().w / 640.f, sy = GetParam().h / 1136.f;
-        CConstants::SCALE_X = CConstants::POSITION_SCALE = sx;
-        CConstants::SCALE_Y = sy;
-        CConstants::SCALE = std::min(sx, sy);
-        bamboo::Director::getInstance()->setContentScaleFactor(sx);
-        CUITextureFactory::load();
-        CAnimateFactory::load();
-        CHostBridge::setHost(&m_host);
-        CGameData::sharedGameData()->endFirstPlay();
         CNewShopLayer::setToday(2026, 12, 24);
     }
     void TearDown() override {
         CNewShopLayer::setToday(0, 0, 0);
-        ScreenTest::TearDown();
-        bamboo::SpriteFrameCache::destroyInstance();
-        CConstants::CUR_LANG = 1;
-    }
-    // The frame drawn now, saved as `name` (plus language and size) in the pictures' folder.
-    bamboo::Image picture(const std::string& name) {
-        bamboo::Image img;
-        EXPECT_TRUE(m_backend->renderDevice()->readPixels(img));
-        const std::string dir = std::string(MOSSBELL_SCREENS_OUT_DIR) + "/overlays";
-        ::mkdir(MOSSBELL_SCREENS_OUT_DIR, 0755);
-        ::mkdir(dir.c_str(), 0755);
-        const std::string path = dir + "/" + name + "_" + CConstants::LC[GetParam().lang] + "_" +
-                                 std::to_string(GetParam().w) + "x" + std::to_string(GetParam().h) + ".png";
-        EXPECT_TRUE(m_backend->savePng(img, path)) << path;
-        return img;
+        PhonePictures::TearDown();
     }
     // The colour drawn at the middle of `node`.
     std::vector<int> colourAt(const bamboo::Image& img, bamboo::Node* node) const {
@@ -186,12 +149,6 @@ TEST_P(OverlayPictures, HelpPagesAndAbout) {
     picture("about");
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, OverlayPictures,
-                         ::testing::Values(Shot{640, 1136, 1}, Shot{640, 1136, 0}, Shot{720, 1280, 1},
-                                           Shot{720, 1280, 0}),
-                         [](const ::testing::TestParamInfo<Shot>& i) {
-                             return std::string(CConstants::LC[i.param.lang]) + "_" +
-                                    std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
-                         });
+INSTANTIATE_TEST_SUITE_P(Phones, OverlayPictures, screen_test::phoneShots(), screen_test::phoneShotName);
 
 }  // namespace

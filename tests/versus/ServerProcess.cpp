@@ -9,11 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 #ifndef MOSSBELL_SERVER_PATH
 #error "MOSSBELL_SERVER_PATH must name the mossbell-server executable"
 #endif
@@ -34,19 +29,6 @@ int connectLoopback(uint16_t port) {
 }
 
 }  // namespace
-
-uint16_t freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 ServerProcess::ServerProcess(const std::vector<std::string>& flags) {
     char dir[] = "/tmp/mossbell-versus-XXXXXX";
@@ -69,36 +51,17 @@ ServerProcess::ServerProcess(const std::vector<std::string>& flags) {
                                          "--threads",
                                          "2"};
         args.insert(args.end(), flags.begin(), flags.end());
-        std::string logPath = m_dir + "/server.log";
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            FILE* log = std::fopen(logPath.c_str(), "w");
-            if (log) ::dup2(fileno(log), 2);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
         // Our own server says so once every service listens; a probe could reach someone else's.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                break;
-            }
-            if (log().find("mossbell-server running") != std::string::npos) {
-                m_started = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (!m_child.launch(args, m_dir + "/server.log")) break;
+        m_started = m_child.waitUntil(
+            [this] { return log().find("mossbell-server running") != std::string::npos; }, 30);
+        // One that never said so within the time is not left behind for the next attempt.
+        if (!m_started) m_child.stop(SIGKILL);
     }
 }
 
 ServerProcess::~ServerProcess() {
-    if (m_pid > 0) stop(SIGKILL);
+    m_child.stop(SIGKILL);
     if (!m_dir.empty()) {
         std::string cmd = "rm -rf '" + m_dir + "'";
         if (std::system(cmd.c_str()) != 0) {
@@ -107,17 +70,12 @@ ServerProcess::~ServerProcess() {
 }
 
 int ServerProcess::stop(int signo) {
-    if (m_pid <= 0) return -1;
-    ::kill(m_pid, signo);
-    int status = 0;
-    ::waitpid(m_pid, &status, 0);
-    m_pid = -1;
+    if (!m_child.running()) return -1;
+    const int status = m_child.stop(signo);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void ServerProcess::signal(int signo) {
-    if (m_pid > 0) ::kill(m_pid, signo);
-}
+void ServerProcess::signal(int signo) { m_child.signal(signo); }
 
 std::string ServerProcess::metrics() const {
     int fd = connectLoopback(m_rankPort);
@@ -136,11 +94,6 @@ std::string ServerProcess::metrics() const {
     return response;
 }
 
-std::string ServerProcess::log() const {
-    std::ifstream in(m_dir + "/server.log");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ServerProcess::log() const { return m_child.log(); }
 
 }  // namespace versus

@@ -1,15 +1,16 @@
 #pragma once
 // A real mossbell-server for tests: started on free loopback ports with its own data
 // directory, stopped (SIGTERM, or SIGKILL for a crash) by the test.
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "ChildProcess.h"
 
 namespace versus {
 
 // A TCP port nobody listens on right now.
-uint16_t freePort();
+inline uint16_t freePort() { return freeLoopbackPort(); }
 
 class ServerProcess {
 public:
@@ -30,7 +31,7 @@ public:
     std::string log() const;
 
 private:
-    pid_t m_pid = -1;
+    ChildProcess m_child;
     bool m_started = false;
     uint16_t m_versusPort = 0, m_rankPort = 0;
     std::string m_dir;
