@@ -52,6 +52,22 @@ std::vector<std::string> codePoints(const std::string& s) {
     }
     return out;
 }
+// Sets the font for `st` and measures `s`; text wider than `maxWidth` (when positive) shrinks
+// with its outline until it fits.
+void fitToWidth(cairo_t* cr, const std::string& s, const std::string& lang, double maxWidth, TextStyle* st,
+                cairo_text_extents_t* e) {
+    setFont(cr, lang, st->size);
+    cairo_text_extents(cr, s.c_str(), e);
+    double total = e->width + st->outlineWidth + st->weight;
+    if (maxWidth > 0 && total > maxWidth) {
+        double k = maxWidth / total;
+        st->size *= k;
+        st->outlineWidth *= std::max(0.6, k);
+        st->weight *= k;
+        setFont(cr, lang, st->size);
+        cairo_text_extents(cr, s.c_str(), e);
+    }
+}
 }  // namespace
 
 bool Text::init(const std::string& latinPath, const std::string& cjkPath, std::string& error) {
@@ -118,18 +134,8 @@ double Text::leftOnBaseline(cairo_t* cr, const std::string& s, const std::string
 double Text::onBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double end, double y,
                         TextStyle st, double maxWidth, bool endIsRight) {
     cairo_save(cr);
-    setFont(cr, lang, st.size);
     cairo_text_extents_t e;
-    cairo_text_extents(cr, s.c_str(), &e);
-    double total = e.width + st.outlineWidth + st.weight;
-    if (maxWidth > 0 && total > maxWidth) {
-        double k = maxWidth / total;
-        st.size *= k;
-        st.outlineWidth *= std::max(0.6, k);
-        st.weight *= k;
-        setFont(cr, lang, st.size);
-        cairo_text_extents(cr, s.c_str(), &e);
-    }
+    fitToWidth(cr, s, lang, maxWidth, &st, &e);
     // Chinese has no baseline of its own: its ink stands on the line instead.
     if (lang == "zh") y -= e.y_bearing + e.height;
     const double rim = (st.outlineWidth + st.weight) / 2;
@@ -141,18 +147,8 @@ double Text::onBaseline(cairo_t* cr, const std::string& s, const std::string& la
 double Text::centered(cairo_t* cr, const std::string& s, const std::string& lang, double cx, double cy,
                       TextStyle st, double maxWidth) {
     cairo_save(cr);
-    setFont(cr, lang, st.size);
     cairo_text_extents_t e;
-    cairo_text_extents(cr, s.c_str(), &e);
-    double total = e.width + st.outlineWidth + st.weight;
-    if (maxWidth > 0 && total > maxWidth) {
-        double k = maxWidth / total;
-        st.size *= k;
-        st.outlineWidth *= std::max(0.6, k);
-        st.weight *= k;
-        setFont(cr, lang, st.size);
-        cairo_text_extents(cr, s.c_str(), &e);
-    }
+    fitToWidth(cr, s, lang, maxWidth, &st, &e);
     double x = cx - (e.x_bearing + e.width / 2);
     double y = cy - (e.y_bearing + e.height / 2);
     paint(cr, s, x, y, st);
