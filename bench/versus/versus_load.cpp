@@ -319,9 +319,10 @@ int main(int argc, char** argv) {
                    : samples[std::min(samples.size() - 1, static_cast<size_t>(p * samples.size()))];
     };
     std::printf("offered %.0f scores/s\n", sent / elapsed);
-    std::printf("relayed %.0f frames/s over %.1f s; latency us p50 %u p99 %u p99.9 %u max %u (%zu samples)\n",
-                relayed / elapsed, elapsed, pct(0.5), pct(0.99), pct(0.999),
-                samples.empty() ? 0u : samples.back(), samples.size());
+    std::printf(
+        "relayed %.0f frames/s over %.1f s; latency us p50 %u p90 %u p99 %u p99.9 %u max %u (%zu samples)\n",
+        relayed / elapsed, elapsed, pct(0.5), pct(0.9), pct(0.99), pct(0.999),
+        samples.empty() ? 0u : samples.back(), samples.size());
     std::fflush(stdout);
     std::_Exit(0);
 }

@@ -14,6 +14,12 @@ std::string clip(const std::string& text, size_t limit) {
 
 bool validProp(int code) { return code >= 4 && code <= 6; }
 
+// Whether `kept` is what clip(`given`, limit) would keep.
+bool clippedEquals(const std::string& given, const std::string& kept, size_t limit) {
+    if (given.size() <= limit) return given == kept;
+    return kept.size() == limit && given.compare(0, limit, kept) == 0;
+}
+
 }  // namespace
 
 VersusLobby::VersusLobby(LobbySettings settings, LobbyOutput& output)
@@ -24,8 +30,17 @@ VersusLobby::VersusLobby(LobbySettings settings, LobbyOutput& output)
 void VersusLobby::connected(SessionId session, Clock::time_point now, bool practiceRival) {
     Player& player = m_players[session];
     player.session = session;
-    player.lastHeard = now;
+    heard(player, now);
     player.practice = practiceRival;
+    m_earliestHeard = std::min(m_earliestHeard, now);
+}
+
+void VersusLobby::heard(Player& player, Clock::time_point now) {
+    player.heardAt.store(now.time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+Clock::time_point VersusLobby::lastHeard(const Player& player) {
+    return Clock::time_point(Clock::duration(player.heardAt.load(std::memory_order_relaxed)));
 }
 
 void VersusLobby::received(SessionId session, const CM_MESSAGE& request, Clock::time_point now) {
@@ -37,12 +52,51 @@ void VersusLobby::received(SessionId session, const CM_MESSAGE& request, Clock::
         m_output.close(session);
         return;
     }
-    player->lastHeard = now;
+    heard(*player, now);
     if (!login(*player, request.client())) {
         refuse(*player, request.opcode(), NOT_LOGIN);
         return;
     }
     handle(*player, request, now);
+}
+
+bool VersusLobby::relayInMatch(SessionId session, const CM_MESSAGE& request, Clock::time_point now) {
+    OpCode op = request.opcode();
+    if (op != SEND_POINT && op != USE_PROP) return false;
+    auto self = m_players.find(session);
+    if (self == m_players.end()) return false;
+    Player& player = self->second;
+    // Practice rivals and players of other servers take the full path, as does anything that
+    // would be refused or would change the player's record.
+    if (player.practice || player.remote || !player.table || request.apiverison() != API_VERSION ||
+        !sameLogin(player, request.client()))
+        return false;
+    auto table = m_tables.find(player.table);
+    if (table == m_tables.end() || !table->second.running || table->second.seats.size() != 2) return false;
+    const std::vector<SessionId>& seats = table->second.seats;
+    SessionId rivalSession = seats[0] == session ? seats[1] : seats[0];
+    auto rival = m_players.find(rivalSession);
+    if (rival == m_players.end() || rival->second.practice || rival->second.remote) return false;
+    if (op == SEND_POINT ? !request.has_point() || request.point() < 0
+                         : !request.has_data() || !validProp(request.data()))
+        return false;
+    heard(player, now);
+    SM_MESSAGE notice = reply(op, SUCCESS, player);
+    if (op == SEND_POINT) {
+        player.points.store(request.point(), std::memory_order_relaxed);
+        notice.set_point(request.point());
+    } else {
+        notice.set_data(request.data());
+    }
+    m_output.send(rivalSession, notice);
+    return true;
+}
+
+bool VersusLobby::sameLogin(const Player& player, const Client& client) const {
+    return !player.id.empty() && client.id() == player.id &&
+           (!client.has_name() || clippedEquals(client.name(), player.name, MAX_NAME)) &&
+           (!client.has_winrate() || client.winrate() == player.winrate) &&
+           (!client.has_level() || client.level() == player.level);
 }
 
 void VersusLobby::disconnected(SessionId session, Clock::time_point now) { remove(session, now); }
@@ -56,7 +110,7 @@ bool VersusLobby::login(Player& player, const Client& client) {
             // The same player logging in again (another device, or a reconnect before the
             // old connection timed out): the newest connection wins.
             Player* old = find(other->second);
-            if (old) kick(*old, KICK_LOGIN_OTHERPALCE, old->lastHeard);
+            if (old) kick(*old, KICK_LOGIN_OTHERPALCE, lastHeard(*old));
         }
         player.id = id;
         m_byId[id] = player.session;
@@ -271,7 +325,7 @@ void VersusLobby::relay(Player& player, const CM_MESSAGE& request) {
             return;
         }
         player.points = request.point();
-        notice.set_point(player.points);
+        notice.set_point(request.point());
     } else {
         if (!request.has_data() || !validProp(request.data())) {
             refuse(player, op, PARAMETER_LACK);
@@ -335,7 +389,8 @@ void VersusLobby::seat(Player& player, MatchTable& table, OpCode op, Clock::time
 
 VersusLobby::MatchTable* VersusLobby::chooseTable(const Player& player, const std::string& avoid) {
     MatchTable* fallback = nullptr;
-    for (auto& [id, table] : m_tables) {
+    for (int id : m_loneTables) {
+        MatchTable& table = m_tables.at(id);
         if (table.room != player.room || table.running || table.seats.size() != 1) continue;
         const Player& waiting = m_players.at(table.seats.front());
         if (waiting.practice || waiting.session == player.session) continue;
@@ -386,6 +441,10 @@ void VersusLobby::unseat(Player& player, OpCode notice, Clock::time_point now) {
 }
 
 void VersusLobby::updateWaiting(MatchTable& table) {
+    if (table.seats.size() == 1 && !table.running)
+        m_loneTables.insert(table.id);
+    else
+        m_loneTables.erase(table.id);
     bool alone = table.seats.size() == 1 && !table.running && !m_players.at(table.seats.front()).practice;
     if (alone == table.advertised) return;
     table.advertised = alone;
@@ -403,21 +462,23 @@ void VersusLobby::markRemote(SessionId session) {
 }
 
 void VersusLobby::online(size_t limit, SM_MESSAGE* out) const {
-    uint64_t people = 0;
+    // Listed in the order they came, the longest here first.
+    std::vector<const Player*> listed;
+    for (const auto& [id, other] : m_players)
+        if (!other.practice && !other.id.empty()) listed.push_back(&other);
+    uint64_t people = listed.size();
+    auto first = [](const Player* a, const Player* b) { return a->session < b->session; };
+    size_t shown = std::min(limit, listed.size());
+    std::partial_sort(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(shown), listed.end(),
+                      first);
+    listed.resize(shown);
     size_t bytes = out->ByteSizeLong() + 16;
-    bool full = false;
-    for (const auto& [id, other] : m_players) {
-        if (other.practice || other.id.empty()) continue;
-        ++people;
-        if (full || out->clients_size() >= static_cast<int>(limit)) continue;
+    for (const Player* other : listed) {
         Client entry;
-        fillClient(other, &entry);
+        fillClient(*other, &entry);
         // Long ids and names could push a thousand entries past what a frame may hold.
         bytes += entry.ByteSizeLong() + 4;
-        if (bytes > FrameCodec::MAX_FRAME) {
-            full = true;
-            continue;
-        }
+        if (bytes > FrameCodec::MAX_FRAME) break;
         *out->add_clients() = std::move(entry);
     }
     out->set_peoplecount(static_cast<int32_t>(std::min<uint64_t>(people, INT32_MAX)));
@@ -456,6 +517,7 @@ bool VersusLobby::release(SessionId session, Client* record, int* room) {
 void VersusLobby::startMatch(MatchTable& table, Clock::time_point now) {
     table.running = true;
     table.startedAt = now;
+    m_matchEnds.push({now + m_settings.matchLength + m_settings.finishGrace, table.id, now});
     for (SessionId s : table.seats) {
         Player& p = m_players.at(s);
         p.state = PLAY;
@@ -476,7 +538,7 @@ void VersusLobby::finishMatch(MatchTable& table, SessionId forfeit, OpResult rea
     for (SessionId s : table.seats) {
         const Player& p = m_players.at(s);
         SM_MESSAGE score = reply(FIGHT_COMPLETE, SUCCESS, p);
-        score.set_point(s == forfeit ? 0 : p.points);
+        score.set_point(s == forfeit ? 0 : p.points.load());
         scores.push_back(score);
     }
     SM_MESSAGE finish;
@@ -512,29 +574,53 @@ void VersusLobby::remove(SessionId session, Clock::time_point now) {
 }
 
 void VersusLobby::tick(Clock::time_point now) {
-    std::vector<SessionId> silent;
-    for (const auto& [session, player] : m_players)
-        if (!player.practice && now - player.lastHeard > m_settings.silenceLimit) silent.push_back(session);
-    for (SessionId s : silent)
-        if (Player* p = find(s)) kick(*p, KICK_NET_DISCONNECT, now);
+    // The clock runs several times a second beside thousands of matches: it looks only at what
+    // may be due, never at every player or table.
+    if (now - m_earliestHeard > m_settings.silenceLimit) kickSilent(now);
 
     std::vector<int> ending;
-    for (auto& [id, table] : m_tables) {
-        if (table.running) {
-            if (now >= table.startedAt + m_settings.matchLength + m_settings.finishGrace)
-                ending.push_back(id);
-        } else if (table.seats.size() == 1 && !table.practiceAsked && m_settings.practiceAfter.count() > 0 &&
-                   now - table.aloneSince >= m_settings.practiceAfter &&
-                   !m_players.at(table.seats.front()).practice) {
-            table.practiceAsked = true;
-            m_output.wantPracticeRival(table.room, table.id);
-        }
+    while (!m_matchEnds.empty() && m_matchEnds.top().at <= now) {
+        MatchEnd end = m_matchEnds.top();
+        m_matchEnds.pop();
+        auto table = m_tables.find(end.table);
+        if (table != m_tables.end() && table->second.running && table->second.startedAt == end.startedAt)
+            ending.push_back(end.table);
     }
     for (int id : ending) {
         auto table = m_tables.find(id);
         if (table != m_tables.end() && table->second.running)
             finishMatch(table->second, 0, GAME_FINISH_NORMAL);
     }
+
+    if (m_settings.practiceAfter.count() <= 0) return;
+    std::vector<MatchTable*> waited;
+    for (int id : m_loneTables) {
+        MatchTable& table = m_tables.at(id);
+        if (!table.running && table.seats.size() == 1 && !table.practiceAsked &&
+            now - table.aloneSince >= m_settings.practiceAfter && !m_players.at(table.seats.front()).practice)
+            waited.push_back(&table);
+    }
+    // Asked after the walk: the output may seat a rival at once, which changes the lone tables.
+    for (MatchTable* table : waited) {
+        table->practiceAsked = true;
+        m_output.wantPracticeRival(table->room, table->id);
+    }
+}
+
+void VersusLobby::kickSilent(Clock::time_point now) {
+    std::vector<SessionId> silent;
+    Clock::time_point earliest = now;
+    for (const auto& [session, player] : m_players) {
+        if (player.practice) continue;
+        Clock::time_point heardAt = lastHeard(player);
+        if (now - heardAt > m_settings.silenceLimit)
+            silent.push_back(session);
+        else
+            earliest = std::min(earliest, heardAt);
+    }
+    m_earliestHeard = earliest;
+    for (SessionId s : silent)
+        if (Player* p = find(s)) kick(*p, KICK_NET_DISCONNECT, now);
 }
 
 void VersusLobby::shutdown(Clock::time_point now) {

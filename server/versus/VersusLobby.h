@@ -1,10 +1,15 @@
 #pragma once
 // The versus match logic: players, rooms, tables of two, ready states, the match clock, relayed
-// points and attacks, kicks. Plain code: no sockets, no threads (the caller serialises calls),
-// and time only from the `now` it is given.
+// points and attacks, kicks. Plain code: no sockets, no threads, and time only from the `now` it
+// is given. The caller serialises calls, except that relayInMatch() may run on several threads
+// at once as long as nothing else runs meanwhile (a shared lock for it, an exclusive one for the
+// rest).
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <queue>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +54,11 @@ public:
     void connected(SessionId session, Clock::time_point now, bool practiceRival = false);
     // One well-formed request; the version text is checked here (a wrong one closes the session).
     void received(SessionId session, const CM_MESSAGE& request, Clock::time_point now);
+    // The common case of a running match, a score or an attack passed to the rival, without
+    // changing anything but the sender's last score and when it was heard from. False, having
+    // done nothing, for anything else: that goes to received(). Callable concurrently with itself
+    // (each session's requests still in order); the output's send() must be too.
+    bool relayInMatch(SessionId session, const CM_MESSAGE& request, Clock::time_point now);
     // The transport is gone: the player leaves, losing a running match.
     void disconnected(SessionId session, Clock::time_point now);
     // Runs the clocks: match ends, silence, practice rivals. Call often (a few times a second).
@@ -82,9 +92,10 @@ private:
         PlayState state = NOT_READY;
         int room = 0;  // 0: in no room
         int table = 0;
-        int points = 0;
+        // Written by relayInMatch() beside other readers, hence atomic.
+        std::atomic<int> points{0};
+        std::atomic<Clock::rep> heardAt{0};  // when last heard from, as clock ticks
         std::string lastRival;
-        Clock::time_point lastHeard;
         bool practice = false;
         bool remote = false;
     };
@@ -99,9 +110,21 @@ private:
         bool practiceAsked = false;
         bool advertised = false;  // last told to the output as waiting alone
     };
+    // When a running match is due to end; stale once its table has finished or restarted.
+    struct MatchEnd {
+        Clock::time_point at;
+        int table;
+        Clock::time_point startedAt;
+        bool operator>(const MatchEnd& other) const { return at > other.at; }
+    };
 
     void handle(Player& player, const CM_MESSAGE& request, Clock::time_point now);
     bool login(Player& player, const Client& client);
+    // Whether a request's player record would change nothing that login() keeps.
+    bool sameLogin(const Player& player, const Client& client) const;
+    static void heard(Player& player, Clock::time_point now);
+    static Clock::time_point lastHeard(const Player& player);
+    void kickSilent(Clock::time_point now);
     void refuse(Player& player, OpCode op, OpResult result);
 
     void enterRoom(Player& player, const CM_MESSAGE& request);
@@ -127,7 +150,8 @@ private:
     // Drops a player with a KICK_CLIENT to them and closes the session.
     void kick(Player& player, OpResult reason, Clock::time_point now);
     void remove(SessionId session, Clock::time_point now);
-    // Tells the output when a table starts or stops having one person waiting alone.
+    // Keeps the set of tables with one seat taken, and tells the output when a table starts or
+    // stops having one person waiting alone.
     void updateWaiting(MatchTable& table);
 
     void fillClient(const Player& player, Client* client) const;
@@ -140,9 +164,15 @@ private:
 
     LobbySettings m_settings;
     LobbyOutput& m_output;
-    std::map<SessionId, Player> m_players;
+    std::unordered_map<SessionId, Player> m_players;
     std::unordered_map<std::string, SessionId> m_byId;
     std::map<int, MatchTable> m_tables;
+    // The clocks look only at what may be due: tables with one seat taken (by id, so the oldest
+    // is matched first), running matches by end, and nobody for silence until the earliest last
+    // word heard (a bound: nobody was heard from longer ago) is old enough.
+    std::set<int> m_loneTables;
+    std::priority_queue<MatchEnd, std::vector<MatchEnd>, std::greater<MatchEnd>> m_matchEnds;
+    Clock::time_point m_earliestHeard{};
     int m_nextTable = 1;
     uint64_t m_matchesFinished = 0;
     uint64_t m_kicks = 0;

@@ -56,8 +56,10 @@ bool VersusServer::start(std::string* error) {
 }
 
 void VersusServer::accept() {
+    asio::io_context& home =
+        m_sessionContexts.empty() ? m_io : *m_sessionContexts[m_nextContext++ % m_sessionContexts.size()];
     m_acceptor.async_accept(
-        asio::make_strand(m_io), [this](boost::system::error_code ec, tcp::socket socket) {
+        asio::make_strand(home), [this](boost::system::error_code ec, tcp::socket socket) {
             if (m_bDraining) return;
             if (ec) {
                 // Out of descriptors and the like: keep serving the connections we have.
@@ -74,7 +76,7 @@ void VersusServer::accept() {
                     // A player another server seats: their requests go there.
                     std::string node;
                     {
-                        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
                         auto routed = m_routed.find(s);
                         if (routed != m_routed.end()) node = routed->second;
                     }
@@ -83,8 +85,13 @@ void VersusServer::accept() {
                         return;
                     }
                 }
-                std::lock_guard<std::mutex> lock(m_lobbyMutex);
-                m_lobby.received(s, request, Clock::now());
+                auto now = Clock::now();
+                {
+                    std::shared_lock<std::shared_mutex> shared(m_lobbyMutex);
+                    if (m_lobby.relayInMatch(s, request, now)) return;
+                }
+                std::lock_guard<std::shared_mutex> lock(m_lobbyMutex);
+                m_lobby.received(s, request, now);
             };
             // Posted: a session may close from inside a lobby call that holds the lobby's lock.
             handlers.closed = [this](SessionId s) { asio::post(m_io, [this, s] { sessionClosed(s); }); };
@@ -92,9 +99,9 @@ void VersusServer::accept() {
             handlers.frameOut = [this](size_t n) { m_counters.framesOut += n; };
             auto session = std::make_shared<VersusSession>(std::move(socket), id, std::move(handlers));
             {
-                std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+                std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
                 {
-                    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                    std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
                     m_sessions[id] = session;
                 }
                 m_lobby.connected(id, Clock::now());
@@ -111,7 +118,7 @@ void VersusServer::scheduleTick() {
     m_timer.async_wait([this](boost::system::error_code ec) {
         if (ec || m_bDraining) return;
         {
-            std::lock_guard<std::mutex> lock(m_lobbyMutex);
+            std::lock_guard<std::shared_mutex> lock(m_lobbyMutex);
             m_lobby.tick(Clock::now());
         }
         scheduleTick();
@@ -120,10 +127,10 @@ void VersusServer::scheduleTick() {
 
 void VersusServer::sessionClosed(SessionId session) {
     {
-        std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+        std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
         std::string node;
         {
-            std::lock_guard<std::mutex> lock(m_sessionsMutex);
+            std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
             auto routed = m_routed.find(session);
             if (routed != m_routed.end()) {
                 node = routed->second;
@@ -133,16 +140,17 @@ void VersusServer::sessionClosed(SessionId session) {
         }
         if (!node.empty() && m_pLink) m_pLink->send(node, RedisLink::GONE, session, std::string());
         m_lobby.disconnected(session, Clock::now());
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         if (m_sessions.erase(session)) --m_counters.connections;
     }
     checkDrained();
 }
 
 void VersusServer::send(SessionId session, const SM_MESSAGE& message) {
-    // Called with the lobby locked.
+    // Called with the lobby locked: shared only for a relay between two of our own connections,
+    // which touches nothing here but the session map and that session's queue.
     if (m_muted && session == m_muted) return;
-    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    std::shared_lock<std::shared_mutex> lock(m_sessionsMutex);
     auto local = m_local.find(session);
     if (local != m_local.end()) {
         local->second(message);
@@ -162,7 +170,7 @@ void VersusServer::send(SessionId session, const SM_MESSAGE& message) {
 }
 
 void VersusServer::close(SessionId session) {
-    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
     auto local = m_local.find(session);
     if (local != m_local.end()) {
         // A practice rival learns it is done from an empty message.
@@ -189,7 +197,7 @@ void VersusServer::tableWaiting(int roomId, int tableId, bool alone) {
 bool VersusServer::seatElsewhere(SessionId session, int roomId, const Client& player) {
     if (!m_pLink || m_bDraining) return false;
     {
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         // Only players on our own connections are handed on.
         if (!m_sessions.count(session)) return false;
     }
@@ -197,7 +205,7 @@ bool VersusServer::seatElsewhere(SessionId session, int roomId, const Client& pl
     if (!waiting) return false;
     if (handOver(session, roomId, player, waiting->node, waiting->table)) return true;
     // Its server is gone (nobody reads its inbox): the player waits here instead.
-    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
     m_routed.erase(session);
     m_handingOver.erase(session);
     return false;
@@ -206,7 +214,7 @@ bool VersusServer::seatElsewhere(SessionId session, int roomId, const Client& pl
 bool VersusServer::handOver(SessionId session, int roomId, const Client& player, const std::string& node,
                             int table) {
     {
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         m_routed[session] = node;
         m_handingOver[session] = HandOver{Clock::now() + m_options.handOverTimeout, roomId, player};
     }
@@ -228,9 +236,9 @@ void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs
             CM_MESSAGE enter;
             if (!enter.ParseFromString(payload) || m_bDraining) return;
             SessionId id = m_nextSession++;
-            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
             {
-                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
                 m_remote[id] = Remote{node, theirs};
                 m_remoteByKey[{node, theirs}] = id;
             }
@@ -253,10 +261,10 @@ void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs
         }
         case RedisLink::REQUEST:
         case RedisLink::GONE: {
-            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
             SessionId id = 0;
             {
-                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
                 auto found = m_remoteByKey.find({node, theirs});
                 if (found == m_remoteByKey.end()) return;
                 id = found->second;
@@ -275,7 +283,7 @@ void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs
         }
         case RedisLink::MESSAGE:
         case RedisLink::CLOSE: {
-            std::lock_guard<std::mutex> lock(m_sessionsMutex);
+            std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
             auto routed = m_routed.find(theirs);
             auto session = m_sessions.find(theirs);
             // Only the server that seats a player speaks for them.
@@ -295,10 +303,10 @@ void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs
         }
         case RedisLink::KICK: kickLoggedElsewhere(theirs, payload); break;
         case RedisLink::ELSEWHERE: {
-            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
             SessionId id = 0;
             {
-                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
                 auto found = m_remoteByKey.find({node, theirs});
                 if (found == m_remoteByKey.end()) return;
                 id = found->second;
@@ -315,7 +323,7 @@ void VersusServer::loggedIn(SessionId session, const std::string& id) {
     if (!m_pLink) return;
     {
         // Players of other servers log in where they are connected.
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         if (!m_sessions.count(session)) return;
     }
     asio::post(m_linkStrand, [this, session, id] {
@@ -332,7 +340,7 @@ void VersusServer::loggedIn(SessionId session, const std::string& id) {
 void VersusServer::kickLoggedElsewhere(SessionId session, const std::string& id) {
     std::string node;
     {
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         auto routed = m_routed.find(session);
         if (routed != m_routed.end()) node = routed->second;
     }
@@ -341,7 +349,7 @@ void VersusServer::kickLoggedElsewhere(SessionId session, const std::string& id)
         m_pLink->send(node, RedisLink::ELSEWHERE, session, id);
         return;
     }
-    std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+    std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
     m_lobby.kickLoggedElsewhere(session, id, Clock::now());
 }
 
@@ -358,7 +366,7 @@ void VersusServer::linkHousekeeping() {
     mine.set_opcode(GET_ONLINE_COUNT);
     mine.set_opresult(SUCCESS);
     {
-        std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+        std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
         m_lobby.online(VersusLobby::MAX_ONLINE_LIST, &mine);
     }
     m_pLink->publishPresence(mine.SerializeAsString());
@@ -381,13 +389,13 @@ void VersusServer::linkHousekeeping() {
     // been connected there.
     std::map<std::string, std::vector<SessionId>> byNode;
     {
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         for (const auto& [session, node] : m_routed)
             if (!m_handingOver.count(session)) byNode[node].push_back(session);
     }
     for (const auto& [node, sessions] : byNode) {
         if (m_pLink->alive(node)) continue;
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         for (SessionId s : sessions) {
             auto routed = m_routed.find(s);
             if (routed == m_routed.end() || routed->second != node) continue;
@@ -402,11 +410,11 @@ void VersusServer::linkHousekeeping() {
     int rooms = static_cast<int>(std::max<size_t>(1, m_options.lobby.roomNames.size()));
     for (int room = 1; room <= rooms; ++room) {
         for (int table : m_pLink->ownWaiting(room)) {
-            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
             SessionId session = m_lobby.loneAt(table);
             if (!session) continue;
             {
-                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
                 if (!m_sessions.count(session) || m_routed.count(session)) continue;
             }
             auto other = m_pLink->takeWaiting(room, true);
@@ -416,18 +424,18 @@ void VersusServer::linkHousekeeping() {
             if (!m_lobby.release(session, &record, &at)) continue;
             if (!handOver(session, at, record, other->node, other->table)) {
                 // Nobody there after all: taken back below, at once.
-                std::lock_guard<std::mutex> lock(m_sessionsMutex);
+                std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
                 m_handingOver[session].deadline = Clock::now();
             }
         }
     }
 
     auto now = Clock::now();
-    std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+    std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
     std::vector<std::pair<SessionId, HandOver>> expired;
     std::vector<std::string> nodes;
     {
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         for (auto it = m_handingOver.begin(); it != m_handingOver.end();) {
             if (now < it->second.deadline || !m_sessions.count(it->first)) {
                 ++it;
@@ -480,9 +488,9 @@ void VersusServer::wantPracticeRival(int roomId, int tableId) {
 
 SessionId VersusServer::openLocalSession(std::function<void(const SM_MESSAGE&)> receive) {
     SessionId id = m_nextSession++;
-    std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+    std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
     {
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         m_local[id] = std::move(receive);
     }
     m_lobby.connected(id, Clock::now(), true);
@@ -490,14 +498,14 @@ SessionId VersusServer::openLocalSession(std::function<void(const SM_MESSAGE&)> 
 }
 
 void VersusServer::localRequest(SessionId session, const CM_MESSAGE& request) {
-    std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+    std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
     m_lobby.received(session, request, Clock::now());
 }
 
 void VersusServer::closeLocalSession(SessionId session) {
-    std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+    std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
     m_lobby.disconnected(session, Clock::now());
-    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
     m_local.erase(session);
 }
 
@@ -510,7 +518,7 @@ void VersusServer::drain(std::function<void()> done) {
         m_heartbeatTimer.cancel();
         {
             // Players seated by another server: tell it they are gone, and close.
-            std::lock_guard<std::mutex> lock(m_sessionsMutex);
+            std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
             for (auto& [session, node] : m_routed) {
                 if (m_pLink) m_pLink->send(node, RedisLink::GONE, session, std::string());
                 auto found = m_sessions.find(session);
@@ -520,7 +528,7 @@ void VersusServer::drain(std::function<void()> done) {
             m_handingOver.clear();
         }
         {
-            std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+            std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
             m_onDrained = std::move(done);
             m_lobby.shutdown(Clock::now());
         }
@@ -531,9 +539,9 @@ void VersusServer::drain(std::function<void()> done) {
 void VersusServer::checkDrained() {
     std::function<void()> done;
     {
-        std::lock_guard<std::mutex> lobby(m_lobbyMutex);
+        std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
         if (!m_bDraining || !m_onDrained) return;
-        std::lock_guard<std::mutex> lock(m_sessionsMutex);
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         if (!m_sessions.empty()) return;
         done = std::move(m_onDrained);
         m_onDrained = nullptr;
@@ -542,7 +550,7 @@ void VersusServer::checkDrained() {
 }
 
 LobbyFigures VersusServer::lobbyFigures() {
-    std::lock_guard<std::mutex> lock(m_lobbyMutex);
+    std::lock_guard<std::shared_mutex> lock(m_lobbyMutex);
     return m_lobby.figures();
 }
 

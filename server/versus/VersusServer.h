@@ -6,8 +6,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <boost/asio.hpp>
 
@@ -58,6 +60,11 @@ public:
     void setPracticeRivals(PracticeRivals* rivals) { m_pRivals = rivals; }
     // Shares matchmaking with other servers; call before start(). Not owned.
     void setLink(RedisLink* link) { m_pLink = link; }
+    // Spreads the connections over these contexts, in turn, instead of the server's own; call
+    // before start(). They must outlive the server's connections and be running.
+    void setSessionContexts(std::vector<boost::asio::io_context*> contexts) {
+        m_sessionContexts = std::move(contexts);
+    }
     // Lets an in-process session (a practice rival) speak to the lobby as a client would.
     SessionId openLocalSession(std::function<void(const SM_MESSAGE&)> receive);
     void localRequest(SessionId session, const CM_MESSAGE& request);
@@ -91,15 +98,19 @@ private:
     void checkDrained();
 
     boost::asio::io_context& m_io;
+    std::vector<boost::asio::io_context*> m_sessionContexts;
+    size_t m_nextContext = 0;  // accept chain only
     VersusServerOptions m_options;
     boost::asio::ip::tcp::acceptor m_acceptor;
     boost::asio::steady_timer m_timer;
     uint16_t m_port = 0;
 
-    // Lock order: m_lobbyMutex before m_sessionsMutex, never the other way round.
-    std::mutex m_lobbyMutex;
+    // Lock order: m_lobbyMutex before m_sessionsMutex, never the other way round. Both are
+    // shared only where a score or attack passes between the players of a running match (the
+    // lobby's relayInMatch() and the send it makes), so matches relay on every io thread at once.
+    std::shared_mutex m_lobbyMutex;
     VersusLobby m_lobby;
-    std::mutex m_sessionsMutex;
+    std::shared_mutex m_sessionsMutex;
     std::unordered_map<SessionId, std::shared_ptr<VersusSession>> m_sessions;
     std::unordered_map<SessionId, std::function<void(const SM_MESSAGE&)>> m_local;
     std::atomic<SessionId> m_nextSession{1};

@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <thread>
+
 #include "PracticeRivalPool.h"
 #include "RedisLink.h"
 #include "VersusServer.h"
@@ -37,6 +39,10 @@ VersusService::VersusService(boost::asio::io_context& io, const Options& options
     o.lobby.matchLength = std::chrono::seconds(options.matchSeconds);
     o.lobby.practiceAfter = std::chrono::seconds(options.practiceAfter);
     m_server = std::make_unique<versus::VersusServer>(io, o);
+    int threads =
+        options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
+    m_sessionPool = std::make_unique<IoPool>(threads);
+    m_server->setSessionContexts(m_sessionPool->contexts());
     if (!options.redisUrl.empty()) {
         m_link = std::make_unique<versus::RedisLink>(options.redisUrl);
         m_server->setLink(m_link.get());
@@ -58,6 +64,11 @@ VersusService::VersusService(boost::asio::io_context& io, const Options& options
 VersusService::~VersusService() {
     // Its receiver hands messages to the server: it stops first.
     if (m_link) m_link->stop();
+    // No connection's handler may run while the server goes; the sessions the contexts still
+    // hold go with them, after the server.
+    m_sessionPool->stop();
+    m_rivals.reset();
+    m_server.reset();
 }
 
 bool VersusService::start() {
@@ -67,6 +78,7 @@ bool VersusService::start() {
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
+    m_sessionPool->start();
     std::string error;
     if (!m_server->start(&error)) {
         logf("versus: %s", error.c_str());

@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include "server/common/IoPool.h"
 #include "server/common/Metrics.h"
 #include "server/common/Options.h"
 #include "server/common/Service.h"
@@ -33,6 +34,8 @@ private:
 
     boost::asio::io_context& m_io;
     const Options& m_options;
+    // The connections' own threads; declared before the server, so destroyed after it.
+    std::unique_ptr<IoPool> m_sessionPool;
     std::unique_ptr<versus::RedisLink> m_link;
     std::unique_ptr<versus::VersusServer> m_server;
     std::unique_ptr<versus::PracticeRivalPool> m_rivals;

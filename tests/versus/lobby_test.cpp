@@ -1,5 +1,7 @@
 // The match logic on its own: the game's automatic chain, the match clock, relays, refusals,
 // kicks and the practice rival's cue.
+#include <functional>
+
 #include "FrameCodec.h"
 #include "lobby_fixture.h"
 
@@ -518,6 +520,144 @@ TEST_F(LobbyTest, WithNobodyWaitingHereAPlayerMayBeSeatedByAnotherServer) {
     send(2, ENTER_TABLE);
     EXPECT_EQ(last(2, ENTER_TABLE).opresult(), SUCCESS);
     EXPECT_EQ(output.handedOn.size(), 1u);
+}
+
+// The in-match relay that runs under a shared lock must answer exactly as the full path does.
+TEST_F(LobbyTest, TheInMatchRelayPassesWhatTheFullPathWould) {
+    startMatch(1, 2);
+    CM_MESSAGE score = request(1, SEND_POINT);
+    score.set_point(40);
+    CM_MESSAGE attack = request(1, USE_PROP);
+    attack.set_data(5);
+    for (const CM_MESSAGE& m : {score, attack}) {
+        send(1, m);
+        auto full = drain(2);
+        ASSERT_TRUE(lobby.relayInMatch(1, m, now));
+        auto fast = drain(2);
+        ASSERT_EQ(full.size(), 1u);
+        ASSERT_EQ(fast.size(), 1u);
+        EXPECT_EQ(fast[0].SerializeAsString(), full[0].SerializeAsString());
+        EXPECT_TRUE(drain(1).empty());
+    }
+    // Relaying counts as being heard from, and the relayed score is what the match's end reports.
+    for (int t = 10; t <= 120; t += 10) {
+        now = at(t);
+        score.set_point(t);
+        ASSERT_TRUE(lobby.relayInMatch(1, score, now));
+        send(2, PING);
+        lobby.tick(now);
+    }
+    EXPECT_TRUE(output.closed.empty());
+    now = at(122);
+    lobby.tick(now);
+    ASSERT_EQ(lobby.figures().matchesRunning, 0u);
+    std::vector<int> reported;
+    for (const SM_MESSAGE& m : drain(2))
+        if (m.opcode() == FIGHT_COMPLETE && m.client().id() == idOf(1)) reported.push_back(m.point());
+    EXPECT_EQ(reported, std::vector<int>{120});
+}
+
+TEST_F(LobbyTest, TheInMatchRelayLeavesEverythingElseToTheFullPath) {
+    struct Case {
+        const char* what;
+        SessionId from;
+        std::function<void(CM_MESSAGE&)> change;
+    };
+    std::vector<Case> cases = {
+        {"a ping", 1, [](CM_MESSAGE& m) { m.set_opcode(PING); }},
+        {"a renamed player", 1, [](CM_MESSAGE& m) { m.mutable_client()->set_name("New name"); }},
+        {"a new level", 1, [](CM_MESSAGE& m) { m.mutable_client()->set_level(7); }},
+        {"another player's id", 1, [](CM_MESSAGE& m) { m.mutable_client()->set_id(idOf(2)); }},
+        {"a negative score", 1, [](CM_MESSAGE& m) { m.set_point(-1); }},
+        {"no score", 1, [](CM_MESSAGE& m) { m.clear_point(); }},
+        {"an unknown prop", 1,
+         [](CM_MESSAGE& m) {
+             m.set_opcode(USE_PROP);
+             m.set_data(3);
+         }},
+        {"another version", 1, [](CM_MESSAGE& m) { m.set_apiverison("9.9.9"); }},
+        {"a player not yet playing", 3, [](CM_MESSAGE&) {}},
+        {"a stranger", 9, [](CM_MESSAGE&) {}},
+    };
+    startMatch(1, 2);
+    join(3);
+    drain(3);
+    for (const Case& c : cases) {
+        CM_MESSAGE m = request(c.from, SEND_POINT);
+        m.set_point(10);
+        c.change(m);
+        EXPECT_FALSE(lobby.relayInMatch(c.from, m, now)) << c.what;
+        for (SessionId s : {1, 2, 3}) EXPECT_TRUE(drain(s).empty()) << c.what << ", session " << s;
+    }
+    // The full path still takes the rename, after which the relay does.
+    CM_MESSAGE renamed = request(1, SEND_POINT);
+    renamed.set_point(10);
+    renamed.mutable_client()->set_name("New name");
+    send(1, renamed);
+    EXPECT_EQ(last(2, SEND_POINT).client().name(), "New name");
+    EXPECT_TRUE(lobby.relayInMatch(1, renamed, now));
+}
+
+TEST_F(LobbyTest, APracticeMatchAlwaysTakesTheFullPath) {
+    join(1);
+    lobby.connected(2, now, true);
+    CM_MESSAGE room = request(2, ENTER_ROOM);
+    send(2, room);
+    CM_MESSAGE seat = request(2, ENTER_TABLE);
+    seat.mutable_room()->set_id(1);
+    seat.mutable_table()->set_id(last(1, ENTER_TABLE).table().id());
+    send(2, seat);
+    sendState(1, READY);
+    sendState(2, READY);
+    ASSERT_EQ(lobby.figures().matchesRunning, 1u);
+    for (SessionId s : {1, 2}) {
+        CM_MESSAGE m = request(s, SEND_POINT);
+        m.set_point(5);
+        EXPECT_FALSE(lobby.relayInMatch(s, m, now));
+    }
+}
+
+// The clock looks again only once the earliest last word is old enough; a player who arrived
+// after that look, then fell silent, must still be found.
+TEST_F(LobbyTest, SilenceIsFoundForPlayersWhoCameAfterTheClocksLastLook) {
+    join(1);
+    now = at(10);
+    join(2);
+    for (double t : {5.0, 10.0, 14.0}) {
+        now = at(t);
+        send(1, PING);
+        lobby.tick(now);
+    }
+    for (double t : {16.0, 24.9}) {
+        now = at(t);
+        send(1, PING);
+        lobby.tick(now);
+        EXPECT_TRUE(output.closed.empty()) << t;
+    }
+    now = at(25.1);
+    lobby.tick(now);
+    EXPECT_EQ(output.closed, (std::set<SessionId>{2}));
+}
+
+TEST_F(LobbyTest, AMatchRestartedAfterAForfeitRunsItsWholeLength) {
+    startMatch(1, 2);
+    now = at(30);
+    lobby.disconnected(1, now);
+    join(3);
+    sendState(2, READY);
+    sendState(3, READY);
+    ASSERT_EQ(lobby.figures().matchesRunning, 1u);
+    drain(2);
+    // When the first match would have ended: the second runs on.
+    now = at(123);
+    send(2, PING);
+    send(3, PING);
+    lobby.tick(now);
+    EXPECT_EQ(lobby.figures().matchesRunning, 1u);
+    now = at(30 + 122);
+    lobby.tick(now);
+    EXPECT_EQ(lobby.figures().matchesRunning, 0u);
+    EXPECT_EQ(last(2, GAME_FINISH).opresult(), FAIL);
 }
 
 }  // namespace

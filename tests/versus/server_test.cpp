@@ -2,7 +2,10 @@
 // streams beside a running match, and the drain.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <future>
+#include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -23,6 +26,7 @@ protected:
         options.lobby.practiceAfter = std::chrono::milliseconds(0);
         options.tick = std::chrono::milliseconds(20);
         server = std::make_unique<VersusServer>(io, options);
+        configure(*server);
         std::string error;
         ASSERT_TRUE(server->start(&error)) << error;
         for (int i = 0; i < 2; ++i) threads.emplace_back([this] { io.run(); });
@@ -32,6 +36,7 @@ protected:
         if (server) server->drain([] {});
         for (auto& t : threads) t.join();
     }
+    virtual void configure(VersusServer&) {}
 
     // Seats two clients together and starts their match.
     void startMatch(TestClient& a, TestClient& b, size_t chunk = 0) {
@@ -150,6 +155,73 @@ TEST_F(VersusServerTest, DrainEndsTheMatchTellsTheClientsAndCloses) {
         EXPECT_TRUE(c->closedByServer());
     }
     EXPECT_EQ(drained.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+}
+
+// The connections spread over io_contexts of their own, one thread each, as mossbell-server
+// runs them: scores relayed between players on different threads, every match at once.
+class VersusServerSpreadTest : public VersusServerTest {
+protected:
+    void configure(VersusServer& s) override {
+        std::vector<boost::asio::io_context*> spread;
+        for (auto& context : contexts) {
+            guards.emplace_back(boost::asio::make_work_guard(context));
+            spread.push_back(&context);
+            contextThreads.emplace_back([&context] { context.run(); });
+        }
+        s.setSessionContexts(spread);
+    }
+    void TearDown() override {
+        VersusServerTest::TearDown();
+        guards.clear();
+        for (auto& t : contextThreads) t.join();
+    }
+
+    std::array<boost::asio::io_context, 3> contexts;
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guards;
+    std::vector<std::thread> contextThreads;
+};
+
+TEST_F(VersusServerSpreadTest, ManyMatchesRelayAtOnceInOrder) {
+    constexpr int PAIRS = 6, SCORES = 300;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < 2 * PAIRS; ++i)
+        clients.push_back(std::make_unique<TestClient>("mossbell_" + std::to_string(i), server->port()));
+    for (int p = 0; p < PAIRS; ++p) startMatch(*clients[2 * p], *clients[2 * p + 1]);
+
+    // Every player sends its scores while reading its rival's, all twelve at once.
+    std::vector<std::future<std::vector<int>>> heard;
+    for (int i = 0; i < 2 * PAIRS; ++i) {
+        heard.push_back(std::async(std::launch::async, [&, i] {
+            TestClient& me = *clients[i];
+            int base = 1000 * (i + 1);
+            for (int n = 1; n <= SCORES; ++n) me.send(points(me, base + n));
+            std::vector<int> got;
+            while (got.size() < SCORES) {
+                auto m = me.await(SEND_POINT);
+                if (!m) break;
+                got.push_back(m->point());
+            }
+            return got;
+        }));
+    }
+    for (int i = 0; i < 2 * PAIRS; ++i) {
+        int rival = i % 2 == 0 ? i + 1 : i - 1;
+        std::vector<int> expected;
+        for (int n = 1; n <= SCORES; ++n) expected.push_back(1000 * (rival + 1) + n);
+        EXPECT_EQ(heard[i].get(), expected) << "player " << i;
+    }
+    // Each match ends with both last scores, however the relays were spread.
+    for (int i = 0; i < 2 * PAIRS; ++i) {
+        std::map<std::string, int> finals;
+        for (int k = 0; k < 2; ++k) {
+            auto score = clients[i]->await(FIGHT_COMPLETE);
+            ASSERT_TRUE(score) << "player " << i;
+            finals[score->client().id()] = score->point();
+        }
+        int rival = i % 2 == 0 ? i + 1 : i - 1;
+        EXPECT_EQ(finals[clients[i]->id], 1000 * (i + 1) + SCORES);
+        EXPECT_EQ(finals[clients[rival]->id], 1000 * (rival + 1) + SCORES);
+    }
 }
 
 }  // namespace
