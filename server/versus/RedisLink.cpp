@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <cstdarg>
+#include <cstdio>
 #include <random>
 
 namespace versus {
@@ -10,6 +11,10 @@ namespace versus {
 namespace {
 
 constexpr int NODE_TTL_SECONDS = 10;
+// Commands run under the lobby's lock now and then: a Redis that is gone must cost little.
+constexpr timeval COMMAND_TIMEOUT{1, 0};
+constexpr timeval RECONNECT_TIMEOUT{0, 200000};
+constexpr auto RECONNECT_EVERY = std::chrono::seconds(1);
 
 std::string waitingKey(int room) { return "mossbell:versus:waiting:" + std::to_string(room); }
 std::string nodeKey(const std::string& node) { return "mossbell:versus:node:" + node; }
@@ -60,53 +65,102 @@ bool RedisLink::start(std::function<void(Envelope)> onEnvelope, std::string* err
         *error = "--redis-url wants redis://host[:port]";
         return false;
     }
+    // At start a Redis that is not there is an error, not something to wait for.
     timeval timeout{5, 0};
     m_command = redisConnectWithTimeout(m_host.c_str(), m_port, timeout);
-    m_subscriber = redisConnectWithTimeout(m_host.c_str(), m_port, timeout);
-    for (redisContext* c : {m_command, m_subscriber})
-        if (!c || c->err) {
-            *error =
-                "redis " + m_host + ":" + std::to_string(m_port) + ": " + (c ? c->errstr : "out of memory");
-            return false;
-        }
-    redisSetTimeout(m_command, timeout);
-    redisReply* reply =
-        static_cast<redisReply*>(redisCommand(m_subscriber, "SUBSCRIBE %s", inbox(m_node).c_str()));
-    bool subscribed = reply && reply->type == REDIS_REPLY_ARRAY;
-    if (reply) freeReplyObject(reply);
-    if (!subscribed) {
-        *error = "redis: SUBSCRIBE failed";
+    if (!m_command || m_command->err) {
+        *error = "redis " + m_host + ":" + std::to_string(m_port) + ": " +
+                 (m_command ? m_command->errstr : "out of memory");
         return false;
     }
+    redisSetTimeout(m_command, COMMAND_TIMEOUT);
+    ++m_connections;
+    m_subscriber = subscribe(error);
+    if (!m_subscriber) return false;
     m_onEnvelope = std::move(onEnvelope);
     heartbeat();
     m_receiver = std::thread([this] { receiveLoop(); });
     return true;
 }
 
+redisContext* RedisLink::subscribe(std::string* error) {
+    timeval timeout{1, 0};
+    redisContext* c = redisConnectWithTimeout(m_host.c_str(), m_port, timeout);
+    if (!c || c->err) {
+        *error = "redis " + m_host + ":" + std::to_string(m_port) + ": " + (c ? c->errstr : "out of memory");
+        if (c) redisFree(c);
+        return nullptr;
+    }
+    redisReply* reply = static_cast<redisReply*>(redisCommand(c, "SUBSCRIBE %s", inbox(m_node).c_str()));
+    bool subscribed = reply && reply->type == REDIS_REPLY_ARRAY;
+    if (reply) freeReplyObject(reply);
+    if (!subscribed) {
+        *error = "redis: SUBSCRIBE failed";
+        redisFree(c);
+        return nullptr;
+    }
+    return c;
+}
+
+void RedisLink::log(const std::string& line) {
+    if (m_log) m_log(line);
+}
+
 void RedisLink::stop() {
     if (m_bStopping.exchange(true)) return;
-    // Wakes the receiver out of its blocking read.
-    if (m_subscriber && m_subscriber->fd >= 0) ::shutdown(m_subscriber->fd, SHUT_RDWR);
+    {
+        // Wakes the receiver out of its blocking read.
+        std::lock_guard<std::mutex> lock(m_subscriberMutex);
+        if (m_subscriber && m_subscriber->fd >= 0) ::shutdown(m_subscriber->fd, SHUT_RDWR);
+    }
     if (m_receiver.joinable()) m_receiver.join();
-    if (m_command) {
-        std::lock_guard<std::mutex> lock(m_commandMutex);
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    if (m_command && !m_command->err) {
         redisReply* r = static_cast<redisReply*>(
             redisCommand(m_command, "DEL %s %s", nodeKey(m_node).c_str(), presenceKey(m_node).c_str()));
         if (r) freeReplyObject(r);
         r = static_cast<redisReply*>(redisCommand(m_command, "SREM %s %s", NODES_KEY, m_node.c_str()));
         if (r) freeReplyObject(r);
+    }
+    if (m_command) {
         redisFree(m_command);
         m_command = nullptr;
     }
+    std::lock_guard<std::mutex> subscriber(m_subscriberMutex);
     if (m_subscriber) {
         redisFree(m_subscriber);
         m_subscriber = nullptr;
     }
 }
 
+bool RedisLink::commandLink() {
+    if (m_command && !m_command->err) return true;
+    auto now = std::chrono::steady_clock::now();
+    if (m_command) {
+        // A context that failed stays failed: it goes, and a new one is tried when due.
+        if (!m_bCommandLost) log(std::string("redis: link lost (") + m_command->errstr + "); trying again");
+        m_bCommandLost = true;
+        redisFree(m_command);
+        m_command = nullptr;
+        m_nextConnect = now;
+    }
+    if (m_bStopping || now < m_nextConnect) return false;
+    m_nextConnect = now + RECONNECT_EVERY;
+    redisContext* c = redisConnectWithTimeout(m_host.c_str(), m_port, RECONNECT_TIMEOUT);
+    if (!c || c->err) {
+        if (c) redisFree(c);
+        return false;
+    }
+    redisSetTimeout(c, COMMAND_TIMEOUT);
+    m_command = c;
+    m_bCommandLost = false;
+    ++m_connections;
+    log("redis: link made again");
+    return true;
+}
+
 redisReply* RedisLink::command(const char* format, ...) {
-    if (!m_command) return nullptr;
+    if (!commandLink()) return nullptr;
     va_list args;
     va_start(args, format);
     void* reply = redisvCommand(m_command, format, args);
@@ -244,8 +298,35 @@ std::optional<RedisLink::Login> RedisLink::claimLogin(const std::string& id, uin
 
 void RedisLink::receiveLoop() {
     while (!m_bStopping) {
+        redisContext* subscriber;
+        {
+            std::lock_guard<std::mutex> lock(m_subscriberMutex);
+            subscriber = m_subscriber;
+        }
+        if (!subscriber) {
+            std::string error;
+            subscriber = subscribe(&error);
+            if (!subscriber) {
+                // Again in a second; stop() is heard within a twentieth of it.
+                for (int i = 0; i < 20 && !m_bStopping; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            std::lock_guard<std::mutex> lock(m_subscriberMutex);
+            m_subscriber = subscriber;
+            // stop() may have looked while there was none to wake.
+            if (m_bStopping) break;
+        }
         void* raw = nullptr;
-        if (redisGetReply(m_subscriber, &raw) != REDIS_OK || !raw) break;
+        if (redisGetReply(subscriber, &raw) != REDIS_OK || !raw) {
+            if (m_bStopping) break;
+            // Messages published meanwhile are lost, as they are to any late subscriber; the
+            // servers' own time-outs cover a hand-over that goes unanswered.
+            std::lock_guard<std::mutex> lock(m_subscriberMutex);
+            redisFree(m_subscriber);
+            m_subscriber = nullptr;
+            continue;
+        }
         redisReply* reply = static_cast<redisReply*>(raw);
         // ["message", channel, packet]
         if (reply->type == REDIS_REPLY_ARRAY && reply->elements == 3 &&

@@ -1,10 +1,13 @@
 #pragma once
 // Matchmaking and relaying between several versus servers through one Redis: each server
 // lists its lone waiting players per room, takes a waiting player from another live server
-// when it has none of its own, and exchanges the routed players' messages over pub/sub.
+// when it has none of its own, and exchanges the routed players' messages over pub/sub. A lost
+// connection is made again: commands fail fast meanwhile (nothing waits on a dead Redis) and
+// are tried again at most once a second; the subscription is renewed by the receiving thread.
 #include <hiredis/hiredis.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -46,6 +49,11 @@ public:
     bool start(std::function<void(Envelope)> onEnvelope, std::string* error);
     void stop();
     const std::string& node() const { return m_node; }
+    // Where the link says it was lost or made again; unset: silent. Call before start().
+    void setLog(std::function<void(const std::string&)> log) { m_log = std::move(log); }
+    // How many times the command link has been made: a change means Redis may have forgotten
+    // what this server put there (its waiting tables).
+    uint64_t connections() const { return m_connections.load(); }
 
     // Says this server is alive; the mark expires unless renewed (every few seconds).
     void heartbeat();
@@ -76,17 +84,27 @@ public:
 
 private:
     redisReply* command(const char* format, ...);
+    // Under m_commandMutex: a working command link, connecting again when one is due.
+    bool commandLink();
+    // Connects and subscribes to our inbox; null with `error` filled when it cannot.
+    redisContext* subscribe(std::string* error);
     void receiveLoop();
+    void log(const std::string& line);
 
     std::string m_url, m_host;
     int m_port = 6379;
     std::string m_node;
     std::mutex m_commandMutex;
     redisContext* m_command = nullptr;
+    std::chrono::steady_clock::time_point m_nextConnect{};  // under m_commandMutex
+    bool m_bCommandLost = false;                            // said so in the log; under m_commandMutex
+    std::atomic<uint64_t> m_connections{0};
+    std::mutex m_subscriberMutex;  // the pointer; the receiver alone reads through it
     redisContext* m_subscriber = nullptr;
     std::thread m_receiver;
     std::atomic<bool> m_bStopping{false};
     std::function<void(Envelope)> m_onEnvelope;
+    std::function<void(const std::string&)> m_log;
 };
 
 }  // namespace versus

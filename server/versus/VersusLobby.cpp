@@ -451,6 +451,15 @@ void VersusLobby::updateWaiting(MatchTable& table) {
     m_output.tableWaiting(table.room, table.id, alone);
 }
 
+std::vector<std::pair<int, int>> VersusLobby::advertisedTables() const {
+    std::vector<std::pair<int, int>> tables;
+    for (int id : m_loneTables) {
+        const MatchTable& table = m_tables.at(id);
+        if (table.advertised) tables.emplace_back(table.room, table.id);
+    }
+    return tables;
+}
+
 bool VersusLobby::seated(SessionId session) const {
     auto it = m_players.find(session);
     return it != m_players.end() && it->second.table != 0;

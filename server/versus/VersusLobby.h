@@ -78,6 +78,8 @@ public:
     bool kickLoggedElsewhere(SessionId session, const std::string& id, Clock::time_point now);
     // The one player waiting alone at a table (not a practice rival), or 0.
     SessionId loneAt(int table) const;
+    // The tables last told to the output as having one person waiting alone, as (room, table).
+    std::vector<std::pair<int, int>> advertisedTables() const;
     // Lets that player go without a word, to be seated by another server: their record and room.
     bool release(SessionId session, Client* record, int* room);
     const LobbySettings& settings() const { return m_settings; }

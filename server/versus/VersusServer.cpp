@@ -362,6 +362,20 @@ void VersusServer::onlineElsewhere(size_t limit, std::vector<Client>* clients, u
 
 void VersusServer::linkHousekeeping() {
     m_pLink->heartbeat();
+    uint64_t connections = m_pLink->connections();
+    if (connections != m_linkConnections) {
+        // A Redis that came back may have lost our waiting tables: listed again (once each).
+        bool again = m_linkConnections != 0;
+        m_linkConnections = connections;
+        if (again) {
+            // Under the lobby's lock, as the lobby's own notices are: none slips in between.
+            std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+            for (const auto& [room, table] : m_lobby.advertisedTables()) {
+                m_pLink->advertise(room, table, false);
+                m_pLink->advertise(room, table, true);
+            }
+        }
+    }
     SM_MESSAGE mine;
     mine.set_opcode(GET_ONLINE_COUNT);
     mine.set_opresult(SUCCESS);

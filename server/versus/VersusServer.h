@@ -123,6 +123,7 @@ private:
         SessionId theirs;
     };
     RedisLink* m_pLink = nullptr;
+    uint64_t m_linkConnections = 0;  // the link's count when last looked at; link strand only
     boost::asio::strand<boost::asio::io_context::executor_type> m_linkStrand;
     boost::asio::steady_timer m_heartbeatTimer;
     std::unordered_map<SessionId, std::string> m_routed;

@@ -45,6 +45,7 @@ VersusService::VersusService(boost::asio::io_context& io, const Options& options
     m_server->setSessionContexts(m_sessionPool->contexts());
     if (!options.redisUrl.empty()) {
         m_link = std::make_unique<versus::RedisLink>(options.redisUrl);
+        m_link->setLog([](const std::string& line) { logf("versus: %s", line.c_str()); });
         m_server->setLink(m_link.get());
     }
     versus::PracticeRivalSettings rival;

@@ -15,11 +15,11 @@
 
 namespace versus {
 
-RedisServer::RedisServer() {
+RedisServer::RedisServer(uint16_t at) {
     char dir[] = "/tmp/mossbell-redis-XXXXXX";
     if (!::mkdtemp(dir)) return;
     m_dir = dir;
-    port = freePort();
+    port = at ? at : freePort();
     std::string program = "/usr/bin/redis-server";
     if (::access(program.c_str(), X_OK) != 0) {
         problem = "redis-server is not installed";

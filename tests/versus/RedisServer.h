@@ -9,7 +9,8 @@ namespace versus {
 
 class RedisServer {
 public:
-    RedisServer();
+    // On `port` when given (a restart where the last one ran), else on a free one.
+    explicit RedisServer(uint16_t port = 0);
     ~RedisServer();
     std::string url() const { return "redis://127.0.0.1:" + std::to_string(port); }
 

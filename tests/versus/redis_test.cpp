@@ -2,6 +2,9 @@
 // started on a private port for the test; skipped with a message when it cannot start.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+
 #include "RedisServer.h"
 #include "ServerProcess.h"
 #include "TestClient.h"
@@ -81,6 +84,43 @@ TEST(VersusRedis, APlayerWhoLeavesOnTheOtherServerIsReportedGone) {
     auto left = a.await(LEAVE_TABLE);
     ASSERT_TRUE(left);
     EXPECT_EQ(left->client().id(), "mossbell_2");
+}
+
+// Redis restarted empty: both servers make their links again, list again who waits, and match
+// across once more; while it is away each server still matches its own players.
+TEST(VersusRedis, AfterRedisRestartsTheServersMatchAcrossAgain) {
+    auto redis = std::make_unique<RedisServer>();
+    if (!redis->ready) GTEST_SKIP() << redis->problem;
+    const uint16_t port = redis->port;
+    ServerProcess one({"--redis-url", redis->url(), "--practice-after", "0"});
+    ServerProcess two({"--redis-url", redis->url(), "--practice-after", "0"});
+    ASSERT_TRUE(one.started() && two.started());
+    TestClient a("mossbell_1", one.versusPort());
+    ASSERT_TRUE(a.joinTable());
+
+    redis.reset();
+    TestClient c("mossbell_3", two.versusPort()), d("mossbell_4", two.versusPort());
+    ASSERT_TRUE(c.joinTable());
+    auto pair = d.joinTable();
+    ASSERT_TRUE(pair) << two.log();
+    EXPECT_EQ(pair->table().clients_size(), 2);
+
+    redis = std::make_unique<RedisServer>(port);
+    ASSERT_TRUE(redis->ready) << redis->problem;
+    TestClient b("mossbell_2", two.versusPort());
+    ASSERT_TRUE(b.joinTable());
+    // Whichever server seats them, a hears of a table with both.
+    bool met = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!met && std::chrono::steady_clock::now() < deadline) {
+        auto seen = a.await(ENTER_TABLE, std::chrono::seconds(1));
+        if (seen && seen->table().clients_size() == 2)
+            met = seen->table().clients(0).id() == "mossbell_2" ||
+                  seen->table().clients(1).id() == "mossbell_2";
+    }
+    EXPECT_TRUE(met) << one.log() << two.log();
+    EXPECT_NE(one.log().find("redis: link lost"), std::string::npos) << one.log();
+    EXPECT_NE(one.log().find("redis: link made again"), std::string::npos) << one.log();
 }
 
 }  // namespace
