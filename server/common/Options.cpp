@@ -58,7 +58,8 @@ const char* usageText() {
            "                         connections close after S seconds (default 10)\n"
            "  --drain-seconds S      on SIGTERM or SIGINT, wait at most S seconds for requests\n"
            "                         in flight (default 10)\n"
-           "  --threads N            io threads (default: one per core)\n"
+           "  --threads N            io threads (default: one per core); the versus\n"
+           "                         connections get as many again, one event loop each\n"
            "  --help                 show this text and exit\n"
            "\n"
            "Every request is logged as one line on standard error.\n";

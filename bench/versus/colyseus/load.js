@@ -1,10 +1,12 @@
 // The versus benchmark's load against the Colyseus peer: --matches rooms of two, each player
 // sends its score --rate times a second once its room is full, and the rival measures how
 // many arrive per second and how long each took (the same figures versus_load prints).
-//   node load.js PORT MATCHES SECONDS RATE
+//   node load.js PORT MATCHES SECONDS RATE [GO_FILE]
 const { Client } = require("colyseus.js");
 
-const [port, matches, seconds, rate] = process.argv.slice(2).map(Number);
+const [port, matches, seconds, rate] = process.argv.slice(2, 6).map(Number);
+// With several load processes: each measures once this file exists, so their windows agree.
+const goFile = process.argv[6];
 const endpoint = `ws://127.0.0.1:${port}`;
 let relayed = 0;
 let started = 0;
@@ -14,7 +16,16 @@ const sent = new Map(); // player id -> send times by seq (ring)
 
 async function player(index) {
   const client = new Client(endpoint);
-  const room = await client.joinOrCreate("relay");
+  // Several load processes join at once; the matchmaker may drop a request under that burst.
+  let room;
+  for (let attempt = 1; !room; attempt++) {
+    try {
+      room = await client.joinOrCreate("relay");
+    } catch (e) {
+      if (attempt >= 20) throw e;
+      await new Promise((r) => setTimeout(r, 100 * attempt));
+    }
+  }
   const id = `p${index}`;
   const ring = new Array(4096);
   sent.set(id, ring);
@@ -47,6 +58,7 @@ async function player(index) {
   const wait = (ms) => new Promise((r) => setTimeout(r, ms));
   for (let i = 0; i < 600 && started < 2 * matches; i++) await wait(100);
   console.log(`connections ${rooms.length}, players in a match ${started} of ${2 * matches}`);
+  if (goFile) while (!require("fs").existsSync(goFile)) await wait(50);
   await wait(1000);
   const before = relayed;
   measuring = true;
