@@ -172,8 +172,12 @@ protected:
     }
     void TearDown() override {
         VersusServerTest::TearDown();
+        // The sessions' strands belong to these contexts: their threads stop, then the server
+        // and its sessions go while the contexts still stand.
         guards.clear();
+        for (auto& context : contexts) context.stop();
         for (auto& t : contextThreads) t.join();
+        server.reset();
     }
 
     std::array<boost::asio::io_context, 3> contexts;
