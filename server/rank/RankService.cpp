@@ -1,9 +1,13 @@
 #include "server/rank/RankService.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -26,6 +30,31 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 class RankSession;
+
+namespace {
+
+// Descriptors kept free beside the connections: the store reconnecting or opening its journal
+// files, the log, the sanitizers' own checks. Without them a full house of idle connections
+// would break every request of the connections already in.
+constexpr size_t SPARE_DESCRIPTORS = 16;
+
+// How many connections fit in what this process may still open, less the spare ones.
+size_t connectionLimit() {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<size_t>::max();
+    size_t open = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (const dirent* e = ::readdir(dir))
+            if (e->d_name[0] != '.') ++open;
+        ::closedir(dir);
+        --open;  // the directory's own descriptor
+    }
+    size_t left = files.rlim_cur > open ? static_cast<size_t>(files.rlim_cur) - open : 0;
+    return left > SPARE_DESCRIPTORS + 1 ? left - SPARE_DESCRIPTORS : 1;
+}
+
+}  // namespace
 
 struct RankService::Core {
     Core(asio::io_context& io, const Options& o, MetricsRegistry& metrics, std::unique_ptr<RankStore> s)
@@ -52,13 +81,17 @@ struct RankService::Core {
     // drain began is answered with Connection: close even before drainIdle() reaches its session.
     std::atomic<bool> stopping{false};
 
+    size_t maxSessions = std::numeric_limits<size_t>::max();  // set by start()
+    std::chrono::steady_clock::time_point fullLogged;         // on the acceptor's strand
+
     std::mutex mutex;  // guards the fields below
     std::unordered_map<RankSession*, std::weak_ptr<RankSession>> sessions;
     bool draining = false;
+    bool full = false;  // accepting stopped at maxSessions; the next session to end resumes it
     std::function<void()> drained;
 
     void accept(const std::shared_ptr<Core>& self);
-    void sessionEnded(RankSession* s);
+    void sessionEnded(RankSession* s, const std::shared_ptr<Core>& self);
 };
 
 class RankSession : public std::enable_shared_from_this<RankSession> {
@@ -72,7 +105,7 @@ public:
     }
     ~RankSession() {
         m_core->connections.add(-1);
-        m_core->sessionEnded(this);
+        m_core->sessionEnded(this, m_core);
     }
 
     void run() {
@@ -238,16 +271,32 @@ void RankService::Core::accept(const std::shared_ptr<Core>& self) {
         if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
         if (!ec) {
             auto session = std::make_shared<RankSession>(std::move(socket), self);
-            bool refused;
+            bool refused, full = false;
+            size_t open = 0;
             {
                 std::lock_guard<std::mutex> lock(self->mutex);
                 refused = self->draining;
-                if (!refused) self->sessions.emplace(session.get(), session);
+                if (!refused) {
+                    self->sessions.emplace(session.get(), session);
+                    open = self->sessions.size();
+                    full = self->full = open >= self->maxSessions;
+                }
             }
             if (!refused) session->run();
+            if (full) {
+                // Further connections wait in the listen queue, not in a descriptor of ours.
+                auto now = std::chrono::steady_clock::now();
+                if (now - self->fullLogged >= std::chrono::seconds(1)) {
+                    self->fullLogged = now;
+                    logf(
+                        "rank: %zu connections open, all the descriptor limit leaves room for; new ones wait",
+                        open);
+                }
+                return;
+            }
         } else {
-            // Out of file descriptors, most likely: the error would come back at once, so wait
-            // a moment (connections time out meanwhile) instead of spinning on it.
+            // Out of file descriptors, most likely, taken by something besides our connections:
+            // the error would come back at once, so wait a moment instead of spinning on it.
             logf("rank: accept failed: %s; retrying in 100 ms", ec.message().c_str());
             self->acceptRetry.expires_after(std::chrono::milliseconds(100));
             self->acceptRetry.async_wait([self](beast::error_code e) {
@@ -259,13 +308,22 @@ void RankService::Core::accept(const std::shared_ptr<Core>& self) {
     });
 }
 
-void RankService::Core::sessionEnded(RankSession* s) {
+void RankService::Core::sessionEnded(RankSession* s, const std::shared_ptr<Core>& self) {
     std::function<void()> done;
+    bool resume = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         sessions.erase(s);
         if (draining && sessions.empty() && drained) done = std::move(drained);
+        if (full && !draining && sessions.size() < maxSessions) {
+            full = false;
+            resume = true;
+        }
     }
+    if (resume)
+        asio::post(acceptor.get_executor(), [self] {
+            if (self->acceptor.is_open()) self->accept(self);
+        });
     if (done) done();
 }
 
@@ -296,6 +354,7 @@ bool RankService::start() {
              m_core->options.rankPort, ec.message().c_str());
         return false;
     }
+    m_core->maxSessions = connectionLimit();
     logf("rank: listening on %s:%u (store: %s)", m_core->options.bindAddress.c_str(), port(),
          m_core->store->kind());
     m_core->accept(m_core);

@@ -112,6 +112,20 @@ std::string PostgresServer::createDatabase(const std::string& name) {
     return base + " dbname=" + name;
 }
 
+int PostgresServer::dropConnections(const std::string& url) {
+    PGconn* c = PQconnectdb(url.c_str());
+    int ended = -1;
+    if (PQstatus(c) == CONNECTION_OK) {
+        PGresult* r = PQexec(c,
+                             "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                             "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) ended = std::atoi(PQgetvalue(r, 0, 0));
+        PQclear(r);
+    }
+    PQfinish(c);
+    return ended;
+}
+
 PostgresServer* PostgresServer::shared(std::string& why) {
     static std::unique_ptr<PostgresServer> server;
     static std::string reason;

@@ -19,6 +19,9 @@ public:
 
     // Creates a new empty database and returns its libpq connection string.
     std::string createDatabase(const std::string& name);
+    // Ends every other session on the database at `url`, as a database restart would; the
+    // number ended, or -1 when the query fails.
+    int dropConnections(const std::string& url);
 
     // One cluster shared by a whole test program, started on first use; null (with the reason
     // in `why`) when it cannot start.

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -41,6 +43,23 @@ bool eventually(F f, double seconds = 30) {
     return f();
 }
 
+// One keep-alive GET on a connection we hold; the status, or 0 when no whole answer came.
+int statusOn(RawConnection& c, const std::string& target) {
+    if (!c.send("GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n")) return 0;
+    std::string head;
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        std::string more = c.read(1, 10);
+        if (more.empty()) return 0;
+        head += more;
+    }
+    int status = 0, length = 0;
+    if (std::sscanf(head.c_str(), "HTTP/1.1 %d", &status) != 1) return 0;
+    auto at = head.find("Content-Length: ");
+    if (at != std::string::npos) length = std::atoi(head.c_str() + at + 16);
+    if (c.read(static_cast<size_t>(length), 10).size() != static_cast<size_t>(length)) return 0;
+    return status;
+}
+
 }  // namespace
 
 class RankServiceTest : public StoreTest {
@@ -49,6 +68,13 @@ protected:
         StoreTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         m_store.reset();  // the server opens its own
+    }
+    // Breaks the server's connections to the store, so its next call must reconnect. SQLite
+    // has no connection to lose.
+    void dropStoreConnections() {
+        if (m_pg) {
+            ASSERT_GT(m_pg->dropConnections(m_url), 0);
+        }
     }
     bool startServer(ServerProcess& server, int& port, std::vector<std::string> extra = {}) {
         port = freeLoopbackPort();
@@ -291,16 +317,22 @@ TEST_P(RankServiceTest, RunningOutOfFileDescriptorsOnlyDelaysNewConnections) {
     ServerProcess server;
     server.setMaxFiles(48);
     int port;
-    ASSERT_TRUE(startServer(server, port, {"--request-timeout", "2"})) << server.log();
+    // The first connection is held open while the rest wait: no timeout may close it meanwhile.
+    ASSERT_TRUE(startServer(server, port, {"--request-timeout", "60"})) << server.log();
     {
         std::vector<std::unique_ptr<RawConnection>> hog;
         for (int i = 0; i < 80; ++i) hog.push_back(std::make_unique<RawConnection>(port));
-        // The ones beyond the limit wait in the listen queue until descriptors come back.
-        ASSERT_TRUE(eventually([&] { return server.log().find("accept failed") != std::string::npos; }))
+        // The ones beyond what the limit allows wait in the listen queue until connections close.
+        ASSERT_TRUE(eventually([&] { return server.log().find("new ones wait") != std::string::npos; }))
             << server.log();
+        // Descriptors are left for the store: a connection already in still gets its answer, even
+        // when the store has to reconnect first (and the sanitizers still have room to work).
+        dropStoreConnections();
+        EXPECT_TRUE(eventually([&] { return statusOn(*hog[0], "/healthz") == 200; }, 10)) << server.log();
     }
     EXPECT_TRUE(eventually([&] { return httpCall(port, "GET", "/healthz").status == 200; })) << server.log();
-    // It waited between tries instead of spinning on the error.
+    // Where accept did fail (something else took the descriptors), it waited between tries
+    // instead of spinning on the error.
     std::string log = server.log();
     size_t failures = 0;
     for (size_t at = log.find("accept failed"); at != std::string::npos;
