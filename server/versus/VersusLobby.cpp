@@ -114,6 +114,7 @@ bool VersusLobby::login(Player& player, const Client& client) {
         }
         player.id = id;
         m_byId[id] = player.session;
+        if (!player.practice) m_listed.emplace(player.session, &player);
         if (!player.practice) m_output.loggedIn(player.session, id);
     } else if (player.id != id) {
         // A connection speaks for one player only.
@@ -273,6 +274,7 @@ void VersusLobby::enterTable(Player& player, const CM_MESSAGE& request, Clock::t
         if (m_output.seatElsewhere(player.session, player.room, record)) {
             // Another server seats them; from now on it answers this player.
             m_byId.erase(player.id);
+            m_listed.erase(player.session);
             m_players.erase(player.session);
             return;
         }
@@ -472,17 +474,10 @@ void VersusLobby::markRemote(SessionId session) {
 
 void VersusLobby::online(size_t limit, SM_MESSAGE* out) const {
     // Listed in the order they came, the longest here first.
-    std::vector<const Player*> listed;
-    for (const auto& [id, other] : m_players)
-        if (!other.practice && !other.id.empty()) listed.push_back(&other);
-    uint64_t people = listed.size();
-    auto first = [](const Player* a, const Player* b) { return a->session < b->session; };
-    size_t shown = std::min(limit, listed.size());
-    std::partial_sort(listed.begin(), listed.begin() + static_cast<std::ptrdiff_t>(shown), listed.end(),
-                      first);
-    listed.resize(shown);
+    uint64_t people = m_listed.size();
     size_t bytes = out->ByteSizeLong() + 16;
-    for (const Player* other : listed) {
+    for (const auto& [session, other] : m_listed) {
+        if (out->clients_size() >= static_cast<int>(limit)) break;
         Client entry;
         fillClient(*other, &entry);
         // Long ids and names could push a thousand entries past what a frame may hold.
@@ -519,6 +514,7 @@ bool VersusLobby::release(SessionId session, Client* record, int* room) {
     m_tables.erase(table.id);
     auto byId = m_byId.find(player->id);
     if (byId != m_byId.end() && byId->second == session) m_byId.erase(byId);
+    m_listed.erase(session);
     m_players.erase(session);
     return true;
 }
@@ -579,6 +575,7 @@ void VersusLobby::remove(SessionId session, Clock::time_point now) {
     if (player->table) unseat(*player, LEAVE_TABLE, now);
     auto byId = m_byId.find(player->id);
     if (byId != m_byId.end() && byId->second == session) m_byId.erase(byId);
+    m_listed.erase(session);
     m_players.erase(session);
 }
 

@@ -167,6 +167,9 @@ private:
     LobbySettings m_settings;
     LobbyOutput& m_output;
     std::unordered_map<SessionId, Player> m_players;
+    // The players the online list shows (named, not practice rivals), in order of arrival: the
+    // list takes its first thousand without sorting everyone.
+    std::map<SessionId, const Player*> m_listed;
     std::unordered_map<std::string, SessionId> m_byId;
     std::map<int, MatchTable> m_tables;
     // The clocks look only at what may be due: tables with one seat taken (by id, so the oldest

@@ -414,6 +414,16 @@ TEST_F(LobbyTest, TheOnlineListStopsAtAThousand) {
     SM_MESSAGE got = last(1005, GET_ONLINE_COUNT);
     EXPECT_EQ(got.clients_size(), 1000);
     EXPECT_EQ(got.peoplecount(), 1005);
+    // Those who leave leave the list; the rest keep their order of arrival.
+    lobby.disconnected(1, now);
+    lobby.disconnected(500, now);
+    send(1005, GET_ONLINE_COUNT);
+    got = last(1005, GET_ONLINE_COUNT);
+    ASSERT_EQ(got.clients_size(), 1000);
+    EXPECT_EQ(got.peoplecount(), 1003);
+    EXPECT_EQ(got.clients(0).id(), idOf(2));
+    EXPECT_EQ(got.clients(498).id(), idOf(501));
+    EXPECT_EQ(got.clients(999).id(), idOf(1002));
 }
 
 TEST_F(LobbyTest, ListsOfLongRecordsStillFitInOneFrame) {
