@@ -530,10 +530,14 @@ TEST_P(DamagedFileTest, StartsNewRecordAndKeepsTheBytesAside) {
     // Emptied, with the damaged bytes kept aside; a second start keeps them too.
     EXPECT_TRUE(exists(path()));
     EXPECT_EQ(readRaw(path()), "");
-    if (!GetParam().bytes.empty()) EXPECT_EQ(readRaw(path() + ".damaged"), GetParam().bytes);
+    if (!GetParam().bytes.empty()) {
+        EXPECT_EQ(readRaw(path() + ".damaged"), GetParam().bytes);
+    }
     gd = reload();
     expectDefaults(gd);
-    if (!GetParam().bytes.empty()) EXPECT_EQ(readRaw(path() + ".damaged"), GetParam().bytes);
+    if (!GetParam().bytes.empty()) {
+        EXPECT_EQ(readRaw(path() + ".damaged"), GetParam().bytes);
+    }
 
     // The first save after a change writes a complete file again.
     gd->addCoin(300);

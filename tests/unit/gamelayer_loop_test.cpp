@@ -30,10 +30,14 @@ TEST_F(BoardTest, ANewGameStartsWithThreeRisingRows) {
     EXPECT_EQ(m_layer->m_iRiseRows, 1);
     // Levels 1 to 5 start with four animals.
     for (int i = 0; i < CGameLayer::CELLS; ++i)
-        if (m_layer->m_ppBoard[i]) EXPECT_LT(m_layer->m_ppBoard[i]->getType(), 4);
+        if (m_layer->m_ppBoard[i]) {
+            EXPECT_LT(m_layer->m_ppBoard[i]->getType(), 4);
+        }
     stepFor(0.4f);
     for (int i = 0; i < CGameLayer::CELLS; ++i)
-        if (m_layer->m_ppBoard[i]) EXPECT_NE(m_layer->m_ppBoard[i]->getStatus(), CPanda::STATUS_RISE);
+        if (m_layer->m_ppBoard[i]) {
+            EXPECT_NE(m_layer->m_ppBoard[i]->getStatus(), CPanda::STATUS_RISE);
+        }
     // The level banner comes in at the start of every classic game.
     EXPECT_EQ(bannersOn(m_layer), 1);
     stepFor(2.1f);

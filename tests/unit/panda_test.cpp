@@ -417,7 +417,9 @@ TEST_F(PandaTest, AFirePieceTravelsDownItsColumnBurningWhatItPasses) {
         burnt1 |= below1->getStatus() == CPanda::STATUS_BURN && below1->getScore() == 200;
         burnt2 |= below2->getStatus() == CPanda::STATUS_BURN && below2->getScore() == 200;
         burntBeside |= beside->getStatus() != CPanda::STATUS_NORMAL;
-        if (fire->getParent()) EXPECT_EQ(m_layer->m_iBlockCount, 1);
+        if (fire->getParent()) {
+            EXPECT_EQ(m_layer->m_iBlockCount, 1);
+        }
     }
     EXPECT_EQ(fire->getParent(), nullptr);
     EXPECT_LE(fire->getPositionY(), m_layer->m_fOriginY + 10 * CConstants::SCALE_Y);

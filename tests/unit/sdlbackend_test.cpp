@@ -412,7 +412,9 @@ TEST(LetterboxScenery, IsDecodedOnlyWhereAWindowShowsIt) {
         EXPECT_EQ(device->liveTextures(), before + (c.shown ? 1 : 0)) << c.w << "x" << c.h;
         Image img;
         ASSERT_TRUE(device->readPixels(img));
-        if (c.shown) EXPECT_EQ(img.pixel(2, c.h / 2)[1], 255);
+        if (c.shown) {
+            EXPECT_EQ(img.pixel(2, c.h / 2)[1], 255);
+        }
         Director::destroyInstance();
     }
 }

@@ -82,7 +82,9 @@ TEST_P(BreakLines, SplitsAsExpected) {
     EXPECT_EQ(lines, c.lines);
     if (c.width > 0)
         for (const auto& l : lines)
-            if (l.size() > 1) EXPECT_LE(cells(l), c.width) << "line too wide";
+            if (l.size() > 1) {
+                EXPECT_LE(cells(l), c.width) << "line too wide";
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(
