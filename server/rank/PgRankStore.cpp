@@ -167,23 +167,28 @@ PGconn* PgRankStore::acquire() {
     PGconn* c = m_free.back();
     m_free.pop_back();
     lock.unlock();
-    if (PQstatus(c) != CONNECTION_OK) {
-        // A reset connection has lost its prepared statements: prepare them again.
-        PQreset(c);
-        bool ok = PQstatus(c) == CONNECTION_OK;
-        for (const Statement& s : STATEMENTS) {
-            if (!ok) break;
-            Result r(PQprepare(c, s.name, s.sql, s.params, nullptr));
-            ok = r.ok(PGRES_COMMAND_OK);
-        }
-        if (!ok) {
-            logf("rank store (postgresql): reconnect failed: %s", oneLine(PQerrorMessage(c)).c_str());
-            release(c);
-            return nullptr;
-        }
-        logf("rank store (postgresql): reconnected");
+    if (PQstatus(c) != CONNECTION_OK && !revive(c)) {
+        release(c);
+        return nullptr;
     }
     return c;
+}
+
+bool PgRankStore::revive(PGconn* c) {
+    // A reset connection has lost its prepared statements: prepare them again.
+    PQreset(c);
+    bool ok = PQstatus(c) == CONNECTION_OK;
+    for (const Statement& s : STATEMENTS) {
+        if (!ok) break;
+        Result r(PQprepare(c, s.name, s.sql, s.params, nullptr));
+        ok = r.ok(PGRES_COMMAND_OK);
+    }
+    if (!ok) {
+        logf("rank store (postgresql): reconnect failed: %s", oneLine(PQerrorMessage(c)).c_str());
+        return false;
+    }
+    logf("rank store (postgresql): reconnected");
+    return true;
 }
 
 void PgRankStore::release(PGconn* conn) {
@@ -194,71 +199,76 @@ void PgRankStore::release(PGconn* conn) {
     m_cv.notify_one();
 }
 
-std::optional<PostResult> PgRankStore::postScore(const std::string& game, const std::string& player,
-                                                 int64_t score) {
+template <class Op>
+auto PgRankStore::withConnection(Op op) -> decltype(op(nullptr)) {
     PGconn* c = acquire();
     if (!c) return std::nullopt;
-    std::string scoreText = std::to_string(score);
-    const char* upsertParams[] = {game.c_str(), player.c_str(), scoreText.c_str()};
-    const int lengths[] = {static_cast<int>(game.size()), static_cast<int>(player.size()),
-                           static_cast<int>(scoreText.size())};
-    std::optional<PostResult> out;
-    {
-        Result r(PQexecPrepared(c, "upsert", 3, upsertParams, lengths, nullptr, 0));
-        if (!r.ok(PGRES_COMMAND_OK)) {
-            logf("rank store (postgresql): upsert: %s", oneLine(PQerrorMessage(c)).c_str());
-            release(c);
-            return std::nullopt;
-        }
-        out.emplace();
-        out->improved = std::atoi(PQcmdTuples(r.r)) > 0;
-    }
-    Result r(PQexecPrepared(c, "rank", 2, upsertParams, lengths, nullptr, 0));
-    if (!r.ok(PGRES_TUPLES_OK) || PQntuples(r.r) != 1) {
-        logf("rank store (postgresql): rank: %s", oneLine(PQerrorMessage(c)).c_str());
-        release(c);
-        return std::nullopt;
-    }
-    out->best = std::strtoll(PQgetvalue(r.r, 0, 0), nullptr, 10);
-    out->rank = std::strtoll(PQgetvalue(r.r, 0, 1), nullptr, 10);
+    auto out = op(c);
+    // Only a lost connection is worth a second try on the same, revived, connection: any other
+    // connection of the pool may have been lost with it.
+    if (!out && PQstatus(c) != CONNECTION_OK && revive(c)) out = op(c);
     release(c);
     return out;
+}
+
+std::optional<PostResult> PgRankStore::postScore(const std::string& game, const std::string& player,
+                                                 int64_t score) {
+    std::string scoreText = std::to_string(score);
+    const char* params[] = {game.c_str(), player.c_str(), scoreText.c_str()};
+    const int lengths[] = {static_cast<int>(game.size()), static_cast<int>(player.size()),
+                           static_cast<int>(scoreText.size())};
+    // Repeating the upsert is harmless: a best score is only ever raised, so a second try
+    // sets the same one.
+    return withConnection([&](PGconn* c) -> std::optional<PostResult> {
+        PostResult out;
+        {
+            Result r(PQexecPrepared(c, "upsert", 3, params, lengths, nullptr, 0));
+            if (!r.ok(PGRES_COMMAND_OK)) {
+                logf("rank store (postgresql): upsert: %s", oneLine(PQerrorMessage(c)).c_str());
+                return std::nullopt;
+            }
+            out.improved = std::atoi(PQcmdTuples(r.r)) > 0;
+        }
+        Result r(PQexecPrepared(c, "rank", 2, params, lengths, nullptr, 0));
+        if (!r.ok(PGRES_TUPLES_OK) || PQntuples(r.r) != 1) {
+            logf("rank store (postgresql): rank: %s", oneLine(PQerrorMessage(c)).c_str());
+            return std::nullopt;
+        }
+        out.best = std::strtoll(PQgetvalue(r.r, 0, 0), nullptr, 10);
+        out.rank = std::strtoll(PQgetvalue(r.r, 0, 1), nullptr, 10);
+        return out;
+    });
 }
 
 std::optional<std::vector<RankEntry>> PgRankStore::top(const std::string& game, int limit) {
-    PGconn* c = acquire();
-    if (!c) return std::nullopt;
     std::string limitText = std::to_string(limit);
     const char* params[] = {game.c_str(), limitText.c_str()};
-    Result r(PQexecPrepared(c, "top", 2, params, nullptr, nullptr, 0));
-    if (!r.ok(PGRES_TUPLES_OK)) {
-        logf("rank store (postgresql): top: %s", oneLine(PQerrorMessage(c)).c_str());
-        release(c);
-        return std::nullopt;
-    }
-    std::vector<RankEntry> out;
-    int n = PQntuples(r.r);
-    out.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        out.push_back(
-            RankEntry{std::string(PQgetvalue(r.r, i, 0), static_cast<size_t>(PQgetlength(r.r, i, 0))),
-                      std::strtoll(PQgetvalue(r.r, i, 1), nullptr, 10)});
-    release(c);
-    return out;
+    return withConnection([&](PGconn* c) -> std::optional<std::vector<RankEntry>> {
+        Result r(PQexecPrepared(c, "top", 2, params, nullptr, nullptr, 0));
+        if (!r.ok(PGRES_TUPLES_OK)) {
+            logf("rank store (postgresql): top: %s", oneLine(PQerrorMessage(c)).c_str());
+            return std::nullopt;
+        }
+        std::vector<RankEntry> out;
+        int n = PQntuples(r.r);
+        out.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            out.push_back(
+                RankEntry{std::string(PQgetvalue(r.r, i, 0), static_cast<size_t>(PQgetlength(r.r, i, 0))),
+                          std::strtoll(PQgetvalue(r.r, i, 1), nullptr, 10)});
+        return out;
+    });
 }
 
 std::optional<uint64_t> PgRankStore::changeMark() {
-    PGconn* c = acquire();
-    if (!c) return std::nullopt;
-    Result r(PQexecPrepared(c, "mark", 0, nullptr, nullptr, nullptr, 0));
-    if (!r.ok(PGRES_TUPLES_OK) || PQntuples(r.r) != 1) {
-        logf("rank store (postgresql): mark: %s", oneLine(PQerrorMessage(c)).c_str());
-        release(c);
-        return std::nullopt;
-    }
-    uint64_t v = std::strtoull(PQgetvalue(r.r, 0, 0), nullptr, 10);
-    release(c);
-    return v;
+    return withConnection([&](PGconn* c) -> std::optional<uint64_t> {
+        Result r(PQexecPrepared(c, "mark", 0, nullptr, nullptr, nullptr, 0));
+        if (!r.ok(PGRES_TUPLES_OK) || PQntuples(r.r) != 1) {
+            logf("rank store (postgresql): mark: %s", oneLine(PQerrorMessage(c)).c_str());
+            return std::nullopt;
+        }
+        return std::strtoull(PQgetvalue(r.r, 0, 0), nullptr, 10);
+    });
 }
 
 }  // namespace mossbell::server

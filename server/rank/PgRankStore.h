@@ -30,6 +30,13 @@ private:
     // Borrows a connection, reconnecting a broken one; null when the database is unreachable.
     PGconn* acquire();
     void release(PGconn* conn);
+    // Reconnects a broken connection and prepares the statements again; false when it cannot.
+    bool revive(PGconn* conn);
+    // Runs `op` on a borrowed connection. When it fails because the connection was lost (the
+    // database restarted or ended the session), runs it once more after reconnecting, so a
+    // restart costs a player nothing; every call here may be repeated without harm.
+    template <class Op>
+    auto withConnection(Op op) -> decltype(op(nullptr));
 
     std::string m_url;
     std::mutex m_mutex;

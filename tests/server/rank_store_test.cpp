@@ -133,3 +133,42 @@ TEST_P(RankStoreTest, ConcurrentPostsLoseNothing) {
 }
 
 INSTANTIATE_FOR_EVERY_STORE(RankStoreTest);
+
+// A database restart ends every session of the pool at once; the next calls reconnect and
+// answer as if nothing had happened, rather than failing once per lost connection.
+class LostDatabaseSessionTest : public RankStoreTest {
+protected:
+    void endStoreSessions() { ASSERT_GT(m_pg->dropConnections(m_url), 0); }
+};
+
+TEST_P(LostDatabaseSessionTest, EveryCallAnswersOnItsFirstTryAfterTheSessionsEnd) {
+    post("ann", 100);
+    endStoreSessions();
+    PostResult r = post("bob", 200);
+    EXPECT_TRUE(r.improved);
+    EXPECT_EQ(r.rank, 1);
+    endStoreSessions();
+    EXPECT_EQ(names(top()), (std::vector<std::string>{"bob", "ann"}));
+    endStoreSessions();
+    EXPECT_TRUE(m_store->changeMark().has_value());
+}
+
+TEST_P(LostDatabaseSessionTest, ConcurrentCallsAllAnswerWhenEveryPooledSessionWasLost) {
+    // More callers than pooled connections, so every connection is revived under contention.
+    constexpr int THREADS = 8;
+    for (int round = 0; round < 3; ++round) {
+        endStoreSessions();
+        std::atomic<int> failures{0};
+        std::vector<std::thread> pool;
+        for (int t = 0; t < THREADS; ++t)
+            pool.emplace_back([&, t] {
+                if (!m_store->postScore("mossbell", "p" + std::to_string(t), round * 10 + t)) ++failures;
+            });
+        for (auto& th : pool) th.join();
+        EXPECT_EQ(failures.load(), 0) << "round " << round;
+    }
+    EXPECT_EQ(top().size(), static_cast<size_t>(THREADS));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, LostDatabaseSessionTest, ::testing::Values("postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
