@@ -179,16 +179,17 @@ TEST_P(RankServiceTest, KeptAliveListRequestsShareTheCachedAnswerAndFollowChange
     EXPECT_EQ(last.substr(last.size() - body.size()), body);
 
     // A post between two requests of a kept-alive connection shows in the second answer.
+    // The first answer is read before the post, which could otherwise be served first.
     RawConnection again(port);
     ASSERT_TRUE(again.send(get + "\r\n"));
+    std::string first = again.read(kept.size(), 30);
+    EXPECT_EQ(first, kept);
     ASSERT_EQ(httpCall(port, "POST", UPLOAD, postBody("bob", 20)).status, 200);
     ASSERT_TRUE(again.send(get + "Connection: close\r\n\r\n"));
-    std::string both = again.readAll(30);
-    EXPECT_EQ(both.rfind(kept, 0), 0u) << both;
-    EXPECT_NE(
-        both.find("{\"username\":\"bob\",\"socre\":20},{\"username\":\"ann\",\"socre\":10}", kept.size()),
-        std::string::npos)
-        << both;
+    std::string second = again.readAll(30);
+    EXPECT_NE(second.find("{\"username\":\"bob\",\"socre\":20},{\"username\":\"ann\",\"socre\":10}"),
+              std::string::npos)
+        << second;
     EXPECT_EQ(server.stop(SIGTERM), 0);
 }
 
