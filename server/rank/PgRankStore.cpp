@@ -71,6 +71,18 @@ std::string oneLine(const char* msg) {
     return s;
 }
 
+// Prepares every statement on `c`; false, naming the statement in `error`, when one fails.
+bool prepareAll(PGconn* c, std::string& error) {
+    for (const Statement& s : STATEMENTS) {
+        Result r(PQprepare(c, s.name, s.sql, s.params, nullptr));
+        if (!r.ok(PGRES_COMMAND_OK)) {
+            error = std::string("cannot prepare ") + s.name + ": " + oneLine(PQerrorMessage(c));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool migrate(PGconn* c, std::string& error) {
     auto run = [&](const char* sql) {
         Result r(PQexec(c, sql));
@@ -150,13 +162,9 @@ PGconn* PgRankStore::connect(std::string& error) {
         return nullptr;
     }
     PQsetNoticeProcessor(c, dropNotice, nullptr);
-    for (const Statement& s : STATEMENTS) {
-        Result r(PQprepare(c, s.name, s.sql, s.params, nullptr));
-        if (!r.ok(PGRES_COMMAND_OK)) {
-            error = std::string("cannot prepare ") + s.name + ": " + oneLine(PQerrorMessage(c));
-            PQfinish(c);
-            return nullptr;
-        }
+    if (!prepareAll(c, error)) {
+        PQfinish(c);
+        return nullptr;
     }
     return c;
 }
@@ -177,14 +185,13 @@ PGconn* PgRankStore::acquire() {
 bool PgRankStore::revive(PGconn* c) {
     // A reset connection has lost its prepared statements: prepare them again.
     PQreset(c);
-    bool ok = PQstatus(c) == CONNECTION_OK;
-    for (const Statement& s : STATEMENTS) {
-        if (!ok) break;
-        Result r(PQprepare(c, s.name, s.sql, s.params, nullptr));
-        ok = r.ok(PGRES_COMMAND_OK);
-    }
-    if (!ok) {
-        logf("rank store (postgresql): reconnect failed: %s", oneLine(PQerrorMessage(c)).c_str());
+    std::string error;
+    if (PQstatus(c) != CONNECTION_OK)
+        error = oneLine(PQerrorMessage(c));
+    else
+        prepareAll(c, error);
+    if (!error.empty()) {
+        logf("rank store (postgresql): reconnect failed: %s", error.c_str());
         return false;
     }
     logf("rank store (postgresql): reconnected");

@@ -41,6 +41,14 @@ protected:
             m_dir + "/" + mossbell::server::SqliteRankStore::FILE_NAME, m_error);
     }
 
+    // Ends the store's sessions on the database, as a database restart would, so its next call
+    // must reconnect. SQLite has no connection to lose.
+    void dropStoreConnections() {
+        if (m_pg) {
+            ASSERT_GT(m_pg->dropConnections(m_url), 0);
+        }
+    }
+
     // The server flags that select this store.
     std::vector<std::string> storeArgs() const {
         if (GetParam() == "postgresql") return {"--database-url", m_url};

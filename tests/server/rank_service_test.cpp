@@ -69,13 +69,6 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         m_store.reset();  // the server opens its own
     }
-    // Breaks the server's connections to the store, so its next call must reconnect. SQLite
-    // has no connection to lose.
-    void dropStoreConnections() {
-        if (m_pg) {
-            ASSERT_GT(m_pg->dropConnections(m_url), 0);
-        }
-    }
     bool startServer(ServerProcess& server, int& port, std::vector<std::string> extra = {}) {
         port = freeLoopbackPort();
         std::vector<std::string> args = {"--rank-port",   std::to_string(port),

@@ -136,20 +136,17 @@ INSTANTIATE_FOR_EVERY_STORE(RankStoreTest);
 
 // A database restart ends every session of the pool at once; the next calls reconnect and
 // answer as if nothing had happened, rather than failing once per lost connection.
-class LostDatabaseSessionTest : public RankStoreTest {
-protected:
-    void endStoreSessions() { ASSERT_GT(m_pg->dropConnections(m_url), 0); }
-};
+class LostDatabaseSessionTest : public RankStoreTest {};
 
 TEST_P(LostDatabaseSessionTest, EveryCallAnswersOnItsFirstTryAfterTheSessionsEnd) {
     post("ann", 100);
-    endStoreSessions();
+    dropStoreConnections();
     PostResult r = post("bob", 200);
     EXPECT_TRUE(r.improved);
     EXPECT_EQ(r.rank, 1);
-    endStoreSessions();
+    dropStoreConnections();
     EXPECT_EQ(names(top()), (std::vector<std::string>{"bob", "ann"}));
-    endStoreSessions();
+    dropStoreConnections();
     EXPECT_TRUE(m_store->changeMark().has_value());
 }
 
@@ -157,7 +154,7 @@ TEST_P(LostDatabaseSessionTest, ConcurrentCallsAllAnswerWhenEveryPooledSessionWa
     // More callers than pooled connections, so every connection is revived under contention.
     constexpr int THREADS = 8;
     for (int round = 0; round < 3; ++round) {
-        endStoreSessions();
+        dropStoreConnections();
         std::atomic<int> failures{0};
         std::vector<std::thread> pool;
         for (int t = 0; t < THREADS; ++t)
