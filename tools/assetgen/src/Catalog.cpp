@@ -119,6 +119,10 @@ std::vector<FrameSpec> commonFrames() {
         f.push_back(frame(std::string("lock_1_break") + parts[q] + ".png", kPiece / 2, kPiece / 2,
                           [q](cairo_t* cr, double w, double h) { fx::lockPiece(cr, w, h, q % 2, q / 2); }));
     f.push_back(frame("bone.png", kPiece, kPiece, fx::bone));
+    // The clear's pop and the held piece's shadow (the game's own effects, beside the named art).
+    f.push_back(frame("pop_ring.png", 96, 96, fx::popRing));
+    f.push_back(frame("pop_dot.png", 20, 20, fx::popDot));
+    f.push_back(frame("lift_shadow.png", kPiece + 12, kPiece + 12, fx::liftShadow));
     // The bars span the board (469 x 603) with a little overshoot.
     f.push_back(frame("lightning_h.png", 520, 60,
                       [](cairo_t* cr, double w, double h) { fx::lightningBar(cr, w, h, true); }));

@@ -545,4 +545,46 @@ void bone(cairo_t* cr, double w, double h) {
     }
 }
 
+void popRing(cairo_t* cr, double w, double h) {
+    double cx = w / 2, cy = h / 2, R = std::min(w, h) / 2;
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, R * 0.55, cx, cy, R * 0.98);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0.55, 1, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgba(p, 0.7, 1, 1, 1, 0.85);
+    cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 1, 0);
+    cairo_set_source(cr, p);
+    circle(cr, cx, cy, R * 0.98);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+void popDot(cairo_t* cr, double w, double h) {
+    double cx = w / 2, cy = h / 2, R = std::min(w, h) / 2;
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, R * 0.98);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgba(p, 0.55, 1, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgba(p, 0.7, 1, 1, 1, 0.5);
+    cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 1, 0);
+    cairo_set_source(cr, p);
+    circle(cr, cx, cy, R * 0.98);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+void liftShadow(cairo_t* cr, double w, double h) {
+    double cx = w / 2, cy = h / 2;
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, w * 0.48, h * 0.44);
+    cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+    cairo_pattern_add_color_stop_rgba(p, 0, 0.12, 0.08, 0.03, 0.42);
+    cairo_pattern_add_color_stop_rgba(p, 0.6, 0.12, 0.08, 0.03, 0.3);
+    cairo_pattern_add_color_stop_rgba(p, 1, 0.12, 0.08, 0.03, 0);
+    cairo_set_source(cr, p);
+    cairo_arc(cr, 0, 0, 1, 0, kTau);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
+}
+
 }  // namespace assetgen::art::fx
