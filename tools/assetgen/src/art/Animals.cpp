@@ -136,7 +136,7 @@ void panda(cairo_t* cr, const Look& l, Mood m) {
 }
 
 void monkey(cairo_t* cr, const Look& l, Mood m) {
-    for (double ex : {12.0, 88.0}) {
+    for (double ex : {14.0, 86.0}) {
         circle(cr, ex, 56, 13);
         furFill(cr, l, 43, 69);
         circle(cr, ex, 56, 7.5);
@@ -266,7 +266,7 @@ void bird(cairo_t* cr, const Look& l, Mood m) {
 void rabbit(cairo_t* cr, const Look& l, Mood m) {
     for (int s : {-1, 1}) {
         cairo_save(cr);
-        cairo_translate(cr, 50 + s * 13, 24);
+        cairo_translate(cr, 50 + s * 13, 29);
         cairo_rotate(cr, s * 0.14);
         ellipse(cr, 0, -3, 9, 24);
         furFill(cr, l, -27, 21);
@@ -349,6 +349,10 @@ void drawAnimal(cairo_t* cr, Animal a, Mood m, double x, double y, double size) 
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, size / 100.0, size / 100.0);
+    // Ears, wings and smoke stay a little inside the box, so no frame cuts them off.
+    cairo_translate(cr, 50, 50);
+    cairo_scale(cr, 0.95, 0.95);
+    cairo_translate(cr, -50, -50);
     Look l = lookOf(a);
     cairo_push_group(cr);
     // Soft contact shadow under every head keeps them sitting on the board.
@@ -380,8 +384,8 @@ void drawAnimal(cairo_t* cr, Animal a, Mood m, double x, double y, double size) 
         Rng rng(int(a) + 7);
         for (int i = 0; i < 3; ++i) {
             double sx = 30 + i * 20 + rng.range(-3, 3);
-            cairo_move_to(cr, sx, 20);
-            cairo_curve_to(cr, sx - 7, 13, sx + 7, 8, sx, 1);
+            cairo_move_to(cr, sx, 22);
+            cairo_curve_to(cr, sx - 7, 15, sx + 7, 10, sx, 4);
             stroke(cr, Color(0.55, 0.55, 0.58, 0.8), 3.4);
         }
         // Eye positions per animal, so the dizzy eyes land on the real ones.
