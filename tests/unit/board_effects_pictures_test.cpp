@@ -205,6 +205,37 @@ TEST_F(BoardEffectsTest, AHeldPieceThatBurnsSettlesToo) {
     cat->release();
 }
 
+TEST_F(BoardEffectsTest, EveryAnimalReadsInEveryState) {
+    // Columns: the seven animals; rows 3 to 8: plain, locked, light, fire, lightning, black hole.
+    const int variants[] = {CPanda::VARIANT_NONE, CPanda::VARIANT_LOCK,      CPanda::VARIANT_LIGHT,
+                            CPanda::VARIANT_FIRE, CPanda::VARIANT_LIGHTNING, CPanda::VARIANT_BLACKHOLE};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < CGameLayer::COLUMNS; ++c) place(3 + r, c, c, variants[r]);
+    // The board holds still (no group is searched) while the overlays play.
+    m_layer->m_iSuspend = 1;
+    stepFor(0.3f);
+    const bamboo::Image board = grab("every_state");
+    // The middle of every face shows through its state's marks as it does on the plain piece.
+    auto faceDifference = [&](int row, int column) {
+        const bamboo::Vec2 at = m_layer->cellCenter(row, column), plain = m_layer->cellCenter(3, column);
+        const int half = static_cast<int>(0.2f * cell());
+        double d = 0;
+        int n = 0;
+        for (int dy = -half; dy <= half; ++dy)
+            for (int dx = -half; dx <= half; ++dx) {
+                const uint8_t* p = board.pixel(frameX(at.x) + dx, frameY(at.y) + dy);
+                const uint8_t* q = board.pixel(frameX(plain.x) + dx, frameY(plain.y) + dy);
+                d += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]);
+                ++n;
+            }
+        return d / n;
+    };
+    for (int r = 1; r < 6; ++r)
+        for (int c = 0; c < CGameLayer::COLUMNS; ++c)
+            EXPECT_LT(faceDifference(3 + r, c), 12.0)
+                << "row " << 3 + r << ", animal " << c << ": the face is covered";
+}
+
 TEST_F(BoardEffectsTest, NeitherEffectDrawsFromTheBoardsRandomNumbers) {
     setBoard(
         {".......", ".......", ".......", ".......", ".......", ".......", ".......", ".......", "..c.b.."});
