@@ -153,11 +153,20 @@ std::vector<FrameSpec> commonFrames() {
         });
         std::string propName = std::string(name) == "storm" ? "strom" : name;
         addPair(f, "props_" + propName, 104, 108, [icn](cairo_t* cr, double w, double h, bool picked) {
-            tileButton(cr, w, h, picked ? Color::hex(0xffa53a) : pal::bamboo, picked,
-                       [icn](cairo_t* c, double cx, double cy, double bw, double) {
+            // Picked reads as chosen, not as pressed or disabled: a bright golden rim and face
+            // glow round the full-strength icon.
+            tileButton(cr, w, h, picked ? Color::hex(0xffb02e) : pal::bamboo, false,
+                       [icn, picked](cairo_t* c, double cx, double cy, double bw, double bh) {
+                           if (picked) {
+                               roundRect(c, cx - bw / 2, cy - bh / 2, bw, bh, 11);
+                               rgrad(c, cx, cy, bw * 0.7, Color::hex(0xfff3b0, 0.95), Color::hex(0xffd34d, 0.6));
+                               cairo_fill(c);
+                           }
                            icon(c, icn, cx, cy, bw * 0.86);
                        });
             if (picked) {
+                roundRect(cr, 1.5, 1.5, w - 3, h - 3 - 4, 18);
+                stroke(cr, Color::hex(0xffe066), 3);
                 // A picked prop also carries a tick, so the state never rests on colour alone.
                 circle(cr, w - 22, 24, 15);
                 fillStroke(cr, Color::hex(0x4caf50), pal::outline, 2.5);
