@@ -383,7 +383,12 @@ void buttonBack(cairo_t* cr, double w, double h) {
                    (k % 2 ? 0 : M_PI) + rng.range(-0.2, 0.7), rng.range(40, 60), pal::leaf);
 }
 
-void levelBoard(cairo_t* cr, double w, double h) { woodPanel(cr, 4, 4, w - 8, h - 8, 24); }
+void levelBoard(cairo_t* cr, double w, double h) {
+    // The banner's words and number stand on one line 13 to 48 units below the frame's top (the
+    // game places them there): the plank is that line's height, so they sit in its middle.
+    (void)h;
+    woodPanel(cr, 4, 2, w - 8, 60, 20);
+}
 
 void shopItem(cairo_t* cr, double w, double h) {
     card(cr, 6, 4, w - 12, h - 8, 18, pal::cream);
