@@ -134,10 +134,11 @@ TextStyle buttonStyle(double size) {
 }
 
 TextStyle inkStyle(double size) {
+    // Body text in the grove's dark wood brown, the colour of every outline, not plain black.
     TextStyle s;
     s.size = size;
-    s.top = pal::ink;
-    s.bottom = pal::ink;
+    s.top = pal::outline;
+    s.bottom = pal::outline;
     s.weight = size * 0.02;
     return s;
 }
