@@ -159,7 +159,8 @@ std::vector<FrameSpec> commonFrames() {
                        [icn, picked](cairo_t* c, double cx, double cy, double bw, double bh) {
                            if (picked) {
                                roundRect(c, cx - bw / 2, cy - bh / 2, bw, bh, 11);
-                               rgrad(c, cx, cy, bw * 0.7, Color::hex(0xfff3b0, 0.95), Color::hex(0xffd34d, 0.6));
+                               rgrad(c, cx, cy, bw * 0.7, Color::hex(0xfff3b0, 0.95),
+                                     Color::hex(0xffd34d, 0.6));
                                cairo_fill(c);
                            }
                            icon(c, icn, cx, cy, bw * 0.86);
@@ -299,7 +300,10 @@ std::vector<FrameSpec> common3Frames() {
     f.push_back(frame("getcoin_background.png", 560, 780, panelBamboo));
     f.push_back(frame("level_tips.png", 491, 158, scenery::levelBoard));
     f.push_back(frame("challenge_waiting_label_back.png", 640, 120, scenery::titleBand));
-    f.push_back(frame("challenge_lable_back.png", 640, 150, scenery::titleBand));
+    // The help and about screens' banner: their titles stand 84 to 148 above its bottom, so the
+    // ribbon's band is drawn round that line rather than in the frame's middle.
+    f.push_back(frame("challenge_lable_back.png", 640, 150,
+                      [](cairo_t* cr, double w, double) { ribbon(cr, 8, 2, w - 16, 75, pal::bamboo); }));
     const std::pair<const char*, int> packs[] = {
         {"600", 5}, {"1300", 7}, {"2000", 8}, {"3400", 10}, {"5000", 12}};
     for (auto [n, coins] : packs)
