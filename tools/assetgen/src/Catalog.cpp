@@ -309,8 +309,12 @@ std::vector<FrameSpec> common3Frames() {
     for (auto [n, coins] : packs)
         f.push_back(frame(std::string("getcoin_") + n + ".png", 100, 100,
                           [c = coins](cairo_t* cr, double w, double h) { coinPack(cr, w, h, c, c >= 12); }));
+    // The price button stands in the right third of a shop card: drawn a little narrower than
+    // its frame (which stays the touch area) so it ends inside the card.
     addPair(f, "getcoin_button", 150, 62, [](cairo_t* cr, double w, double h, bool pressed) {
-        pillButton(cr, w, h, Color::hex(0x6cc644), pressed, nullptr);
+        const double inset = 16;
+        cairo_translate(cr, inset, 0);
+        pillButton(cr, w - 2 * inset, h, Color::hex(0x6cc644), pressed, nullptr);
     });
     return f;
 }
