@@ -71,9 +71,19 @@ TEST(ClippedArt, NoShapeRunsIntoItsFramesEdge) {
         Plist plist;
         std::string error;
         ASSERT_TRUE(readPlist(resourcesDir() + "/" + file, plist, error)) << file << ": " << error;
+        Image texture;
+        ASSERT_TRUE(readPng(resourcesDir() + "/" + plist.texture, texture)) << plist.texture;
         for (const auto& [name, rect] : plist.frames) {
+            if (rect.rotated || rect.w < 3 || rect.h < 3 || rect.x + rect.w > texture.width ||
+                rect.y + rect.h > texture.height)
+                continue;
             Image img;
-            if (rect.rotated || !readFrame(sheet, name, img) || img.width < 3 || img.height < 3) continue;
+            img.width = rect.w;
+            img.height = rect.h;
+            for (int y = 0; y < rect.h; ++y) {
+                const unsigned char* row = &texture.rgba[(size_t(rect.y + y) * texture.width + rect.x) * 4];
+                img.rgba.insert(img.rgba.end(), row, row + size_t(rect.w) * 4);
+            }
             ++frames;
             if (bleedsOnPurpose(name)) continue;
             std::vector<Edge> edges = edgesOf(img);
