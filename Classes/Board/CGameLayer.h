@@ -241,6 +241,13 @@ public:
     void fightProc(float dt);
     // Ends a versus match: pause and the game-over overlay with the match's result.
     void endMatch();
+    // The local board is done (clock or full board) but the server's final scores are not in:
+    // the board stands still, the clock runs on, and the result waits for the server.
+    void awaitResult();
+    // The final scores never came: no result and no reward, said plainly.
+    void endMatchWithoutResult();
+    // The no-result notice's button: back to the main menu.
+    void noResultCallback(bamboo::Ref* sender);
 
     // ---- screen ----
     // Empties the board and resets the game state.
@@ -311,6 +318,10 @@ public:
     bool m_bGameOver;
     // Received attacks' effects waiting behind the one in m_iPropType, oldest first.
     std::deque<int> m_receivedEffects;
+    // Versus: the board is done and waits for the server's result, at most m_fResultLimit s.
+    bool m_bAwaitingResult = false;
+    float m_fResultWait = 0, m_fResultLimit = 0;
+    CDialogLayer* m_pResultNotice = nullptr;
 
 protected:
     CGameLayer();
