@@ -237,6 +237,8 @@ public:
     void playCallback(bamboo::Ref* sender);
     // A new game on this layer: empty board, score 0, level 1, three rising rows.
     void restart();
+    // The versus clock's length: 120 s, or MOSSBELL_VERSUS_MATCH_SECONDS (5 to 120) for tests.
+    static float matchSeconds();
     // The versus part of the frame step.
     void fightProc(float dt);
     // Ends a versus match: pause and the game-over overlay with the match's result.

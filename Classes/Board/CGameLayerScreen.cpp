@@ -207,7 +207,7 @@ bool CGameLayer::init() {
     m_fGameOverInterval = INTERVAL_GAMEOVER;
     m_fWarningTimer = 0;
     m_fWarningInterval = INTERVAL_GAMEWARNING;
-    m_fTimeLeft = 120;
+    m_fTimeLeft = matchSeconds();
 
     buildScenery();
     if (CConstants::MODE == 1)

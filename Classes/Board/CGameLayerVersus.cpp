@@ -1,6 +1,7 @@
 // Versus play on the board: the versus step (points, the 120-second clock, the end of the
 // match, a lost connection), the attacks sent to the rival and those received from it.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "App/CConstants.h"
@@ -26,6 +27,8 @@ constexpr int TAG_LOCK_OUT = 254, TAG_BANTOUCH_OUT = 255, TAG_UPROW_OUT = 256;
 constexpr int TAG_BAN_PICTURE = 300, TAG_BAN_COUNT = 301;
 constexpr int Z_IN = 301, Z_OUT = 302;
 constexpr float MATCH_SECONDS = 120;
+// The shortest clock MOSSBELL_VERSUS_MATCH_SECONDS may set (tests play short matches).
+constexpr float MIN_MATCH_SECONDS = 5;
 // A ban counts down from this; the picture stays one tick longer than the digits show.
 constexpr int BAN_COUNT_START = 8;
 constexpr float IN_MOVE = 0.5f, IN_WAIT = 0.5f, OUT_MOVE = 1.0f, OUT_WAIT = 1.0f;
@@ -44,6 +47,22 @@ void setNumber(bamboo::LabelBMFont* label, int value) {
 }
 }  // namespace
 
+float CGameLayer::matchSeconds() {
+    static const float seconds = [] {
+        const char* value = std::getenv("MOSSBELL_VERSUS_MATCH_SECONDS");
+        if (!value) return MATCH_SECONDS;
+        char* end = nullptr;
+        const double v = std::strtod(value, &end);
+        if (end == value || *end != '\0' || !(v >= MIN_MATCH_SECONDS && v <= MATCH_SECONDS)) {
+            BBLOG("ignoring MOSSBELL_VERSUS_MATCH_SECONDS: \"%s\" is not a number of seconds from %g to %g",
+                  value, MIN_MATCH_SECONDS, MATCH_SECONDS);
+            return MATCH_SECONDS;
+        }
+        return static_cast<float>(v);
+    }();
+    return seconds;
+}
+
 void CGameLayer::fightProc(float dt) {
     CFightModel* model = CFightModel::sharedFightModel();
     if (!m_bAwaitingResult && !m_bPropPending && !m_receivedEffects.empty()) {
@@ -59,7 +78,7 @@ void CGameLayer::fightProc(float dt) {
         const int shown = after < 0 ? 0 : after;
         setNumber(m_pTimeLabel, shown);
         if (m_pProgress)
-            m_pProgress->setPercentage(static_cast<float>(shown * 100 / static_cast<int>(MATCH_SECONDS)));
+            m_pProgress->setPercentage(static_cast<float>(shown * 100 / static_cast<int>(matchSeconds())));
     }
 
     if (m_bAwaitingResult) {
@@ -102,6 +121,7 @@ void CGameLayer::fightProc(float dt) {
 
 void CGameLayer::awaitResult() {
     if (m_bAwaitingResult) return;
+    BBLOG("fightProc: the board is done with %.1f s left; waiting for the result", m_fTimeLeft);
     m_bAwaitingResult = true;
     m_fResultWait = 0;
     // The server ends the match a little after its clock runs out; a board that filled early
