@@ -33,8 +33,10 @@ public:
     // Directory (with a trailing '/') for the game's own files; created on first use.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);
-    // Writes via a temporary file and rename, so a crash leaves the old file or the new one.
-    bool writeFileAtomically(const std::string& path, const std::string& data) const;
+    // Writes via a temporary file, fsync and rename (and syncs the directory), so a crash or a
+    // power cut leaves the old file or the new one, never a mix. On failure `error`, when given,
+    // gets the errno of the first step that failed (ENOSPC, EROFS...); on success 0.
+    bool writeFileAtomically(const std::string& path, const std::string& data, int* error = nullptr) const;
 
 private:
     std::vector<std::string> m_searchPaths;
