@@ -130,6 +130,36 @@ FileUtils::ReadResult FileUtils::readRegularFile(const std::string& path, size_t
     return ReadResult::Ok;
 }
 
+bool FileUtils::appendToRegularFile(const std::string& path, const std::string& data) {
+    // Non-blocking so that a FIFO cannot hold the game at the open; no symlink followed, so the
+    // append cannot be sent elsewhere.
+    int fd = ::open(path.c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    // One write, so that lines appended by several threads or processes never interleave.
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0;
+}
+
 std::string FileUtils::getStringFromFile(const std::string& file) const {
     std::vector<uint8_t> data;
     if (!getDataFromFile(file, data)) return std::string();

@@ -30,6 +30,10 @@ public:
     // it; `out` is filled only on Ok.
     static ReadResult readRegularFile(const std::string& path, size_t maxBytes, std::string& out);
 
+    // Appends `data` to the regular file at `path`, creating it; a FIFO, a device or a symlink
+    // there is refused at once (false, errno set) instead of blocking or being followed.
+    static bool appendToRegularFile(const std::string& path, const std::string& data);
+
     // Directory (with a trailing '/') for the game's own files; created on first use.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);

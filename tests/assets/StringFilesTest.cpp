@@ -33,6 +33,12 @@ const char* const kKeys[] = {"needinputname",
                              "kickedbyserver",
                              "postscorefail",
                              "getrankfail",
+                             "savefailed",
+                             "storeclosed",
+                             "savefail_full",
+                             "savefail_readonly",
+                             "savefail_denied",
+                             "savefail_other",
                              "coinpackname",
                              "coinpackname_daily"};
 
