@@ -131,6 +131,12 @@ TEST_F(HarnessRun, UnwritableScreenshotFails) {
     EXPECT_NE(r.err.find("x.png"), std::string::npos) << r.err;
 }
 
+TEST_F(HarnessRun, AScreenshotOnAFullDiskFails) {
+    ProcessResult r = mossbell({"--headless", "--frames", "1", "--screenshot", "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("/dev/full"), std::string::npos) << r.err;
+}
+
 TEST_F(HarnessRun, ScriptRunsUntilItsLastEventAndTakesScreenshots) {
     std::string shot = m_dir + "/frame3.png";
     std::string script = writeFile("walk.txt",
