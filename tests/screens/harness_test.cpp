@@ -3,6 +3,7 @@
 // SDL's dummy video driver.
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "ProcessRunner.h"
 #include "bamboo/backend/Backend.h"
 #include "bamboo/backend/headless/HeadlessBackend.h"
@@ -129,6 +131,24 @@ TEST_F(HarnessRun, UnwritableScreenshotFails) {
     ProcessResult r = mossbell({"--headless", "--frames", "1", "--screenshot", m_dir + "/no/such/dir/x.png"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("x.png"), std::string::npos) << r.err;
+}
+
+TEST_F(HarnessRun, ASecondCopyOnTheSameDataDirectoryEnds) {
+    ChildProcess first;
+    ASSERT_TRUE(first.launch(
+        {MOSSBELL_EXE, "--headless", "--realtime", "--frames", "100000", "--data-dir", m_dir + "/data"},
+        m_dir + "/first.log"));
+    // The game is started, so its lock is held, once the start-up has been logged.
+    ASSERT_TRUE(
+        first.waitUntil([&] { return first.log().find("content scale factor") != std::string::npos; }, 30))
+        << first.log();
+    ProcessResult second = mossbell({"--headless", "--frames", "3"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("already running"), std::string::npos) << second.err;
+    EXPECT_EQ(second.out, "");  // it ended before running a frame
+    first.stop(SIGTERM);
+    // The lock goes with the process.
+    EXPECT_EQ(mossbell({"--headless", "--frames", "3"}).status, 0);
 }
 
 TEST_F(HarnessRun, AScreenshotOnAFullDiskFails) {
