@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "NumberText.h"
+#include "App/NumberText.h"
 #include "Screens/CNewShopLayer.h"
 
 namespace {
