@@ -207,7 +207,7 @@ bool FileUtils::writeFileAtomically(const std::string& path, const std::string& 
     errno = 0;
     step(std::fwrite(data.data(), 1, data.size(), f) == data.size());
     step(std::fflush(f) == 0);
-    step(::fsync(fileno(f)) == 0);
+    if (m_durableWrites) step(::fsync(fileno(f)) == 0);
     step(std::fclose(f) == 0);
     if (err == 0) step(std::rename(tmp.c_str(), path.c_str()) == 0);
     if (err != 0) {
@@ -219,7 +219,7 @@ bool FileUtils::writeFileAtomically(const std::string& path, const std::string& 
     // The rename itself reaches the disk only with its directory.
     const std::string::size_type slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = m_durableWrites ? ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);

@@ -41,10 +41,14 @@ public:
     // power cut leaves the old file or the new one, never a mix. On failure `error`, when given,
     // gets the errno of the first step that failed (ENOSPC, EROFS...); on success 0.
     bool writeFileAtomically(const std::string& path, const std::string& data, int* error = nullptr) const;
+    // Whether writeFileAtomically waits for the disk (fsync); on by default. Only a program
+    // that cares for speed and not for power cuts, like a fuzzer's, turns it off.
+    void setDurableWrites(bool durable) { m_durableWrites = durable; }
 
 private:
     std::vector<std::string> m_searchPaths;
     std::string m_writablePath;
+    bool m_durableWrites = true;
 };
 
 }  // namespace bamboo
