@@ -29,6 +29,8 @@ public:
 
     void okCallback(bamboo::Ref* sender);
 
+    const char* overlayName() const override { return "save_failed"; }
+
     // Above every layer of a screen, the store's question included.
     static constexpr int Z = 1001;
     static constexpr int TAG = 0x5a7e;
