@@ -99,6 +99,9 @@ CSaveNotice* CSaveNotice::show(const std::string& text) {
         attachToRunningScene();
         return s_pNotice;
     }
+    // Without a screen there is no one to tell (the log has it).
+    bamboo::Director* alive = bamboo::Director::getInstanceIfAlive();
+    if (!alive || !alive->getRunningScene()) return nullptr;
     CSaveNotice* notice = new CSaveNotice();
     if (!notice->initRes("alertbg.png", text.c_str(), bamboo::Color3B(0, 0, 0), CConstants::FONT_SIZE_DLG,
                          notice, "btn_ok.png", "btn_ok_s.png", menu_selector(CSaveNotice::okCallback))) {

@@ -21,8 +21,8 @@ public:
     static bool purchasesCanBeKept();
 
     // Shows `text` over the running screen (in place of the text of a notice already up); the
-    // notice stays over whichever screen runs until the player closes it. Null when it cannot
-    // be built.
+    // notice stays over whichever screen runs until the player closes it. Null without a
+    // running screen or when it cannot be built.
     static CSaveNotice* show(const std::string& text);
     // The notice up, or null.
     static CSaveNotice* current();
