@@ -6,6 +6,7 @@
 
 #include "App/CConstants.h"
 #include "App/CJSONParser.h"
+#include "App/NumberText.h"
 #include "Board/CGameLayer.h"
 #include "Fight/CFightModel.h"
 #include "Screens/CDialogLayer.h"
@@ -51,9 +52,10 @@ float CGameLayer::matchSeconds() {
     static const float seconds = [] {
         const char* value = std::getenv("MOSSBELL_VERSUS_MATCH_SECONDS");
         if (!value) return MATCH_SECONDS;
-        char* end = nullptr;
-        const double v = std::strtod(value, &end);
-        if (end == value || *end != '\0' || !(v >= MIN_MATCH_SECONDS && v <= MATCH_SECONDS)) {
+        // Plain decimals only, as on the command line.
+        const bool decimal = number_text::isDecimal(value);
+        const double v = decimal ? std::strtod(value, nullptr) : 0;
+        if (!decimal || !(v >= MIN_MATCH_SECONDS && v <= MATCH_SECONDS)) {
             BBLOG("ignoring MOSSBELL_VERSUS_MATCH_SECONDS: \"%s\" is not a number of seconds from %g to %g",
                   value, MIN_MATCH_SECONDS, MATCH_SECONDS);
             return MATCH_SECONDS;
