@@ -6,6 +6,7 @@
 #include "App/SceneRegistry.h"
 #include "Board/CGameLayer.h"
 #include "Data/CGameData.h"
+#include "Replay/CReplayRecorder.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
@@ -62,6 +63,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    CReplayRecorder::sharedRecorder()->background();
     bamboo::Director::getInstance()->pause();
     // Always saved: the app may never come back, even in the middle of a game.
     CGameData::sharedGameData()->save();
@@ -69,6 +71,7 @@ void AppDelegate::applicationDidEnterBackground() {
 }
 
 void AppDelegate::applicationWillEnterForeground() {
+    CReplayRecorder::sharedRecorder()->foreground();
     bamboo::Director::getInstance()->resume();
     CMusicManage::resumeMusic();
 }

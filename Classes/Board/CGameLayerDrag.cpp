@@ -4,6 +4,7 @@
 #include "App/CConstants.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
+#include "Replay/CReplayRecorder.h"
 #include "bamboo/core/Touch.h"
 
 namespace {
@@ -20,6 +21,7 @@ int sign(int v) { return (v > 0) - (v < 0); }
 }  // namespace
 
 bool CGameLayer::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
+    CReplayRecorder::TouchScope recorded(this, CReplay::TOUCH_BEGAN, touch->getID(), touch->getLocation());
     if (m_iTouchID != -1 && m_iTouchID != touch->getID()) return false;
     if (m_iTouchEvent == TOUCH_ENDED && m_pDragPanda) {
         // The last lift has not reached a frame step yet. Carry it out now: the new touch
@@ -42,6 +44,7 @@ bool CGameLayer::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
 }
 
 void CGameLayer::onTouchMoved(bamboo::Touch* touch, bamboo::Event* event) {
+    CReplayRecorder::TouchScope recorded(this, CReplay::TOUCH_MOVED, touch->getID(), touch->getLocation());
     if (m_iTouchID != -1 && m_iTouchID != touch->getID()) return;
     if (m_iSuspend != 0) return;
     if (!m_pDragPanda) {
@@ -54,12 +57,17 @@ void CGameLayer::onTouchMoved(bamboo::Touch* touch, bamboo::Event* event) {
 }
 
 void CGameLayer::onTouchEnded(bamboo::Touch* touch, bamboo::Event* event) {
+    CReplayRecorder::TouchScope recorded(this, CReplay::TOUCH_ENDED, touch->getID(), touch->getLocation());
     if (m_iTouchID != -1 && m_iTouchID != touch->getID()) return;
     m_iTouchID = -1;
     m_iTouchEvent = TOUCH_ENDED;
 }
 
-void CGameLayer::onTouchCancelled(bamboo::Touch* touch, bamboo::Event* event) { onTouchEnded(touch, event); }
+void CGameLayer::onTouchCancelled(bamboo::Touch* touch, bamboo::Event* event) {
+    CReplayRecorder::TouchScope recorded(this, CReplay::TOUCH_CANCELLED, touch->getID(),
+                                         touch->getLocation());
+    onTouchEnded(touch, event);
+}
 
 void CGameLayer::beganDragPanda() {
     const float x = m_dragPos.x, y = m_dragPos.y;

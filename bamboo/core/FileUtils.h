@@ -34,7 +34,8 @@ public:
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);
     // Writes via a temporary file and rename, so a crash leaves the old file or the new one.
-    bool writeFileAtomically(const std::string& path, const std::string& data) const;
+    // `mode` is the new file's permission bits (before the umask).
+    bool writeFileAtomically(const std::string& path, const std::string& data, unsigned mode = 0644) const;
 
 private:
     std::vector<std::string> m_searchPaths;
