@@ -171,7 +171,8 @@ Plays Mossbell in a window, or runs it without one as a test harness.
 Options:
   --headless          run without a window; print a JSON summary as the last line of stdout
   --frames N          stop after N frames (a window run then prints the summary too)
-  --dt SECONDS        fixed frame time (default 1/60 headless, real time in a window)
+  --dt SECONDS        fixed frame time (default 1/60 headless; a window steps whole 1/60 s
+                      frames that keep up with real time)
   --size WxH          frame size in pixels (default: a 450x800 window scaled to fit the
                       screen; 640x1136 headless)
   --scene NAME        start on the named screen instead of the first one

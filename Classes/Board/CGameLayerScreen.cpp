@@ -221,10 +221,12 @@ bool CGameLayer::init() {
     buildPropsBar();
 
     m_iSuspend = 0;
-    if (CConstants::MODE == 1)
+    if (CConstants::MODE == 1) {
         m_bNewBoard = true;
-    else
+    } else {
+        CReplayRecorder::sharedRecorder()->boardBuilding();
         loadCache();
+    }
     m_iTouchID = -1;
     updateGenInteval();
     scheduleUpdate();

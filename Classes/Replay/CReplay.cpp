@@ -12,7 +12,7 @@ constexpr char MAGIC[4] = {'M', 'B', 'R', 'P'};
 constexpr size_t HEADER_SIZE = 4 + 2 + 4 + 4 + 4 + 4 + 1 + 4;
 // Upper bounds of one encoded item of the body, for the length a header may claim.
 constexpr size_t START_MAX =
-    8 + CReplay::CELLS * 2 + CReplay::COLUMNS * 2 + 6 + 5 * 3 + 4 + 5 * CReplay::PROPS;
+    8 + CReplay::CELLS * 2 + CReplay::COLUMNS * 2 + 12 + 5 * 3 + 4 + 5 * CReplay::PROPS;
 constexpr size_t RUN_MAX = 5 + 4;
 constexpr size_t INPUT_MAX = 5 + 5 + 8;
 constexpr size_t END_MAX = 5 + 5 + 8 + 5 + 5;
@@ -170,6 +170,7 @@ std::string CReplay::encode() const {
     body.f32(start.frameHeight);
     for (const Cell& c : start.cells) writeCell(body, c);
     for (const Cell& c : start.nextRow) writeCell(body, c);
+    for (uint16_t v : start.buildRand48) body.u16(v);
     for (uint16_t v : start.rand48) body.u16(v);
     body.svarint(start.score);
     body.svarint(start.level);
@@ -295,6 +296,7 @@ bool CReplay::decode(const std::string& bytes, std::string* error) {
         if (!readCell(r, &c)) return fail(error, "the replay's board holds an unknown piece");
     for (Cell& c : s.nextRow)
         if (!readCell(r, &c)) return fail(error, "the replay's waiting row holds an unknown piece");
+    for (uint16_t& v : s.buildRand48) v = r.u16();
     for (uint16_t& v : s.rand48) v = r.u16();
     int64_t v = 0;
     if (!r.ranged(0, MAX_SCORE, &v)) return fail(error, "the replay's start score is out of range");

@@ -39,7 +39,9 @@ public:
         Cell cells[CELLS];
         // The waiting row above the board.
         Cell nextRow[COLUMNS];
-        // lrand48's 48-bit state, as seed48 takes it, when the first frame began.
+        // lrand48's 48-bit state, as seed48 takes it, when the board's pieces were built (each
+        // draws its blink timing) and when the first frame began.
+        uint16_t buildRand48[3] = {0, 0, 0};
         uint16_t rand48[3] = {0, 0, 0};
         int32_t score = 0;
         int32_t level = 0;

@@ -59,6 +59,7 @@ void CReplayRecorder::beginGame(const CGameLayer* layer) {
     s.frameWidth = frame.width;
     s.frameHeight = frame.height;
     captureBoard(layer, s.cells, s.nextRow);
+    for (int i = 0; i < 3; ++i) s.buildRand48[i] = m_buildRand48[i];
     s.score = data->getCacheScore();
     s.level = layer->m_iLevel;
     s.cleared = data->m_iErasePandaNum;
@@ -67,6 +68,18 @@ void CReplayRecorder::beginGame(const CGameLayer* layer) {
     m_pLayer = layer;
     m_bFirstFrame = true;
     m_iTouchDepth = 0;
+}
+
+void CReplayRecorder::boardBuilding() {
+    if (!m_pPlayback) {
+        readRand48(m_buildRand48);
+        return;
+    }
+    if (m_bBuildSeeded) return;
+    m_bBuildSeeded = true;
+    unsigned short state[3] = {m_pPlayback->start.buildRand48[0], m_pPlayback->start.buildRand48[1],
+                               m_pPlayback->start.buildRand48[2]};
+    ::seed48(state);
 }
 
 void CReplayRecorder::frame(const CGameLayer* layer, float dt) {
@@ -159,4 +172,5 @@ void CReplayRecorder::setPlayback(const CReplay* replay) {
     if (replay && m_pLayer) endGame(m_pLayer, CReplay::END_LEFT);
     m_pPlayback = replay;
     m_uPlaybackFrames = 0;
+    m_bBuildSeeded = false;
 }

@@ -17,6 +17,8 @@ public:
     // A classic game starts or resumes on `layer`: a new recording from the state it stands in
     // (a recording still running for another game ends first, as left).
     void beginGame(const CGameLayer* layer);
+    // A classic game's board is about to be built (its pieces draw random numbers).
+    void boardBuilding();
     // The layer's frame step begins a frame of dt seconds.
     void frame(const CGameLayer* layer, float dt);
     // The layer takes an input. Touches are design points; nested calls (a handler that hands
@@ -66,6 +68,8 @@ private:
     const CGameLayer* m_pLayer = nullptr;
     CReplay m_replay;
     bool m_bFirstFrame = false;
+    uint16_t m_buildRand48[3] = {0, 0, 0};
+    bool m_bBuildSeeded = false;
     int m_iTouchDepth = 0;
     const CReplay* m_pPlayback = nullptr;
     uint32_t m_uPlaybackFrames = 0;
