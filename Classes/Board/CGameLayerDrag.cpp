@@ -11,8 +11,10 @@ namespace {
 enum TouchEvent { TOUCH_NONE = -1, TOUCH_BEGAN = 0, TOUCH_MOVED = 1, TOUCH_ENDED = 2 };
 
 // The layer sits 88 design units above the scene's bottom; touches arrive in scene points.
+// The board takes them on an eighth-of-a-point grid, far finer than a finger, which keeps a
+// recorded game's touches small.
 bamboo::Vec2 toLayer(const bamboo::Touch* touch) {
-    bamboo::Vec2 p = touch->getLocation();
+    bamboo::Vec2 p = CReplay::snapTouch(touch->getLocation());
     p.y -= 88 * CConstants::SCALE_Y / CConstants::POSITION_SCALE;
     return p;
 }

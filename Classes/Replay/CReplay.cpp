@@ -136,11 +136,29 @@ bool readCell(Reader& r, CReplay::Cell* c) {
 }
 
 bool finiteIn(float v, float lo, float hi) { return std::isfinite(v) && v >= lo && v <= hi; }
+
+// Whether v lies on the touch grid, and which step of it.
+bool onTouchGrid(float v, int64_t* step) {
+    if (!(std::fabs(v) <= MAX_COORD)) return false;
+    const double scaled = static_cast<double>(v) * CReplay::TOUCH_GRID;
+    const int64_t n = static_cast<int64_t>(std::llround(scaled));
+    if (static_cast<float>(n) / CReplay::TOUCH_GRID != v ||
+        std::signbit(v) != std::signbit(static_cast<float>(n) / CReplay::TOUCH_GRID))
+        return false;
+    *step = n;
+    return true;
+}
 }  // namespace
 
 bool CReplay::Input::operator==(const Input& o) const {
     return frame == o.frame && kind == o.kind && id == o.id && std::memcmp(&x, &o.x, 4) == 0 &&
            std::memcmp(&y, &o.y, 4) == 0;
+}
+
+float CReplay::snapTouch(float v) {
+    // Far off-screen points (and NaN) pass unchanged; the reader refuses them anyway.
+    if (!(std::fabs(v) < MAX_COORD)) return v;
+    return std::round(v * TOUCH_GRID) / TOUCH_GRID;
 }
 
 uint64_t CReplay::hashBoard(const Cell* cells, const Cell* nextRow) {
@@ -195,17 +213,34 @@ std::string CReplay::encode() const {
     }
 
     uint32_t lastFrame = 0;
+    int64_t lastX = 0, lastY = 0;
+    int32_t lastId = 0;
     for (const Input& in : inputs) {
-        body.varint((static_cast<uint64_t>(in.frame - lastFrame) << 4) | in.kind);
+        const bool touch = in.kind <= TOUCH_CANCELLED;
+        int64_t gx = 0, gy = 0;
+        // A touch on the grid is written as grid steps from the last one; any other point whole.
+        const bool onGrid = touch && onTouchGrid(in.x, &gx) && onTouchGrid(in.y, &gy);
+        // The finger's id only when it is another than the last touch's.
+        const bool newId = touch && in.id != lastId;
+        body.varint((static_cast<uint64_t>(in.frame - lastFrame) << 6) | (newId ? 0x20 : 0) |
+                    (touch && !onGrid ? 0x10 : 0) | in.kind);
         lastFrame = in.frame;
         switch (in.kind) {
             case TOUCH_BEGAN:
             case TOUCH_MOVED:
             case TOUCH_ENDED:
             case TOUCH_CANCELLED:
-                body.svarint(in.id);
-                body.f32(in.x);
-                body.f32(in.y);
+                if (newId) body.svarint(in.id);
+                lastId = in.id;
+                if (onGrid) {
+                    body.svarint(gx - lastX);
+                    body.svarint(gy - lastY);
+                    lastX = gx;
+                    lastY = gy;
+                } else {
+                    body.f32(in.x);
+                    body.f32(in.y);
+                }
                 break;
             case PROP: body.svarint(in.id); break;
             default: break;
@@ -330,11 +365,15 @@ bool CReplay::decode(const std::string& bytes, std::string* error) {
     std::vector<Input> ins;
     ins.reserve(inputCount);
     uint64_t frame = 0;
+    int64_t lastX = 0, lastY = 0;
+    int32_t lastId = 0;
     for (uint32_t i = 0; i < inputCount; ++i) {
         const uint64_t head = r.varint();
         Input in;
-        frame += head >> 4;
+        frame += head >> 6;
         const uint8_t kind = head & 0x0f;
+        const bool whole = (head & 0x10) != 0;
+        const bool newId = (head & 0x20) != 0;
         if (!r.ok() || frame > frames) return fail(error, "the replay's inputs run past its frames");
         if (kind >= INPUT_KINDS) return fail(error, "the replay holds an unknown input");
         in.frame = static_cast<uint32_t>(frame);
@@ -344,11 +383,24 @@ bool CReplay::decode(const std::string& bytes, std::string* error) {
             case TOUCH_MOVED:
             case TOUCH_ENDED:
             case TOUCH_CANCELLED:
-                if (!r.ranged(INT32_MIN, INT32_MAX, &v))
-                    return fail(error, "the replay's touches are damaged");
-                in.id = static_cast<int32_t>(v);
-                in.x = r.f32();
-                in.y = r.f32();
+                if (newId) {
+                    if (!r.ranged(INT32_MIN, INT32_MAX, &v))
+                        return fail(error, "the replay's touches are damaged");
+                    lastId = static_cast<int32_t>(v);
+                }
+                in.id = lastId;
+                if (whole) {
+                    in.x = r.f32();
+                    in.y = r.f32();
+                } else {
+                    const int64_t limit = static_cast<int64_t>(MAX_COORD) * TOUCH_GRID;
+                    lastX += r.svarint();
+                    lastY += r.svarint();
+                    if (!r.ok() || lastX < -limit || lastX > limit || lastY < -limit || lastY > limit)
+                        return fail(error, "the replay holds a touch outside any screen");
+                    in.x = static_cast<float>(lastX) / TOUCH_GRID;
+                    in.y = static_cast<float>(lastY) / TOUCH_GRID;
+                }
                 if (!finiteIn(in.x, -MAX_COORD, MAX_COORD) || !finiteIn(in.y, -MAX_COORD, MAX_COORD))
                     return fail(error, "the replay holds a touch outside any screen");
                 break;
@@ -357,7 +409,9 @@ bool CReplay::decode(const std::string& bytes, std::string* error) {
                     return fail(error, "the replay taps a prop that does not exist");
                 in.id = static_cast<int32_t>(v);
                 break;
-            default: break;
+            default:
+                if (whole || newId) return fail(error, "the replay holds an unknown input");
+                break;
         }
         ins.push_back(in);
     }

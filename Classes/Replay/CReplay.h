@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "bamboo/core/Geometry.h"
+
 class CReplay {
 public:
     // Bumped whenever a change to the rules, timings or random draws would make an old replay
@@ -95,6 +97,13 @@ public:
     // Each frame's dt, in order.
     std::vector<float> frameTimes;
     End end;
+
+    // Touches on the board are taken on a grid of 1/TOUCH_GRID design points.
+    static constexpr int TOUCH_GRID = 8;
+    static float snapTouch(float v);
+    static bamboo::Vec2 snapTouch(const bamboo::Vec2& p) {
+        return bamboo::Vec2(snapTouch(p.x), snapTouch(p.y));
+    }
 
     // FNV-1a over the cells and the waiting row: what the end of a replay is checked against.
     static uint64_t hashBoard(const Cell* cells, const Cell* nextRow);

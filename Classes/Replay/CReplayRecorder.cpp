@@ -126,7 +126,9 @@ void CReplayRecorder::addInput(const CGameLayer* layer, CReplay::InputKind kind,
 void CReplayRecorder::touch(const CGameLayer* layer, CReplay::InputKind kind, int id,
                             const bamboo::Vec2& point) {
     if (m_iTouchDepth > 0) return;
-    addInput(layer, kind, id, point.x, point.y);
+    // As the board takes it.
+    const bamboo::Vec2 p = CReplay::snapTouch(point);
+    addInput(layer, kind, id, p.x, p.y);
 }
 
 CReplayRecorder::TouchScope::TouchScope(const CGameLayer* layer, CReplay::InputKind kind, int id,

@@ -202,7 +202,7 @@ TEST(ReplayFormat, RefusesABodyThatBreaksTheGamesBounds) {
     };
     const std::string end = std::string(1, '\0') + std::string(1, 10) + std::string(8, '\0');
     const std::string tap =
-        std::string(1, static_cast<char>((2 << 4) | CReplay::PROP)) + std::string(1, 2 * 3);
+        std::string(1, static_cast<char>((1 << 6) | CReplay::PROP)) + std::string(1, 2 * 3);
     struct Case {
         const char* name;
         std::string body;
@@ -219,8 +219,8 @@ TEST(ReplayFormat, RefusesABodyThatBreaksTheGamesBounds) {
         {"a tap of prop 4", start(1, 0) + runs(10, 1 / 60.f) + tap.substr(0, 1) + std::string(1, 8) + end, 1,
          "prop that does not exist"},
         {"an input past the last frame",
-         // Frame 11 of 10: (11 << 4 | PROP) as a varint, then prop 0.
-         start(1, 0) + runs(10, 1 / 60.f) + std::string("\xb4\x01\x00", 3) + end, 1, "past its frames"},
+         // Frame 11 of 10: (11 << 6 | PROP) as a varint, then prop 0.
+         start(1, 0) + runs(10, 1 / 60.f) + std::string("\xc4\x05\x00", 3) + end, 1, "past its frames"},
     };
     for (const Case& c : cases) {
         CReplay r;
