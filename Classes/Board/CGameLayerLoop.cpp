@@ -283,7 +283,7 @@ void CGameLayer::restart() {
     data->setErasePandaNum(0);
     data->setGameTime(0);
     m_bGameOver = false;
-    CReplayRecorder::sharedRecorder()->boardBuilding();
+    CReplayRecorder::sharedRecorder()->boardBuilding(this);
     loadCache();
     updateGenInteval();
     scheduleUpdate();

@@ -224,7 +224,7 @@ bool CGameLayer::init() {
     if (CConstants::MODE == 1) {
         m_bNewBoard = true;
     } else {
-        CReplayRecorder::sharedRecorder()->boardBuilding();
+        CReplayRecorder::sharedRecorder()->boardBuilding(this);
         loadCache();
     }
     m_iTouchID = -1;

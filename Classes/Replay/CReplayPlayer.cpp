@@ -74,6 +74,11 @@ bool CReplayPlayer::prepare(std::string* error) {
     return true;
 }
 
+CGameLayer* CReplayPlayer::playedLayer() const {
+    CGameLayer* layer = CGameLayer::currentGameLayer();
+    return layer && layer == CReplayRecorder::sharedRecorder()->playbackLayer() ? layer : nullptr;
+}
+
 void CReplayPlayer::deliver(CGameLayer* layer, const CReplay::Input& in) {
     bamboo::Event event;
     switch (in.kind) {
@@ -112,7 +117,7 @@ void CReplayPlayer::deliver(CGameLayer* layer, const CReplay::Input& in) {
 bool CReplayPlayer::beforeStep(float* dt) {
     if (m_bDone || !m_bPrepared) return false;
     const uint32_t total = static_cast<uint32_t>(m_replay.frameTimes.size());
-    CGameLayer* layer = CGameLayer::currentGameLayer();
+    CGameLayer* layer = playedLayer();
     const uint32_t played = CReplayRecorder::sharedRecorder()->playbackFrames();
     if (played >= total) {
         // Inputs after the last frame (a pause before leaving) change no cell, but they are
@@ -146,7 +151,7 @@ void CReplayPlayer::finish(const char* reason) {
     if (reason) m_reason = reason;
     if (m_bViewerPaused) setViewerPaused(false);
     m_uPlayed = CReplayRecorder::sharedRecorder()->playbackFrames();
-    const CGameLayer* layer = CGameLayer::currentGameLayer();
+    const CGameLayer* layer = playedLayer();
     if (!layer) {
         if (m_reason.empty()) m_reason = "no game ran";
         return;

@@ -49,6 +49,8 @@ public:
 
 private:
     void deliver(CGameLayer* layer, const CReplay::Input& in);
+    // The game layer the replay plays on; null before it is built and once it has gone.
+    CGameLayer* playedLayer() const;
     void finish(const char* reason);
 
     CReplay m_replay;

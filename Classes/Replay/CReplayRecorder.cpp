@@ -70,13 +70,14 @@ void CReplayRecorder::beginGame(const CGameLayer* layer) {
     m_iTouchDepth = 0;
 }
 
-void CReplayRecorder::boardBuilding() {
+void CReplayRecorder::boardBuilding(const CGameLayer* layer) {
     if (!m_pPlayback) {
         readRand48(m_buildRand48);
         return;
     }
     if (m_bBuildSeeded) return;
     m_bBuildSeeded = true;
+    m_pPlaybackLayer = layer;
     unsigned short state[3] = {m_pPlayback->start.buildRand48[0], m_pPlayback->start.buildRand48[1],
                                m_pPlayback->start.buildRand48[2]};
     ::seed48(state);
@@ -84,6 +85,8 @@ void CReplayRecorder::boardBuilding() {
 
 void CReplayRecorder::frame(const CGameLayer* layer, float dt) {
     if (m_pPlayback) {
+        // Another game still running (a scene on its way out) is not the one played back.
+        if (layer != m_pPlaybackLayer) return;
         // The generator is read at the same point of the same frame it was recorded at, so
         // whatever ran before the game (menus, lobbies, another game) does not matter.
         if (m_uPlaybackFrames == 0) {
@@ -149,6 +152,8 @@ void CReplayRecorder::background() { addInput(m_pLayer, CReplay::BACKGROUND, 0, 
 void CReplayRecorder::foreground() { addInput(m_pLayer, CReplay::FOREGROUND, 0, 0, 0); }
 
 void CReplayRecorder::endGame(const CGameLayer* layer, CReplay::EndKind kind) {
+    // The layer played back is left (or goes): nothing may compare with it any more.
+    if (m_pPlayback && layer == m_pPlaybackLayer && kind == CReplay::END_LEFT) m_pPlaybackLayer = nullptr;
     if (m_pPlayback || !isRecording(layer)) return;
     m_pLayer = nullptr;
     // A game left before its first frame has nothing to show.
@@ -175,4 +180,5 @@ void CReplayRecorder::setPlayback(const CReplay* replay) {
     m_pPlayback = replay;
     m_uPlaybackFrames = 0;
     m_bBuildSeeded = false;
+    m_pPlaybackLayer = nullptr;
 }

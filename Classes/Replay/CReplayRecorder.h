@@ -17,8 +17,9 @@ public:
     // A classic game starts or resumes on `layer`: a new recording from the state it stands in
     // (a recording still running for another game ends first, as left).
     void beginGame(const CGameLayer* layer);
-    // A classic game's board is about to be built (its pieces draw random numbers).
-    void boardBuilding();
+    // A classic game's board is about to be built on `layer` (its pieces draw random numbers).
+    // While playing back, the first layer built after setPlayback is the one played on.
+    void boardBuilding(const CGameLayer* layer);
     // The layer's frame step begins a frame of dt seconds.
     void frame(const CGameLayer* layer, float dt);
     // The layer takes an input. Touches are design points; nested calls (a handler that hands
@@ -41,8 +42,10 @@ public:
     // frame of the next game seeds lrand48 with the replay's state.
     void setPlayback(const CReplay* replay);
     bool isPlayingBack() const { return m_pPlayback != nullptr; }
-    // Frames stepped by the game played back so far.
+    // Frames stepped by the game played back so far, and the layer it is played on (null
+    // until that is built).
     uint32_t playbackFrames() const { return m_uPlaybackFrames; }
+    const CGameLayer* playbackLayer() const { return m_pPlaybackLayer; }
 
     // While alive, touches the layer takes are inside a handler already recorded.
     class TouchScope {
@@ -72,5 +75,6 @@ private:
     bool m_bBuildSeeded = false;
     int m_iTouchDepth = 0;
     const CReplay* m_pPlayback = nullptr;
+    const CGameLayer* m_pPlaybackLayer = nullptr;
     uint32_t m_uPlaybackFrames = 0;
 };

@@ -12,7 +12,9 @@
 #include "Replay/CReplay.h"
 
 namespace {
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint32_t le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
 
 void put32(std::string* s, uint32_t v) {
     for (int i = 0; i < 4; ++i) s->push_back(static_cast<char>((v >> (8 * i)) & 0xff));
@@ -41,8 +43,9 @@ std::string wrapped(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string bytes = size > 0 && data[0] == 'R' ? wrapped(data, size)
-                                                         : std::string(reinterpret_cast<const char*>(data), size);
+    const std::string bytes = size > 0 && data[0] == 'R'
+                                  ? wrapped(data, size)
+                                  : std::string(reinterpret_cast<const char*>(data), size);
     CReplay replay;
     std::string error;
     if (!replay.decode(bytes, &error)) {
