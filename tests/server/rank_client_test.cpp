@@ -15,8 +15,8 @@
 #include <sstream>
 #include <thread>
 
-#include "../screens/ProcessRunner.h"
 #include "Data/CGameData.h"
+#include "ProcessRunner.h"
 #include "ServerProcess.h"
 #include "StoreFixture.h"
 #include "bamboo/core/FileUtils.h"
