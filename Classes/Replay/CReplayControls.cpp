@@ -1,7 +1,11 @@
 #include "Replay/CReplayControls.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "App/CConstants.h"
 #include "Replay/CReplayPlayer.h"
+#include "Replay/CReplayRecorder.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Touch.h"
@@ -106,6 +110,9 @@ void CReplayControls::update(float dt) {
         m_bShownDone = true;
         refresh();
     }
+    // The clock moves on once a second of the game has been played.
+    const int second = static_cast<int>(CReplayRecorder::sharedRecorder()->playbackFrames() / 60);
+    if (second != m_iShownSecond) refresh();
 }
 
 void CReplayControls::refresh() {
@@ -119,8 +126,21 @@ void CReplayControls::refresh() {
     if (m_pLabels[BUTTON_PAUSE])
         m_pLabels[BUTTON_PAUSE]->setString(m_pPlayer->isViewerPaused() ? "Play" : "Pause");
     if (!m_pStatus) return;
-    if (m_pPlayer->isDone())
-        m_pStatus->setString(m_pPlayer->matches() ? "Ended as recorded" : "Did not end as recorded");
-    else
-        m_pStatus->setString(m_pPlayer->isViewerPaused() ? "Paused" : std::to_string(speed) + "x");
+    if (m_pPlayer->isDone()) {
+        // The HUD's score may still be counting up; the verdict says where the game ended.
+        const std::string score = std::to_string(m_pPlayer->summary()["score"].asInt());
+        m_pStatus->setString((m_pPlayer->matches() ? "Ended as recorded: " : "Did not end as recorded: ") +
+                             score);
+        return;
+    }
+    const uint32_t frames = CReplayRecorder::sharedRecorder()->playbackFrames();
+    m_iShownSecond = static_cast<int>(frames / 60);
+    // Game seconds played and in all, from the recorded frame times.
+    const std::vector<float>& times = m_pPlayer->replay().frameTimes;
+    const size_t played = std::min<size_t>(frames, times.size());
+    const double done = std::accumulate(times.begin(), times.begin() + played, 0.0);
+    const double total = std::accumulate(times.begin(), times.end(), 0.0);
+    const std::string clock =
+        std::to_string(static_cast<int>(done)) + " / " + std::to_string(static_cast<int>(total)) + " s";
+    m_pStatus->setString((m_pPlayer->isViewerPaused() ? "Paused  " : std::to_string(speed) + "x  ") + clock);
 }

@@ -43,4 +43,5 @@ private:
     bamboo::LabelTTF* m_pLabels[BUTTONS] = {};
     bamboo::LabelTTF* m_pStatus = nullptr;
     bool m_bShownDone = false;
+    int m_iShownSecond = -1;
 };

@@ -9,6 +9,7 @@
 #include "App/AppDelegate.h"
 #include "Board/CAutoPlayer.h"
 #include "Replay/CPlayerKey.h"
+#include "Replay/CReplayControls.h"
 #include "Replay/CReplayPlayer.h"
 #include "Replay/CReplayRecorder.h"
 #include "Replay/CReplayStore.h"
@@ -209,6 +210,63 @@ TEST_F(ReplayPlay, AGameOverIsKeptAsTheBestAndReplaysToItsEnd) {
     const Json::Value s = play(best);
     EXPECT_TRUE(s["matches"].asBool()) << s.toStyledString();
     EXPECT_EQ(s["end"].asString(), "game_over");
+}
+
+TEST_F(ReplayPlay, TheWindowsControlsPauseSpeedUpQuitAndKeepTheViewerOffTheBoard) {
+    const CReplay r = record(900);
+    stopDirector();
+    closeDataDir();
+    resetGameState();
+    openDataDir();
+    startDirector();
+    CGameScene::loadResourcesForDirectStart();
+    CReplayPlayer player(r);
+    std::string error;
+    ASSERT_TRUE(player.prepare(&error)) << error;
+    CGameLayer* layer = createGameScene();
+    CReplayControls* controls = CReplayControls::create(&player);
+    ASSERT_NE(controls, nullptr);
+    layer->getParent()->addChild(controls, CReplayControls::Z_CONTROLS);
+    bamboo::Director* d = bamboo::Director::getInstance();
+    auto playFrames = [&](int n) {
+        float dt = 0;
+        for (int i = 0; i < n && player.beforeStep(&dt); ++i) d->step(dt);
+    };
+    auto touch = [d](bamboo::InputEvent::Type type, const bamboo::Vec2& at) {
+        bamboo::InputEvent e;
+        e.type = type;
+        e.id = 5;
+        const bamboo::Vec2 pixel = d->convertToUI(at);
+        e.x = pixel.x;
+        e.y = pixel.y;
+        d->queueEvent(e);
+    };
+    playFrames(300);
+    // A viewer's click on the board reaches only the controls, never the game.
+    const bamboo::Vec2 cell = layer->cellCenter(8, 3) + bamboo::Vec2(0, 88);
+    touch(bamboo::InputEvent::TouchBegan, cell);
+    touch(bamboo::InputEvent::TouchMoved, cell + bamboo::Vec2(-140, 0));
+    playFrames(1);
+    EXPECT_EQ(layer->m_pDragPanda, nullptr);
+    touch(bamboo::InputEvent::TouchEnded, cell + bamboo::Vec2(-140, 0));
+
+    const uint32_t at = CReplayRecorder::sharedRecorder()->playbackFrames();
+    controls->press(CReplayControls::BUTTON_PAUSE);
+    EXPECT_TRUE(player.isViewerPaused());
+    playFrames(30);
+    EXPECT_EQ(CReplayRecorder::sharedRecorder()->playbackFrames(), at) << "a paused replay went on";
+    controls->press(CReplayControls::BUTTON_PAUSE);
+    controls->press(CReplayControls::BUTTON_4X);
+    EXPECT_EQ(player.speed(), 4);
+    playFrames(2000);
+    EXPECT_TRUE(player.isDone());
+    EXPECT_TRUE(player.matches()) << player.summary().toStyledString();
+
+    bamboo::InputEvent back;
+    back.type = bamboo::InputEvent::KeyBack;
+    d->queueEvent(back);
+    d->step(game_test::DT);
+    EXPECT_TRUE(d->hasEnded()) << "Back does not leave the replay";
 }
 
 TEST_F(ReplayPlay, KeepsTheBestAndTheLastFive) {
