@@ -393,10 +393,14 @@ bool CReplay::decode(const std::string& bytes, std::string* error) {
                     in.x = r.f32();
                     in.y = r.f32();
                 } else {
+                    // Steps are bounded before they are added: a step of 2^63 must not wrap round.
                     const int64_t limit = static_cast<int64_t>(MAX_COORD) * TOUCH_GRID;
-                    lastX += r.svarint();
-                    lastY += r.svarint();
-                    if (!r.ok() || lastX < -limit || lastX > limit || lastY < -limit || lastY > limit)
+                    int64_t dx = 0, dy = 0;
+                    if (!r.ranged(-2 * limit, 2 * limit, &dx) || !r.ranged(-2 * limit, 2 * limit, &dy))
+                        return fail(error, "the replay holds a touch outside any screen");
+                    lastX += dx;
+                    lastY += dy;
+                    if (lastX < -limit || lastX > limit || lastY < -limit || lastY > limit)
                         return fail(error, "the replay holds a touch outside any screen");
                     in.x = static_cast<float>(lastX) / TOUCH_GRID;
                     in.y = static_cast<float>(lastY) / TOUCH_GRID;

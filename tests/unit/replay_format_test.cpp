@@ -218,6 +218,11 @@ TEST(ReplayFormat, RefusesABodyThatBreaksTheGamesBounds) {
         {"too few frame times", start(1, 0) + runs(9, 1 / 60.f) + end, 0, "do not add up"},
         {"a tap of prop 4", start(1, 0) + runs(10, 1 / 60.f) + tap.substr(0, 1) + std::string(1, 8) + end, 1,
          "prop that does not exist"},
+        // A touch (id 0, frame 2) a step of nearly 2^63 grid points to the right.
+        {"a touch step that would wrap round",
+         start(1, 0) + runs(10, 1 / 60.f) + std::string("\xa0\x01\x00", 3) +
+             std::string("\xf0\xff\xff\xff\xff\xff\xff\xff\xff\x01\x00", 11) + end,
+         1, "outside any screen"},
         {"an input past the last frame",
          // Frame 11 of 10: (11 << 6 | PROP) as a varint, then prop 0.
          start(1, 0) + runs(10, 1 / 60.f) + std::string("\xc4\x05\x00", 3) + end, 1, "past its frames"},
