@@ -15,6 +15,8 @@ constexpr size_t START_MAX =
     8 + CReplay::CELLS * 2 + CReplay::COLUMNS * 2 + 12 + 5 * 3 + 4 + 5 * CReplay::PROPS;
 constexpr size_t RUN_MAX = 5 + 4;
 constexpr size_t INPUT_MAX = 5 + 5 + 8;
+// The lengths of the four input streams.
+constexpr size_t STREAMS_MAX = 4 * 10;
 constexpr size_t END_MAX = 5 + 5 + 8 + 5 + 5;
 constexpr int32_t MAX_SCORE = 999999999;
 constexpr int32_t MAX_PROPS = 999999;
@@ -97,6 +99,13 @@ public:
         }
         m_ok = false;
         return 0;
+    }
+    // The next n bytes as a reader of their own; false when fewer are left.
+    bool slice(uint64_t n, Reader* out) {
+        if (!m_ok || n > static_cast<uint64_t>(m_end - m_p)) return m_ok = false;
+        *out = Reader(reinterpret_cast<const char*>(m_p), static_cast<size_t>(n));
+        m_p += n;
+        return true;
     }
     int64_t svarint() {
         uint64_t v = varint();
@@ -212,6 +221,9 @@ std::string CReplay::encode() const {
         body.u32(run.second);
     }
 
+    // Inputs go in four streams, each of like values (heads; ids; steps across; steps up),
+    // which deflate packs far better than the four interleaved.
+    Writer heads, ids, steps, ysteps;
     uint32_t lastFrame = 0;
     int64_t lastX = 0, lastY = 0;
     int32_t lastId = 0;
@@ -222,29 +234,33 @@ std::string CReplay::encode() const {
         const bool onGrid = touch && onTouchGrid(in.x, &gx) && onTouchGrid(in.y, &gy);
         // The finger's id only when it is another than the last touch's.
         const bool newId = touch && in.id != lastId;
-        body.varint((static_cast<uint64_t>(in.frame - lastFrame) << 6) | (newId ? 0x20 : 0) |
-                    (touch && !onGrid ? 0x10 : 0) | in.kind);
+        heads.varint((static_cast<uint64_t>(in.frame - lastFrame) << 6) | (newId ? 0x20 : 0) |
+                     (touch && !onGrid ? 0x10 : 0) | in.kind);
         lastFrame = in.frame;
         switch (in.kind) {
             case TOUCH_BEGAN:
             case TOUCH_MOVED:
             case TOUCH_ENDED:
             case TOUCH_CANCELLED:
-                if (newId) body.svarint(in.id);
+                if (newId) ids.svarint(in.id);
                 lastId = in.id;
                 if (onGrid) {
-                    body.svarint(gx - lastX);
-                    body.svarint(gy - lastY);
+                    steps.svarint(gx - lastX);
+                    ysteps.svarint(gy - lastY);
                     lastX = gx;
                     lastY = gy;
                 } else {
-                    body.f32(in.x);
-                    body.f32(in.y);
+                    steps.f32(in.x);
+                    ysteps.f32(in.y);
                 }
                 break;
-            case PROP: body.svarint(in.id); break;
+            case PROP: ids.svarint(in.id); break;
             default: break;
         }
+    }
+    for (Writer* stream : {&heads, &ids, &steps, &ysteps}) {
+        body.varint(stream->bytes().size());
+        body.bytes() += stream->bytes();
     }
 
     body.svarint(end.level);
@@ -307,7 +323,7 @@ bool CReplay::decode(const std::string& bytes, std::string* error) {
     if (frames > MAX_FRAMES) return fail(error, "the replay claims more frames than a game can hold");
     if (inputCount > MAX_INPUTS || inputCount > static_cast<uint64_t>(frames) * MAX_INPUTS_PER_FRAME + 64)
         return fail(error, "the replay claims more inputs than a game can hold");
-    const uint64_t bodyLimit = START_MAX + 5 + static_cast<uint64_t>(frames) * RUN_MAX +
+    const uint64_t bodyLimit = START_MAX + 5 + STREAMS_MAX + static_cast<uint64_t>(frames) * RUN_MAX +
                                static_cast<uint64_t>(inputCount) * INPUT_MAX + END_MAX;
     if (bodySize > bodyLimit) return fail(error, "the replay's body is larger than its counts allow");
     if (endKind > END_LEFT) return fail(error, "the replay's end is of no known kind");
@@ -364,17 +380,21 @@ bool CReplay::decode(const std::string& bytes, std::string* error) {
 
     std::vector<Input> ins;
     ins.reserve(inputCount);
+    Reader heads(nullptr, 0), ids(nullptr, 0), steps(nullptr, 0), ysteps(nullptr, 0);
+    if (!r.slice(r.varint(), &heads) || !r.slice(r.varint(), &ids) || !r.slice(r.varint(), &steps) ||
+        !r.slice(r.varint(), &ysteps))
+        return fail(error, "the replay's inputs are damaged");
     uint64_t frame = 0;
     int64_t lastX = 0, lastY = 0;
     int32_t lastId = 0;
     for (uint32_t i = 0; i < inputCount; ++i) {
-        const uint64_t head = r.varint();
+        const uint64_t head = heads.varint();
         Input in;
         frame += head >> 6;
         const uint8_t kind = head & 0x0f;
         const bool whole = (head & 0x10) != 0;
         const bool newId = (head & 0x20) != 0;
-        if (!r.ok() || frame > frames) return fail(error, "the replay's inputs run past its frames");
+        if (!heads.ok() || frame > frames) return fail(error, "the replay's inputs run past its frames");
         if (kind >= INPUT_KINDS) return fail(error, "the replay holds an unknown input");
         in.frame = static_cast<uint32_t>(frame);
         in.kind = static_cast<InputKind>(kind);
@@ -384,19 +404,21 @@ bool CReplay::decode(const std::string& bytes, std::string* error) {
             case TOUCH_ENDED:
             case TOUCH_CANCELLED:
                 if (newId) {
-                    if (!r.ranged(INT32_MIN, INT32_MAX, &v))
+                    if (!ids.ranged(INT32_MIN, INT32_MAX, &v))
                         return fail(error, "the replay's touches are damaged");
                     lastId = static_cast<int32_t>(v);
                 }
                 in.id = lastId;
                 if (whole) {
-                    in.x = r.f32();
-                    in.y = r.f32();
+                    in.x = steps.f32();
+                    in.y = ysteps.f32();
+                    if (!steps.ok() || !ysteps.ok()) return fail(error, "the replay's touches are damaged");
                 } else {
                     // Steps are bounded before they are added: a step of 2^63 must not wrap round.
                     const int64_t limit = static_cast<int64_t>(MAX_COORD) * TOUCH_GRID;
                     int64_t dx = 0, dy = 0;
-                    if (!r.ranged(-2 * limit, 2 * limit, &dx) || !r.ranged(-2 * limit, 2 * limit, &dy))
+                    if (!steps.ranged(-2 * limit, 2 * limit, &dx) ||
+                        !ysteps.ranged(-2 * limit, 2 * limit, &dy))
                         return fail(error, "the replay holds a touch outside any screen");
                     lastX += dx;
                     lastY += dy;
@@ -409,7 +431,7 @@ bool CReplay::decode(const std::string& bytes, std::string* error) {
                     return fail(error, "the replay holds a touch outside any screen");
                 break;
             case PROP:
-                if (!r.ranged(0, PROPS - 1, &v))
+                if (!ids.ranged(0, PROPS - 1, &v))
                     return fail(error, "the replay taps a prop that does not exist");
                 in.id = static_cast<int32_t>(v);
                 break;
@@ -419,6 +441,8 @@ bool CReplay::decode(const std::string& bytes, std::string* error) {
         }
         ins.push_back(in);
     }
+    if (!heads.atEnd() || !ids.atEnd() || !steps.atEnd() || !ysteps.atEnd())
+        return fail(error, "the replay's inputs are damaged");
 
     End e;
     e.kind = static_cast<EndKind>(endKind);

@@ -201,8 +201,18 @@ TEST(ReplayFormat, RefusesABodyThatBreaksTheGamesBounds) {
         return b;
     };
     const std::string end = std::string(1, '\0') + std::string(1, 10) + std::string(8, '\0');
-    const std::string tap =
-        std::string(1, static_cast<char>((1 << 6) | CReplay::PROP)) + std::string(1, 2 * 3);
+    // The four input streams (heads; ids and props; steps across; steps up), each after its
+    // length.
+    auto inputs = [](const std::string& heads, const std::string& ids, const std::string& xs,
+                     const std::string& ys = std::string()) {
+        std::string out;
+        for (const std::string* stream : {&heads, &ids, &xs, &ys})
+            out += std::string(1, static_cast<char>(stream->size())) + *stream;
+        return out;
+    };
+    const std::string none = inputs("", "", "");
+    // A tap of prop 3 at frame 1.
+    const std::string tapHead(1, static_cast<char>((1 << 6) | CReplay::PROP));
     struct Case {
         const char* name;
         std::string body;
@@ -210,22 +220,33 @@ TEST(ReplayFormat, RefusesABodyThatBreaksTheGamesBounds) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a good one", start(1, 0) + runs(10, 1 / 60.f) + tap + end, 1, nullptr},
-        {"an unknown animal", start(8, 0) + runs(10, 1 / 60.f) + end, 0, "unknown piece"},
-        {"an unknown variant", start(1, 6) + runs(10, 1 / 60.f) + end, 0, "unknown piece"},
-        {"a frame time of zero", start(1, 0) + runs(10, 0.f) + end, 0, "impossible frame time"},
-        {"a frame time of two seconds", start(1, 0) + runs(10, 2.f) + end, 0, "impossible frame time"},
-        {"too few frame times", start(1, 0) + runs(9, 1 / 60.f) + end, 0, "do not add up"},
-        {"a tap of prop 4", start(1, 0) + runs(10, 1 / 60.f) + tap.substr(0, 1) + std::string(1, 8) + end, 1,
-         "prop that does not exist"},
-        // A touch (id 0, frame 2) a step of nearly 2^63 grid points to the right.
+        {"a good one", start(1, 0) + runs(10, 1 / 60.f) + inputs(tapHead, std::string(1, 2 * 3), "") + end, 1,
+         nullptr},
+        {"an unknown animal", start(8, 0) + runs(10, 1 / 60.f) + none + end, 0, "unknown piece"},
+        {"an unknown variant", start(1, 6) + runs(10, 1 / 60.f) + none + end, 0, "unknown piece"},
+        {"a frame time of zero", start(1, 0) + runs(10, 0.f) + none + end, 0, "impossible frame time"},
+        {"a frame time of two seconds", start(1, 0) + runs(10, 2.f) + none + end, 0, "impossible frame time"},
+        {"too few frame times", start(1, 0) + runs(9, 1 / 60.f) + none + end, 0, "do not add up"},
+        {"a tap of prop 4", start(1, 0) + runs(10, 1 / 60.f) + inputs(tapHead, std::string(1, 8), "") + end,
+         1, "prop that does not exist"},
+        {"a stream longer than the body",
+         start(1, 0) + runs(10, 1 / 60.f) + std::string("\x01\x00\x00\x70", 4) + end, 1,
+         "inputs are damaged"},
+        {"a stream left over",
+         start(1, 0) + runs(10, 1 / 60.f) + inputs(tapHead, std::string("\x06\x06", 2), "") + end, 1,
+         "inputs are damaged"},
+        // A touch (new id 0, frame 2) a step of nearly 2^63 grid points to the right.
         {"a touch step that would wrap round",
-         start(1, 0) + runs(10, 1 / 60.f) + std::string("\xa0\x01\x00", 3) +
-             std::string("\xf0\xff\xff\xff\xff\xff\xff\xff\xff\x01\x00", 11) + end,
+         start(1, 0) + runs(10, 1 / 60.f) +
+             inputs(std::string("\xa0\x01", 2), std::string(1, '\0'),
+                    std::string("\xf0\xff\xff\xff\xff\xff\xff\xff\xff\x01", 10), std::string(1, '\0')) +
+             end,
          1, "outside any screen"},
         {"an input past the last frame",
          // Frame 11 of 10: (11 << 6 | PROP) as a varint, then prop 0.
-         start(1, 0) + runs(10, 1 / 60.f) + std::string("\xc4\x05\x00", 3) + end, 1, "past its frames"},
+         start(1, 0) + runs(10, 1 / 60.f) + inputs(std::string("\xc4\x05", 2), std::string(1, '\0'), "") +
+             end,
+         1, "past its frames"},
     };
     for (const Case& c : cases) {
         CReplay r;
