@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "NumberText.h"
+#include "App/NumberText.h"
 #include "Screens/CNewShopLayer.h"
 
 namespace {
@@ -218,7 +218,8 @@ points (640x1136, origin bottom-left).
   <frame> quit                   end the game (this frame is not drawn)
 
 Exit status: 0 done, 1 the game could not run (no display, start-up or a screenshot
-failed), 2 bad command line, script or replay file (a damaged one, or one of other rules),
-3 a replay played to its end did not end as it recorded.
+failed, or another copy of the game runs on the data directory), 2 bad command line, script
+or replay file (a damaged one, or one of other rules), 3 a replay played to its end did not
+end as it recorded.
 )";
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "DataDirLock.h"
 #include "Script.h"
 #include "Summary.h"
 
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<CReplayPlayer> m_replayPlayer;  // with --replay
     CReplayControls* m_pReplayControls = nullptr;   // owned by the game scene
     std::string m_replayDataDir;
+    DataDirLock m_dataLock;
     RunStats m_stats;
     std::string m_resources;
     bool m_screenshotFailed = false;

@@ -77,7 +77,7 @@ std::string CPlayerKey::hexKey() {
     }
     std::memset(bytes, 0, sizeof bytes);
     // Only the player may read it: anyone holding it can post under the player's name.
-    if (!files->writeFileAtomically(path, hex + "\n", 0600)) {
+    if (!files->writeFileAtomically(path, hex + "\n", nullptr, 0600)) {
         BBLOG("CPlayerKey: the key could not be stored");
         return std::string();
     }

@@ -182,8 +182,9 @@ TEST_F(NetVersus, ALinkCutForLongerThanTheSilenceLimitForfeitsTheMatch) {
     EXPECT_EQ(bo.summary["coins"].asInt(), 110) << "the rival of a forfeit wins";
     EXPECT_EQ(ann.summary["coins"].asInt(), 100) << "the one who was cut off was paid";
     const Json::Value& va = ann.summary["versus"];
-    if (va.isObject() && va["state"].asInt() == 5)
+    if (va.isObject() && va["state"].asInt() == 5) {
         EXPECT_LE(va["self_points"].asInt(), va["rival_points"].asInt()) << "the one cut off was shown a win";
+    }
 }
 
 }  // namespace
