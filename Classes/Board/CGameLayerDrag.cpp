@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "App/CConstants.h"
+#include "Board/CDragLift.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
 #include "Replay/CReplayRecorder.h"
@@ -83,6 +84,7 @@ void CGameLayer::beganDragPanda() {
     if (p->getVariant() == CPanda::VARIANT_LOCK || !checkCanDrag(row, column)) return;
     m_pDragPanda = p;
     p->setStatus(CPanda::STATUS_DRAG);
+    CDragLift::lift(this, p);
 }
 
 bool CGameLayer::checkCanDrag(int row, int column) const {
