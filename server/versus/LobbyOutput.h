@@ -22,9 +22,14 @@ public:
     virtual void wantPracticeRival(int roomId, int tableId) = 0;
     // Whether a table has one person waiting alone (so a stranger may be seated there).
     virtual void tableWaiting(int roomId, int tableId, bool alone) {}
-    // No table here has anyone waiting: may another server seat this player? True when it
-    // took the player (the lobby then forgets them without a word; the session is routed).
-    virtual bool seatElsewhere(SessionId session, int roomId, const Client& player) { return false; }
+    // No table here has anyone waiting: may another server seat this player? TAKEN: it took
+    // the player (the lobby then forgets them without a word; the session is routed). ASKING:
+    // the answer comes later, through the lobby's seatHere() or handedOn(); the player waits
+    // unseated until then. NO: seated here.
+    enum class Elsewhere { NO, TAKEN, ASKING };
+    virtual Elsewhere seatElsewhere(SessionId session, int roomId, const Client& player) {
+        return Elsewhere::NO;
+    }
     // A connection has named its player (the first request); a server shared with others
     // makes sure no other server keeps an older login of that id.
     virtual void loggedIn(SessionId session, const std::string& id) {}

@@ -4,6 +4,9 @@
 // when it has none of its own, and exchanges the routed players' messages over pub/sub. A lost
 // connection is made again: commands fail fast meanwhile (nothing waits on a dead Redis) and
 // are tried again at most once a second; the subscription is renewed by the receiving thread.
+//
+// The commands block (up to their time-out on a Redis that hangs), so the server runs them only
+// on the link's own thread, through post(); nothing that serves players waits for them.
 #include <hiredis/hiredis.h>
 
 #include <atomic>
@@ -14,6 +17,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 
 namespace versus {
 
@@ -47,7 +53,17 @@ public:
 
     // Connects both links and starts receiving; false with `error` filled when Redis is not there.
     bool start(std::function<void(Envelope)> onEnvelope, std::string* error);
+    // Runs what was posted before it, then stops both threads and leaves Redis.
     void stop();
+
+    // Runs `job` on the link's thread, after every job posted before it. Jobs beyond a bound
+    // (a Redis that hangs while players keep talking) are dropped, and the log says so once.
+    void post(std::function<void()> job);
+    // The link's thread, for timers whose handlers talk to Redis.
+    boost::asio::io_context& context() { return m_work; }
+    // Whether Redis is not answering right now (lost, or a command waits longer than a moment):
+    // whoever would wait for an answer goes on without one.
+    bool away() const;
     const std::string& node() const { return m_node; }
     // Where the link says it was lost or made again; unset: silent. Call before start().
     void setLog(std::function<void(const std::string&)> log) { m_log = std::move(log); }
@@ -63,6 +79,8 @@ public:
     // Takes a table of another live server where someone waits in this room; with `lowerOnly`,
     // only of a server whose node sorts before ours.
     std::optional<WaitingTable> takeWaiting(int room, bool lowerOnly = false);
+    // Puts back, first in line, a table takeWaiting() gave that was not used after all.
+    void giveBack(int room, const WaitingTable& table);
     // The tables this server lists as waiting in the room.
     std::vector<int> ownWaiting(int room);
     // False when no server listens on that node's inbox (it has died).
@@ -102,6 +120,15 @@ private:
     std::mutex m_subscriberMutex;  // the pointer; the receiver alone reads through it
     redisContext* m_subscriber = nullptr;
     std::thread m_receiver;
+    boost::asio::io_context m_work{1};
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_workGuard{
+        m_work.get_executor()};
+    std::thread m_worker;
+    std::atomic<size_t> m_queued{0};
+    std::atomic<bool> m_bDropping{false};  // said so in the log
+    std::atomic<bool> m_bLinkUp{false};
+    // When the command now waiting on Redis was sent, as steady clock ticks; 0: none is.
+    std::atomic<int64_t> m_commandSince{0};
     std::atomic<bool> m_bStopping{false};
     std::function<void(Envelope)> m_onEnvelope;
     std::function<void(const std::string&)> m_log;

@@ -92,6 +92,19 @@ bool VersusLobby::relayInMatch(SessionId session, const CM_MESSAGE& request, Clo
     return true;
 }
 
+bool VersusLobby::answerPing(SessionId session, const CM_MESSAGE& request, Clock::time_point now) {
+    if (request.opcode() != PING) return false;
+    auto self = m_players.find(session);
+    if (self == m_players.end()) return false;
+    Player& player = self->second;
+    if (player.practice || player.remote || request.apiverison() != API_VERSION ||
+        !sameLogin(player, request.client()))
+        return false;
+    heard(player, now);
+    m_output.send(session, reply(PING, SUCCESS, player));
+    return true;
+}
+
 bool VersusLobby::sameLogin(const Player& player, const Client& client) const {
     return !player.id.empty() && client.id() == player.id &&
            (!client.has_name() || clippedEquals(client.name(), player.name, MAX_NAME)) &&
@@ -240,7 +253,7 @@ void VersusLobby::enterTable(Player& player, const CM_MESSAGE& request, Clock::t
         refuse(player, ENTER_TABLE, CLIENT_NOTINROOM);
         return;
     }
-    if (player.table) {
+    if (player.table || player.seeking) {
         refuse(player, ENTER_TABLE, ALREADY_IN_TABLE);
         return;
     }
@@ -271,15 +284,40 @@ void VersusLobby::enterTable(Player& player, const CM_MESSAGE& request, Clock::t
     if (!table && !player.remote) {
         Client record;
         fillClient(player, &record);
-        if (m_output.seatElsewhere(player.session, player.room, record)) {
-            // Another server seats them; from now on it answers this player.
-            m_byId.erase(player.id);
-            m_listed.erase(player.session);
-            m_players.erase(player.session);
-            return;
+        switch (m_output.seatElsewhere(player.session, player.room, record)) {
+            case LobbyOutput::Elsewhere::TAKEN:
+                // Another server seats them; from now on it answers this player.
+                forget(player);
+                return;
+            case LobbyOutput::Elsewhere::ASKING: player.seeking = true; return;
+            case LobbyOutput::Elsewhere::NO: break;
         }
     }
     seat(player, table ? *table : openTable(player.room), ENTER_TABLE, now);
+}
+
+bool VersusLobby::seatHere(SessionId session, Clock::time_point now) {
+    Player* player = find(session);
+    if (!player || !player->seeking) return false;
+    player->seeking = false;
+    // Someone may have sat down here meanwhile.
+    MatchTable* table = chooseTable(*player, std::string());
+    seat(*player, table ? *table : openTable(player->room), ENTER_TABLE, now);
+    return true;
+}
+
+bool VersusLobby::handedOn(SessionId session) {
+    Player* player = find(session);
+    if (!player || !player->seeking) return false;
+    forget(*player);
+    return true;
+}
+
+void VersusLobby::forget(Player& player) {
+    auto byId = m_byId.find(player.id);
+    if (byId != m_byId.end() && byId->second == player.session) m_byId.erase(byId);
+    m_listed.erase(player.session);
+    m_players.erase(player.session);
 }
 
 void VersusLobby::changeState(Player& player, const CM_MESSAGE& request, Clock::time_point now) {
@@ -356,6 +394,8 @@ void VersusLobby::leaveRoom(Player& player, Clock::time_point now) {
         return;
     }
     if (player.table) unseat(player, LEAVE_TABLE, now);
+    // A seat still being asked for elsewhere is not wanted any more.
+    player.seeking = false;
     SM_MESSAGE answer = reply(LEAVE_ROOM, SUCCESS, player);
     fillRoom(player.room, answer.mutable_room());
     player.room = 0;
@@ -512,10 +552,7 @@ bool VersusLobby::release(SessionId session, Client* record, int* room) {
     table.seats.clear();
     updateWaiting(table);
     m_tables.erase(table.id);
-    auto byId = m_byId.find(player->id);
-    if (byId != m_byId.end() && byId->second == session) m_byId.erase(byId);
-    m_listed.erase(session);
-    m_players.erase(session);
+    forget(*player);
     return true;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The versus match logic: players, rooms, tables of two, ready states, the match clock, relayed
 // points and attacks, kicks. Plain code: no sockets, no threads, and time only from the `now` it
-// is given. The caller serialises calls, except that relayInMatch() may run on several threads
-// at once as long as nothing else runs meanwhile (a shared lock for it, an exclusive one for the
-// rest).
+// is given. The caller serialises calls, except that relayInMatch() and answerPing() may run on
+// several threads at once as long as nothing else runs meanwhile (a shared lock for them, an
+// exclusive one for the rest).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -59,6 +59,10 @@ public:
     // done nothing, for anything else: that goes to received(). Callable concurrently with itself
     // (each session's requests still in order); the output's send() must be too.
     bool relayInMatch(SessionId session, const CM_MESSAGE& request, Clock::time_point now);
+    // A heartbeat from a player already logged in under the same record: answered, and the
+    // player marked as heard from, touching nothing else. False, having done nothing, for
+    // anything else. Callable beside relayInMatch() and itself, as relayInMatch() is.
+    bool answerPing(SessionId session, const CM_MESSAGE& request, Clock::time_point now);
     // The transport is gone: the player leaves, losing a running match.
     void disconnected(SessionId session, Clock::time_point now);
     // Runs the clocks: match ends, silence, practice rivals. Call often (a few times a second).
@@ -80,6 +84,12 @@ public:
     SessionId loneAt(int table) const;
     // The tables last told to the output as having one person waiting alone, as (room, table).
     std::vector<std::pair<int, int>> advertisedTables() const;
+    // A player whose seat the output was asking another server for (seatElsewhere() said
+    // ASKING): seated here after all, answered as their ENTER_TABLE would have been. False when
+    // they wait for no such answer any more (gone, or left the room).
+    bool seatHere(SessionId session, Clock::time_point now);
+    // ... or another server seats them: forgotten without a word. False as for seatHere().
+    bool handedOn(SessionId session);
     // Lets that player go without a word, to be seated by another server: their record and room.
     bool release(SessionId session, Client* record, int* room);
     const LobbySettings& settings() const { return m_settings; }
@@ -100,6 +110,7 @@ private:
         std::string lastRival;
         bool practice = false;
         bool remote = false;
+        bool seeking = false;  // waiting for the output's answer about a seat elsewhere
     };
     struct MatchTable {
         int id = 0;
@@ -152,6 +163,8 @@ private:
     // Drops a player with a KICK_CLIENT to them and closes the session.
     void kick(Player& player, OpResult reason, Clock::time_point now);
     void remove(SessionId session, Clock::time_point now);
+    // Drops a player without a word: another server speaks for them from now on.
+    void forget(Player& player);
     // Keeps the set of tables with one seat taken, and tells the output when a table starts or
     // stops having one person waiting alone.
     void updateWaiting(MatchTable& table);

@@ -20,10 +20,14 @@ public:
     void close(SessionId session) override { closed.insert(session); }
     void wantPracticeRival(int roomId, int tableId) override { practiceAsked.push_back({roomId, tableId}); }
     void tableWaiting(int roomId, int tableId, bool alone) override { waiting[tableId] = alone; }
-    bool seatElsewhere(SessionId session, int roomId, const Client& player) override {
-        if (!elsewhere) return false;
+    Elsewhere seatElsewhere(SessionId session, int roomId, const Client& player) override {
+        if (asking) {
+            asked.push_back(session);
+            return Elsewhere::ASKING;
+        }
+        if (!elsewhere) return Elsewhere::NO;
         handedOn.push_back(player.id());
-        return true;
+        return Elsewhere::TAKEN;
     }
 
     void loggedIn(SessionId session, const std::string& id) override { logins.push_back(id); }
@@ -36,6 +40,8 @@ public:
     std::vector<std::pair<int, int>> practiceAsked;
     std::map<int, bool> waiting;  // by table: someone waits there alone
     bool elsewhere = false;       // another server has someone waiting
+    bool asking = false;          // the answer about another server comes later
+    std::vector<SessionId> asked;
     std::vector<std::string> handedOn;
     std::vector<std::string> logins;   // ids as each connection first named its player
     std::vector<Client> othersOnline;  // what other servers list as online

@@ -672,3 +672,102 @@ TEST_F(LobbyTest, AMatchRestartedAfterAForfeitRunsItsWholeLength) {
 
 }  // namespace
 }  // namespace versus
+
+namespace versus {
+namespace {
+
+// Heartbeats are answered under the shared lock: the same answer as the full path gives, and
+// they keep a player from being dropped for silence.
+TEST_F(LobbyTest, AHeartbeatIsAnsweredAsTheFullPathWould) {
+    startMatch(1, 2);
+    send(1, PING);
+    auto full = drain(1);
+    ASSERT_TRUE(lobby.answerPing(1, request(1, PING), now));
+    auto fast = drain(1);
+    ASSERT_EQ(full.size(), 1u);
+    ASSERT_EQ(fast.size(), 1u);
+    EXPECT_EQ(fast[0].SerializeAsString(), full[0].SerializeAsString());
+    EXPECT_TRUE(drain(2).empty());
+    for (int t = 5; t <= 30; t += 5) {
+        now = at(t);
+        ASSERT_TRUE(lobby.answerPing(1, request(1, PING), now));
+        send(2, PING);
+        lobby.tick(now);
+    }
+    EXPECT_TRUE(output.closed.empty());
+}
+
+TEST_F(LobbyTest, AHeartbeatThatWouldChangeAnythingTakesTheFullPath) {
+    struct Case {
+        const char* what;
+        SessionId from;
+        std::function<void(CM_MESSAGE&)> change;
+    };
+    std::vector<Case> cases = {
+        {"a score", 1, [](CM_MESSAGE& m) { m.set_opcode(SEND_POINT); }},
+        {"a renamed player", 1, [](CM_MESSAGE& m) { m.mutable_client()->set_name("New name"); }},
+        {"another player's id", 1, [](CM_MESSAGE& m) { m.mutable_client()->set_id(idOf(2)); }},
+        {"another version", 1, [](CM_MESSAGE& m) { m.set_apiverison("9.9.9"); }},
+        {"a player never logged in", 3, [](CM_MESSAGE&) {}},
+        {"a stranger", 9, [](CM_MESSAGE&) {}},
+    };
+    startMatch(1, 2);
+    lobby.connected(3, now);
+    for (const Case& c : cases) {
+        CM_MESSAGE m = request(c.from, PING);
+        c.change(m);
+        EXPECT_FALSE(lobby.answerPing(c.from, m, now)) << c.what;
+        for (SessionId s : {1, 2, 3}) EXPECT_TRUE(drain(s).empty()) << c.what << ", session " << s;
+    }
+}
+
+}  // namespace
+}  // namespace versus
+
+namespace versus {
+namespace {
+
+// The output may take its time to find out whether another server has a seat: the player
+// waits unseated meanwhile, then is seated here or handed on, once.
+TEST_F(LobbyTest, ASeatAskedForElsewhereIsSettledByTheLaterAnswer) {
+    output.asking = true;
+    join(1);
+    join(2);
+    EXPECT_EQ(output.asked, (std::vector<SessionId>{1, 2}));
+    EXPECT_TRUE(output.inbox[1].empty() || ops(drain(1)).back() != ENTER_TABLE);
+    drain(2);
+    // Asking again while the answer is out is refused, not asked twice.
+    send(1, ENTER_TABLE);
+    EXPECT_EQ(last(1, ENTER_TABLE).opresult(), ALREADY_IN_TABLE);
+    EXPECT_EQ(output.asked.size(), 2u);
+
+    // Nobody elsewhere: seated here, and the next one to be settled finds them waiting.
+    ASSERT_TRUE(lobby.seatHere(1, now));
+    auto seated = last(1, ENTER_TABLE);
+    EXPECT_EQ(seated.opresult(), SUCCESS);
+    EXPECT_EQ(seated.table().clients_size(), 1);
+    EXPECT_FALSE(lobby.seatHere(1, now));
+    ASSERT_TRUE(lobby.seatHere(2, now));
+    EXPECT_EQ(last(2, ENTER_TABLE).table().id(), seated.table().id());
+    EXPECT_EQ(last(2, ENTER_TABLE).table().clients_size(), 2);
+
+    // Another server seats them: forgotten without a word.
+    join(3);
+    drain(3);
+    ASSERT_TRUE(lobby.handedOn(3));
+    EXPECT_TRUE(drain(3).empty());
+    EXPECT_EQ(lobby.figures().players, 2u);
+    EXPECT_FALSE(lobby.seatHere(3, now));
+
+    // A player who left the room, or the server, wants no seat any more.
+    join(4);
+    send(4, LEAVE_ROOM);
+    EXPECT_FALSE(lobby.seatHere(4, now));
+    EXPECT_FALSE(lobby.handedOn(4));
+    join(5);
+    lobby.disconnected(5, now);
+    EXPECT_FALSE(lobby.handedOn(5));
+}
+
+}  // namespace
+}  // namespace versus
