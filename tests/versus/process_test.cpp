@@ -42,15 +42,13 @@ TEST(VersusProcess, SigtermEndsTheRunningMatchTellsTheClientsAndExitsCleanly) {
 }
 
 TEST(VersusProcess, SigtermExitsCleanlyWhateverTheThreadCount) {
-    // An accept is always waiting at shutdown; with one io thread its connection's context used
-    // to be gone before it was let go (the sanitizer build reports that as a failed exit).
+    // An accept is always waiting at shutdown, and with nobody connected the drain ends before
+    // its cancelled handler runs; its connection's context used to be gone before it was let
+    // go (the sanitizer build reports that as a failed exit).
     for (const char* threads : {"1", "2"}) {
         ServerProcess server({"--practice-after", "0", "--threads", threads});
         ASSERT_TRUE(server.started()) << server.log();
-        TestClient a("mossbell_1", server.versusPort());
-        ASSERT_TRUE(a.joinTable());
         EXPECT_EQ(server.stop(SIGTERM), 0) << "threads " << threads << "\n" << server.log();
-        EXPECT_TRUE(a.closedByServer());
     }
 }
 
