@@ -32,6 +32,8 @@ public:
     // The frame (prefix and payload) of one message; false when it cannot be serialised or is
     // over MAX_FRAME.
     static bool encode(const google::protobuf::MessageLite& message, std::string* frame);
+    // The same for a message already serialised.
+    static bool encodePayload(const std::string& payload, std::string* frame);
 
 private:
     std::string m_buffer;

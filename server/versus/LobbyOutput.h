@@ -1,5 +1,6 @@
 #pragma once
 // What the match logic asks of whatever carries its messages: the sessions over TCP, or a test.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ public:
     virtual ~LobbyOutput() = default;
     // Queues one message for a session, in order.
     virtual void send(SessionId session, const SM_MESSAGE& message) = 0;
+    // The same for a message already serialised (a large answer put together from parts).
+    virtual void sendSerialized(SessionId session, const std::string& payload);
+    // A session asks for more than its share: read nothing more from it until `until`, so what
+    // it sends meanwhile waits in its own connection. Called from that session's request.
+    virtual void holdReads(SessionId session, std::chrono::steady_clock::time_point until) {}
     // Closes a session once what was queued for it has gone out.
     virtual void close(SessionId session) = 0;
     // A player has waited alone long enough: seat a practice rival at this table.

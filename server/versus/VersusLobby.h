@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <queue>
 #include <set>
 #include <string>
@@ -30,6 +32,12 @@ struct LobbySettings {
     // A client that sends nothing (its heartbeat is 5 s) for this long is dropped.
     std::chrono::milliseconds silenceLimit{15000};
     std::vector<std::string> roomNames{"Meadow"};
+    // The online and table lists are answered from a snapshot at most this old ...
+    std::chrono::milliseconds listsEvery{250};
+    // ... and one connection may ask for them this often (a burst of `listBurst`); beyond
+    // that it is read no further until its next one is due.
+    std::chrono::milliseconds listInterval{250};
+    int listBurst = 10;
 };
 
 // Counters for /metrics; monotonic except where noted.
@@ -63,6 +71,9 @@ public:
     // player marked as heard from, touching nothing else. False, having done nothing, for
     // anything else. Callable beside relayInMatch() and itself, as relayInMatch() is.
     bool answerPing(SessionId session, const CM_MESSAGE& request, Clock::time_point now);
+    // The same for the list requests (GET_ONLINE_COUNT, GET_TABLELIST): answered from the
+    // shared snapshot of the lists; a connection that asks too often is held back.
+    bool answerList(SessionId session, const CM_MESSAGE& request, Clock::time_point now);
     // The transport is gone: the player leaves, losing a running match.
     void disconnected(SessionId session, Clock::time_point now);
     // Runs the clocks: match ends, silence, practice rivals. Call often (a few times a second).
@@ -75,8 +86,9 @@ public:
     bool seated(SessionId session) const;
     // Sessions that arrive from another server: never handed on again.
     void markRemote(SessionId session);
-    // The players here for the shared online list: at most `limit` records, and how many.
-    void online(size_t limit, SM_MESSAGE* out) const;
+    // The players here for the shared online list: at most `limit` records, and how many;
+    // `reserve` bytes of a frame are kept for fields the caller adds.
+    void online(size_t limit, SM_MESSAGE* out, size_t reserve = 0) const;
     // The player of `session` logged in again on another server: kicked, as a second login here
     // would be. False when that session no longer speaks for `id`.
     bool kickLoggedElsewhere(SessionId session, const std::string& id, Clock::time_point now);
@@ -111,6 +123,15 @@ private:
         bool practice = false;
         bool remote = false;
         bool seeking = false;  // waiting for the output's answer about a seat elsewhere
+        // When its next list request is due, as clock ticks; only that session's own requests
+        // touch it, on whichever path.
+        std::atomic<Clock::rep> listsDueAt{0};
+    };
+    // The list answers' bodies, serialised without the fields every answer has of its own.
+    struct Lists {
+        Clock::time_point builtAt;
+        std::string online;               // clients and peopleCount
+        std::vector<std::string> tables;  // per room, first room first: room and tables
     };
     struct MatchTable {
         int id = 0;
@@ -139,6 +160,12 @@ private:
     static Clock::time_point lastHeard(const Player& player);
     void kickSilent(Clock::time_point now);
     void refuse(Player& player, OpCode op, OpResult result);
+    // Answers a list request from the snapshot, holding back a connection beyond its rate.
+    void answerFromLists(Player& player, OpCode op, int room, Clock::time_point now);
+    // The snapshot, built again when older than settings().listsEvery; callable beside
+    // relayInMatch(), as it reads only.
+    std::shared_ptr<const Lists> lists(Clock::time_point now) const;
+    std::shared_ptr<const Lists> buildLists(Clock::time_point now) const;
 
     void enterRoom(Player& player, const CM_MESSAGE& request);
     void enterTable(Player& player, const CM_MESSAGE& request, Clock::time_point now);
@@ -194,7 +221,10 @@ private:
     int m_nextTable = 1;
     uint64_t m_matchesFinished = 0;
     uint64_t m_kicks = 0;
-    uint64_t m_refusals = 0;
+    std::atomic<uint64_t> m_refusals{0};
+    mutable std::mutex m_listsMutex;  // the pointer below
+    mutable std::shared_ptr<const Lists> m_lists;
+    mutable bool m_bBuildingLists = false;  // under m_listsMutex
 };
 
 }  // namespace versus

@@ -105,7 +105,9 @@ void VersusServer::accept() {
             auto now = Clock::now();
             {
                 std::shared_lock<std::shared_mutex> shared(m_lobbyMutex);
-                if (m_lobby.relayInMatch(s, request, now) || m_lobby.answerPing(s, request, now)) return;
+                if (m_lobby.relayInMatch(s, request, now) || m_lobby.answerPing(s, request, now) ||
+                    m_lobby.answerList(s, request, now))
+                    return;
             }
             std::lock_guard<std::shared_mutex> lock(m_lobbyMutex);
             m_lobby.received(s, request, now);
@@ -195,6 +197,27 @@ void VersusServer::send(SessionId session, const SM_MESSAGE& message) {
     if (found == m_sessions.end()) return;
     std::string frame;
     if (FrameCodec::encode(message, &frame)) found->second->deliver(frame);
+}
+
+void VersusServer::sendSerialized(SessionId session, const std::string& payload) {
+    if (m_muted && session == m_muted) return;
+    {
+        std::shared_lock<std::shared_mutex> lock(m_sessionsMutex);
+        auto found = m_sessions.find(session);
+        if (found != m_sessions.end()) {
+            std::string frame;
+            if (FrameCodec::encodePayload(payload, &frame)) found->second->deliver(frame);
+            return;
+        }
+    }
+    LobbyOutput::sendSerialized(session, payload);
+}
+
+void VersusServer::holdReads(SessionId session, Clock::time_point until) {
+    // From that session's own request, on its strand.
+    std::shared_lock<std::shared_mutex> lock(m_sessionsMutex);
+    auto found = m_sessions.find(session);
+    if (found != m_sessions.end()) found->second->holdReads(until);
 }
 
 void VersusServer::close(SessionId session) {

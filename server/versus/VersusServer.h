@@ -79,6 +79,8 @@ public:
 
 private:
     void send(SessionId session, const SM_MESSAGE& message) override;
+    void sendSerialized(SessionId session, const std::string& payload) override;
+    void holdReads(SessionId session, Clock::time_point until) override;
     void close(SessionId session) override;
     void wantPracticeRival(int roomId, int tableId) override;
     void tableWaiting(int roomId, int tableId, bool alone) override;

@@ -46,18 +46,7 @@ void VersusSession::readAvailable() {
         }
         if (m_handlers.bytesIn) m_handlers.bytesIn(n);
         m_codec.feed(m_readBuffer.data(), n);
-        for (;;) {
-            FrameCodec::Status status = m_codec.next(&m_payload);
-            if (status == FrameCodec::Status::NEED_MORE) break;
-            if (status == FrameCodec::Status::BROKEN ||
-                !(m_request.ParsePartialFromString(m_payload) && m_request.IsInitialized())) {
-                // A stream we cannot read any further: this connection ends, no one else notices.
-                finish();
-                return;
-            }
-            m_handlers.request(m_id, m_request);
-            if (m_bFinished) return;
-        }
+        if (!handleFrames()) return;
         // A short read emptied the socket: the next data wakes the wait again.
         if (n < m_readBuffer.size()) {
             readMore();
@@ -68,6 +57,31 @@ void VersusSession::readAvailable() {
     asio::post(m_strand, [self = shared_from_this()] {
         if (!self->m_bFinished) self->readAvailable();
     });
+}
+
+bool VersusSession::handleFrames() {
+    for (;;) {
+        FrameCodec::Status status = m_codec.next(&m_payload);
+        if (status == FrameCodec::Status::NEED_MORE) return true;
+        if (status == FrameCodec::Status::BROKEN ||
+            !(m_request.ParsePartialFromString(m_payload) && m_request.IsInitialized())) {
+            // A stream we cannot read any further: this connection ends, no one else notices.
+            finish();
+            return false;
+        }
+        m_handlers.request(m_id, m_request);
+        if (m_bFinished) return false;
+        if (m_holdUntil > std::chrono::steady_clock::now()) {
+            if (!m_holdTimer) m_holdTimer = std::make_unique<asio::steady_timer>(m_strand);
+            m_holdTimer->expires_at(m_holdUntil);
+            m_holdTimer->async_wait(
+                asio::bind_executor(m_strand, [self = shared_from_this()](boost::system::error_code ec) {
+                    if (ec || self->m_bFinished) return;
+                    if (self->handleFrames()) self->readMore();
+                }));
+            return false;
+        }
+    }
 }
 
 void VersusSession::deliver(const std::string& frame) {
@@ -166,6 +180,7 @@ void VersusSession::finish() {
     m_bFinished = true;
     boost::system::error_code ignored;
     m_socket.close(ignored);
+    if (m_holdTimer) m_holdTimer->cancel();
     {
         // A write in flight still reads m_writing; its handler sees the error and stops.
         std::lock_guard<std::mutex> lock(m_outMutex);

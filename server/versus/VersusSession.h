@@ -40,10 +40,16 @@ public:
     void closeAfterWrites();
     // Closes now, dropping what is queued; thread-safe.
     void abort();
+    // Reads no further request until `until`: those the client sends meanwhile wait in the
+    // connection. Call from within this session's request handler.
+    void holdReads(std::chrono::steady_clock::time_point until) { m_holdUntil = until; }
 
 private:
     void readMore();
     void readAvailable();
+    // Hands the buffered whole frames to the handler; false when the session finished or its
+    // reads are held (a timer then takes them up again).
+    bool handleFrames();
     void flush();
     void writeNext();
     void shutdownSocket();
@@ -57,6 +63,8 @@ private:
     std::array<uint8_t, 16384> m_readBuffer{};
     std::string m_payload;  // reused for every frame read
     CM_MESSAGE m_request;
+    std::chrono::steady_clock::time_point m_holdUntil{};     // strand only
+    std::unique_ptr<boost::asio::steady_timer> m_holdTimer;  // made when first needed
 
     // Filled by deliver() from any thread; the strand swaps it into m_writing for each write.
     std::mutex m_outMutex;

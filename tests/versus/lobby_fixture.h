@@ -18,6 +18,7 @@ class RecordingOutput : public LobbyOutput {
 public:
     void send(SessionId session, const SM_MESSAGE& message) override { inbox[session].push_back(message); }
     void close(SessionId session) override { closed.insert(session); }
+    void holdReads(SessionId session, Clock::time_point until) override { heldUntil[session] = until; }
     void wantPracticeRival(int roomId, int tableId) override { practiceAsked.push_back({roomId, tableId}); }
     void tableWaiting(int roomId, int tableId, bool alone) override { waiting[tableId] = alone; }
     Elsewhere seatElsewhere(SessionId session, int roomId, const Client& player) override {
@@ -37,6 +38,7 @@ public:
     }
     std::map<SessionId, std::deque<SM_MESSAGE>> inbox;
     std::set<SessionId> closed;
+    std::map<SessionId, Clock::time_point> heldUntil;
     std::vector<std::pair<int, int>> practiceAsked;
     std::map<int, bool> waiting;  // by table: someone waits there alone
     bool elsewhere = false;       // another server has someone waiting
@@ -50,7 +52,13 @@ public:
 
 class LobbyTest : public ::testing::Test {
 protected:
-    LobbyTest() : lobby(LobbySettings{}, output) {}
+    LobbyTest() : lobby(freshLists(), output) {}
+    // The time here stands still unless a test moves it: lists as they are at each request.
+    static LobbySettings freshLists() {
+        LobbySettings settings;
+        settings.listsEvery = std::chrono::milliseconds(0);
+        return settings;
+    }
 
     Clock::time_point at(double seconds) const {
         return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));

@@ -771,3 +771,79 @@ TEST_F(LobbyTest, ASeatAskedForElsewhereIsSettledByTheLaterAnswer) {
 
 }  // namespace
 }  // namespace versus
+
+namespace versus {
+namespace {
+
+// With the lists' own settings: answered from a snapshot a moment old, and a connection that
+// asks beyond its rate is still answered but held back.
+class ListSnapshotTest : public LobbyTest {
+protected:
+    ListSnapshotTest() : snapshots(LobbySettings{}, output) {}
+    void ask(SessionId s, OpCode op) { snapshots.received(s, request(s, op), now); }
+    void connect(SessionId s) {
+        snapshots.connected(s, now);
+        ask(s, PING);
+    }
+    VersusLobby snapshots;
+};
+
+TEST_F(ListSnapshotTest, TheListsAreASnapshotAtMostAQuarterSecondOld) {
+    connect(1);
+    ask(1, GET_ONLINE_COUNT);
+    EXPECT_EQ(last(1, GET_ONLINE_COUNT).clients_size(), 1);
+    connect(2);
+    ask(1, GET_ONLINE_COUNT);
+    EXPECT_EQ(last(1, GET_ONLINE_COUNT).clients_size(), 1);
+    now = at(0.3);
+    ask(1, GET_ONLINE_COUNT);
+    EXPECT_EQ(last(1, GET_ONLINE_COUNT).clients_size(), 2);
+    // Each answer is the asker's own: its record, whatever snapshot it came from.
+    ask(2, GET_ONLINE_COUNT);
+    EXPECT_EQ(last(2, GET_ONLINE_COUNT).client().id(), idOf(2));
+    EXPECT_EQ(last(2, GET_ONLINE_COUNT).opresult(), SUCCESS);
+}
+
+TEST_F(ListSnapshotTest, TheFastPathAnswersAsTheFullPathDoes) {
+    connect(1);
+    snapshots.received(1, request(1, ENTER_ROOM), now);
+    snapshots.received(1, request(1, ENTER_TABLE), now);
+    drain(1);
+    for (OpCode op : {GET_ONLINE_COUNT, GET_TABLELIST}) {
+        ask(1, op);
+        auto full = drain(1);
+        ASSERT_TRUE(snapshots.answerList(1, request(1, op), now));
+        auto fast = drain(1);
+        ASSERT_EQ(full.size(), 1u);
+        ASSERT_EQ(fast.size(), 1u);
+        EXPECT_EQ(fast[0].SerializeAsString(), full[0].SerializeAsString()) << OpCode_Name(op);
+        EXPECT_EQ(op == GET_ONLINE_COUNT ? fast[0].clients_size() : fast[0].tables_size(), 1);
+    }
+    // A room that does not exist is the full path's to refuse.
+    CM_MESSAGE elsewhere = request(1, GET_TABLELIST);
+    elsewhere.mutable_room()->set_id(7);
+    EXPECT_FALSE(snapshots.answerList(1, elsewhere, now));
+    EXPECT_FALSE(snapshots.answerList(9, request(9, GET_ONLINE_COUNT), now));
+}
+
+TEST_F(ListSnapshotTest, AConnectionAskingTooOftenIsAnsweredButHeldBack) {
+    connect(1);
+    connect(2);
+    // The burst goes by untouched.
+    for (int i = 0; i < 10; ++i) ask(1, GET_ONLINE_COUNT);
+    EXPECT_FALSE(output.heldUntil.count(1));
+    ask(1, GET_ONLINE_COUNT);
+    ASSERT_TRUE(output.heldUntil.count(1));
+    EXPECT_EQ(output.heldUntil[1], now + std::chrono::milliseconds(250));
+    EXPECT_EQ(ops(drain(1)).size(), 12u);  // the ping's answer and every list
+    // The others are not touched, and the rate is earned back over time.
+    ask(2, GET_ONLINE_COUNT);
+    EXPECT_FALSE(output.heldUntil.count(2));
+    output.heldUntil.clear();
+    now = at(3);
+    for (int i = 0; i < 10; ++i) ask(1, GET_ONLINE_COUNT);
+    EXPECT_FALSE(output.heldUntil.count(1));
+}
+
+}  // namespace
+}  // namespace versus

@@ -3,8 +3,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "ServerProcess.h"
 #include "TestClient.h"
@@ -179,6 +183,94 @@ TEST(VersusProcess, TenThousandIdleConnectionsDoNotDisturbAMatch) {
     auto finish = b.await(GAME_FINISH, std::chrono::seconds(60));
     ASSERT_TRUE(finish);
     EXPECT_TRUE(a.await(GAME_FINISH));
+}
+
+// The online list of a thousand players is the largest answer there is: connections asking for
+// it as fast as they can neither slow a running match nor get more than their share.
+TEST(VersusProcess, ConnectionsFloodingTheOnlineListDoNotSlowAMatch) {
+    using namespace std::chrono;
+    const rlim_t wanted = 1000 + 200;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_max < wanted)
+        GTEST_SKIP() << "the descriptor limit (" << files.rlim_max << ") is below " << wanted;
+    files.rlim_cur = std::max(files.rlim_cur, wanted);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+
+    ServerProcess server({"--practice-after", "0"});
+    ASSERT_TRUE(server.started()) << server.log();
+    TestClient a("mossbell_1", server.versusPort()), b("mossbell_2", server.versusPort());
+    startMatch(a, b);
+    std::vector<std::unique_ptr<TestClient>> crowd;
+    for (int i = 0; i < 1000; ++i) {
+        crowd.push_back(std::make_unique<TestClient>("crowd_" + std::to_string(i), server.versusPort()));
+        crowd.back()->send(crowd.back()->request(PING));
+    }
+    for (auto& c : crowd) ASSERT_TRUE(c->await(PING));
+    // The lists are a snapshot a moment old: once it shows the whole crowd, the flood begins.
+    bool whole = false;
+    for (int i = 0; i < 100 && !whole; ++i) {
+        TestClient& probe = *crowd.back();
+        probe.send(probe.request(GET_ONLINE_COUNT));
+        auto answer = probe.await(GET_ONLINE_COUNT);
+        whole = answer && answer->clients_size() == 1000;
+    }
+    ASSERT_TRUE(whole);
+
+    const int FLOODERS = 16;
+    // A second of the match's scores as they relay with nobody else asking, then three beside
+    // the flood.
+    auto relay = [&](seconds length) {
+        std::vector<double> ms;
+        auto until = steady_clock::now() + length;
+        for (int i = 1; steady_clock::now() < until; ++i) {
+            CM_MESSAGE points = a.request(SEND_POINT);
+            points.set_point(i);
+            auto sent = steady_clock::now();
+            a.send(points);
+            if (!b.await(SEND_POINT, seconds(5))) break;
+            ms.push_back(duration<double, std::milli>(steady_clock::now() - sent).count());
+            std::this_thread::sleep_for(milliseconds(2));
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms;
+    };
+    auto percentile99 = [](const std::vector<double>& ms) {
+        return ms.empty() ? 0 : ms[ms.size() * 99 / 100];
+    };
+    std::vector<double> quiet = relay(seconds(1));
+    std::atomic<bool> stop{false};
+    std::atomic<int> full{0}, refused{0};
+    std::vector<std::thread> flooders;
+    for (int f = 0; f < FLOODERS; ++f) {
+        flooders.emplace_back([&, f] {
+            TestClient& c = *crowd[f];
+            while (!stop) {
+                for (int i = 0; i < 4; ++i) c.send(c.request(GET_ONLINE_COUNT));
+                for (int i = 0; i < 4; ++i) {
+                    auto answer = c.await(GET_ONLINE_COUNT, seconds(5));
+                    if (!answer) return;
+                    if (answer->opresult() == SUCCESS && answer->clients_size() == 1000)
+                        ++full;
+                    else
+                        ++refused;
+                }
+            }
+        });
+    }
+    std::vector<double> flooded = relay(seconds(3));
+    stop = true;
+    for (auto& t : flooders) t.join();
+    ASSERT_GT(flooded.size(), 200u) << server.log();
+    // On a machine busy with other work the quiet figure says what the scheduler alone costs.
+    double quietP99 = percentile99(quiet), floodedP99 = percentile99(flooded);
+    EXPECT_LT(floodedP99, 2.0 + quietP99) << "quiet p99 " << quietP99 << " ms, slowest " << flooded.back()
+                                          << " ms; answered " << full << ", refused " << refused;
+    // Each asker had its burst and a few a second after it, all of them whole lists; the rest
+    // of what it asked waited in its own connection.
+    EXPECT_GT(full.load(), 16 * 10);
+    EXPECT_LT(full.load(), 16 * (10 + 4 * 4));
+    EXPECT_EQ(refused.load(), 0);
 }
 
 }  // namespace
