@@ -2,9 +2,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -271,6 +277,137 @@ TEST(VersusProcess, ConnectionsFloodingTheOnlineListDoNotSlowAMatch) {
     EXPECT_GT(full.load(), 16 * 10);
     EXPECT_LT(full.load(), 16 * (10 + 4 * 4));
     EXPECT_EQ(refused.load(), 0);
+}
+
+}  // namespace
+}  // namespace versus
+
+namespace versus {
+namespace {
+
+// Practice boards that misbehave, stood in for by small scripts: the server reaps them without
+// waiting on them, kills those that do not end, and leaves nothing of theirs behind.
+class PracticeWorkers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/mossbell-workers-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(dir));
+        m_dir = dir;
+        ::mkdir((m_dir + "/tmp").c_str(), 0700);
+    }
+    void TearDown() override {
+        ::unsetenv("MOSSBELL_PRACTICE_BOARD");
+        std::string cleanup = "rm -rf '" + m_dir + "'";
+        EXPECT_EQ(std::system(cleanup.c_str()), 0);
+    }
+    // A board program running `body` after saying who it is and where its files go.
+    std::string board(const std::string& body) {
+        std::string path = m_dir + "/board.sh";
+        FILE* f = std::fopen(path.c_str(), "w");
+        std::fprintf(f,
+                     "#!/bin/sh\necho $$ > '%s/pid'\nwhile [ $# -gt 0 ]; do [ \"$1\" = --data-dir ] && "
+                     "echo \"$2\" > '%s/dir'; shift; done\n%s\n",
+                     m_dir.c_str(), m_dir.c_str(), body.c_str());
+        std::fclose(f);
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+    std::string readFile(const std::string& name) {
+        std::string text;
+        if (FILE* f = std::fopen((m_dir + "/" + name).c_str(), "r")) {
+            char line[512];
+            if (std::fgets(line, sizeof line, f)) text = line;
+            std::fclose(f);
+        }
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    // Plays up to the start of a match against the practice rival, whose board then runs.
+    void playThePracticeRival(const std::string& program, ServerProcess& server, TestClient& a) {
+        ASSERT_TRUE(a.joinTable());
+        a.send(a.request(PING));
+        auto rival = a.await(ENTER_TABLE);
+        ASSERT_TRUE(rival) << server.log();
+        ready(a);
+        ASSERT_TRUE(a.await(GAME_START));
+        for (int i = 0; i < 200 && readFile("pid").empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(readFile("pid").empty()) << program;
+    }
+    // Whether the process has gone and been reaped (a zombie still answers kill()).
+    static bool gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+    static bool within(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+        auto until = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    // A newcomer's first answer: the accepting thread and the lobby's clock are not held up.
+    static bool newcomerAnswered(ServerProcess& server) {
+        TestClient c("mossbell_new", server.versusPort());
+        c.send(c.request(PING));
+        return c.await(PING, std::chrono::milliseconds(500)).has_value();
+    }
+
+    std::string m_dir;
+};
+
+TEST_F(PracticeWorkers, AWorkerIgnoringItsEndIsKilledWithoutStallingTheServer) {
+    // Deaf to its input closing and to SIGTERM.
+    std::string program = board("trap '' TERM\necho 'points 5'\nwhile :; do sleep 0.05; done");
+    ::setenv("MOSSBELL_PRACTICE_BOARD", program.c_str(), 1);
+    ::setenv("TMPDIR", (m_dir + "/tmp").c_str(), 1);
+    ServerProcess server({"--practice-after", "1", "--match-seconds", "2"});
+    ::unsetenv("TMPDIR");
+    ASSERT_TRUE(server.started()) << server.log();
+    TestClient a("mossbell_1", server.versusPort());
+    playThePracticeRival(program, server, a);
+    pid_t pid = std::atoi(readFile("pid").c_str());
+    std::string dir = readFile("dir");
+    EXPECT_EQ(dir.rfind(m_dir + "/tmp/mossbell-practice-", 0), 0u) << dir;
+    // The match ends and the board is told to stop; it does not.
+    ASSERT_TRUE(a.await(GAME_FINISH)) << server.log();
+    EXPECT_TRUE(newcomerAnswered(server)) << server.log();
+    EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return gone(pid); })) << "pid " << pid;
+    EXPECT_TRUE(within(std::chrono::seconds(1), [&] { return !std::filesystem::exists(dir); })) << dir;
+    EXPECT_TRUE(newcomerAnswered(server)) << server.log();
+}
+
+TEST_F(PracticeWorkers, AWorkerFloodingOneEndlessLineIsStopped) {
+    std::string program = board("exec cat /dev/zero");
+    ::setenv("MOSSBELL_PRACTICE_BOARD", program.c_str(), 1);
+    ServerProcess server({"--practice-after", "1", "--match-seconds", "30"});
+    ASSERT_TRUE(server.started()) << server.log();
+    TestClient a("mossbell_1", server.versusPort());
+    playThePracticeRival(program, server, a);
+    pid_t pid = std::atoi(readFile("pid").c_str());
+    EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return gone(pid); })) << "pid " << pid;
+    // The match runs on with the rival's last points.
+    EXPECT_TRUE(newcomerAnswered(server)) << server.log();
+    a.send(a.request(PING));
+    EXPECT_TRUE(a.await(PING));
+}
+
+TEST_F(PracticeWorkers, TheRealBoardLeavesNothingBehind) {
+    ::setenv("TMPDIR", (m_dir + "/tmp").c_str(), 1);
+    ServerProcess server({"--practice-after", "1", "--match-seconds", "3", "--practice-pace", "0.5"});
+    ::unsetenv("TMPDIR");
+    ASSERT_TRUE(server.started()) << server.log();
+    TestClient a("mossbell_1", server.versusPort());
+    ASSERT_TRUE(a.joinTable());
+    a.send(a.request(PING));
+    ASSERT_TRUE(a.await(ENTER_TABLE));
+    ready(a);
+    ASSERT_TRUE(a.await(GAME_START));
+    auto left = [&] {
+        return std::distance(std::filesystem::directory_iterator(m_dir + "/tmp"),
+                             std::filesystem::directory_iterator());
+    };
+    EXPECT_TRUE(within(std::chrono::seconds(5), [&] { return left() == 1; })) << "the board's own";
+    ASSERT_TRUE(a.await(GAME_FINISH)) << server.log();
+    EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return left() == 0; }));
 }
 
 }  // namespace
