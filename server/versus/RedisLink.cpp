@@ -126,6 +126,7 @@ redisContext* RedisLink::subscribe(std::string* error) {
         redisFree(c);
         return nullptr;
     }
+    ++m_subscriptions;
     return c;
 }
 
@@ -220,6 +221,16 @@ bool RedisLink::alive(const std::string& node) {
     bool live = !r || r->type != REDIS_REPLY_INTEGER || r->integer == 1;
     if (r) freeReplyObject(r);
     return live;
+}
+
+bool RedisLink::listening(const std::string& node) {
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    redisReply* r = command("PUBSUB NUMSUB %s", inbox(node).c_str());
+    // [channel, count]
+    bool heard = !r || r->type != REDIS_REPLY_ARRAY || r->elements != 2 ||
+                 r->element[1]->type != REDIS_REPLY_INTEGER || r->element[1]->integer > 0;
+    if (r) freeReplyObject(r);
+    return heard;
 }
 
 void RedisLink::advertise(int room, int table, bool waiting) {

@@ -76,6 +76,12 @@ public:
     void advertise(int room, int table, bool waiting);
     // Whether another server still renews its mark.
     bool alive(const std::string& node);
+    // Whether anyone reads that server's inbox (a process that died stops at once, long
+    // before its mark expires). True without an answer: nobody is known dead.
+    bool listening(const std::string& node);
+    // How many times our own inbox has been subscribed: a change means the others' may have
+    // been renewed just now too (Redis came back).
+    uint64_t subscriptions() const { return m_subscriptions.load(); }
     // Takes a table of another live server where someone waits in this room; with `lowerOnly`,
     // only of a server whose node sorts before ours.
     std::optional<WaitingTable> takeWaiting(int room, bool lowerOnly = false);
@@ -117,6 +123,7 @@ private:
     std::chrono::steady_clock::time_point m_nextConnect{};  // under m_commandMutex
     bool m_bCommandLost = false;                            // said so in the log; under m_commandMutex
     std::atomic<uint64_t> m_connections{0};
+    std::atomic<uint64_t> m_subscriptions{0};
     std::mutex m_subscriberMutex;  // the pointer; the receiver alone reads through it
     redisContext* m_subscriber = nullptr;
     std::thread m_receiver;

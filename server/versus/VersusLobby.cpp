@@ -609,6 +609,46 @@ SessionId VersusLobby::loneAt(int tableId) const {
     return table.seats.front();
 }
 
+void VersusLobby::adoptOrphan(SessionId session, const Client& record, int room, const Client* rival,
+                              bool running, int points, SessionId phantom, Clock::time_point now) {
+    connected(session, now);
+    Player& player = m_players.at(session);
+    if (!login(player, record)) {
+        remove(session, now);
+        m_output.close(session);
+        return;
+    }
+    if (room < 1 || room > static_cast<int>(m_settings.roomNames.size())) room = 1;
+    player.room = room;
+    MatchTable& table = openTable(room);
+    table.seats.push_back(session);
+    player.table = table.id;
+    player.points = points;
+    if (rival) {
+        // The rival sits down again for a moment, without a word, and leaves the usual way.
+        connected(phantom, now);
+        Player& gone = m_players.at(phantom);
+        gone.remote = true;
+        gone.id = clip(rival->id(), MAX_ID);
+        gone.name = clip(rival->name(), MAX_NAME);
+        gone.winrate = rival->winrate();
+        gone.level = rival->level();
+        gone.room = room;
+        gone.table = table.id;
+        table.seats.push_back(phantom);
+        if (running) {
+            table.running = true;
+            table.startedAt = now;
+            player.state = gone.state = PLAY;
+            m_matchEnds.push({now + m_settings.matchLength + m_settings.finishGrace, table.id, now});
+        }
+        remove(phantom, now);
+        return;
+    }
+    table.aloneSince = now;
+    updateWaiting(table);
+}
+
 bool VersusLobby::release(SessionId session, Client* record, int* room) {
     Player* player = find(session);
     if (!player || !player->table || !loneAt(player->table)) return false;

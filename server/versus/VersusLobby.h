@@ -102,6 +102,12 @@ public:
     bool seatHere(SessionId session, Clock::time_point now);
     // ... or another server seats them: forgotten without a word. False as for seatHere().
     bool handedOn(SessionId session);
+    // The server that seated this session's player (in `room`, beside `rival` when there was
+    // one, in a running match when `running`, with `points` so far) is gone: the player goes on
+    // here, at a table of their own, and hears of it as of a rival who left (a running match is
+    // theirs by forfeit). `phantom` is an unused session id that stands for the rival meanwhile.
+    void adoptOrphan(SessionId session, const Client& player, int room, const Client* rival, bool running,
+                     int points, SessionId phantom, Clock::time_point now);
     // Lets that player go without a word, to be seated by another server: their record and room.
     bool release(SessionId session, Client* record, int* room);
     const LobbySettings& settings() const { return m_settings; }

@@ -95,7 +95,13 @@ void VersusServer::accept() {
                 {
                     std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
                     auto routed = m_routed.find(s);
-                    if (routed != m_routed.end()) node = routed->second;
+                    if (routed != m_routed.end()) {
+                        node = routed->second;
+                        // The score so far, should that server die before the match ends.
+                        if ((request.opcode() == SEND_POINT || request.opcode() == FIGHT_COMPLETE) &&
+                            request.has_point() && request.point() >= 0)
+                            m_seen[s].points = request.point();
+                    }
                 }
                 if (!node.empty()) {
                     linkSend(node, RedisLink::REQUEST, s, request.SerializeAsString());
@@ -166,6 +172,7 @@ void VersusServer::sessionClosed(SessionId session) {
                 m_routed.erase(routed);
             }
             m_handingOver.erase(session);
+            m_seen.erase(session);
         }
         if (!node.empty()) linkSend(node, RedisLink::GONE, session, std::string());
         m_seeking.erase(session);
@@ -297,6 +304,10 @@ void VersusServer::handOver(SessionId session, int roomId, const Client& player,
         std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         m_routed[session] = node;
         m_handingOver[session] = HandOver{Clock::now() + m_options.handOverTimeout, roomId, player};
+        Seen& seen = m_seen[session];
+        seen = Seen();
+        seen.player = player;
+        seen.room = roomId;
     }
     CM_MESSAGE join;
     join.set_apiverison(VersusLobby::API_VERSION);
@@ -390,8 +401,9 @@ void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs
             }
             SM_MESSAGE message;
             std::string frame;
-            if (message.ParseFromString(payload) && FrameCodec::encode(message, &frame))
-                session->second->deliver(std::move(frame));
+            if (!message.ParseFromString(payload)) return;
+            see(theirs, message);
+            if (FrameCodec::encode(message, &frame)) session->second->deliver(std::move(frame));
             break;
         }
         case RedisLink::KICK: kickLoggedElsewhere(theirs, payload); break;
@@ -459,6 +471,7 @@ void VersusServer::linkHousekeeping() {
     m_pLink->heartbeat();
     uint64_t connections = m_pLink->connections();
     if (connections != m_linkConnections) {
+        if (m_linkConnections) m_linkSettledAt = Clock::now();
         // A Redis that came back may have lost our waiting tables: listed again (once each).
         bool again = m_linkConnections != 0;
         m_linkConnections = connections;
@@ -498,8 +511,59 @@ void VersusServer::linkHousekeeping() {
         m_peopleElsewhere = people;
     }
 
-    // Players seated by a server that has died: their connection ends, as it would had they
-    // been connected there.
+    if (m_pLink->subscriptions() != m_linkSubscriptions) {
+        // Made again, not for the first time.
+        if (m_linkSubscriptions) m_linkSettledAt = Clock::now();
+        m_linkSubscriptions = m_pLink->subscriptions();
+    }
+    adoptOrphans();
+
+    moveToOlderServers();
+
+    std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+    takeBackExpired(Clock::now());
+}
+
+void VersusServer::see(SessionId session, const SM_MESSAGE& message) {
+    auto found = m_seen.find(session);
+    if (found == m_seen.end()) return;
+    Seen& seen = found->second;
+    bool aboutSelf = message.has_client() && message.client().id() == seen.player.id();
+    switch (message.opcode()) {
+        case ENTER_TABLE:
+            if (message.opresult() != SUCCESS) break;
+            if (aboutSelf) {
+                seen.hasRival = false;
+                for (const Client& c : message.table().clients())
+                    if (c.id() != seen.player.id()) {
+                        seen.rival = c;
+                        seen.hasRival = true;
+                    }
+            } else if (message.has_client()) {
+                seen.rival = message.client();
+                seen.hasRival = true;
+            }
+            seen.running = false;
+            break;
+        case LEAVE_TABLE:
+        case KICK_CLIENT:
+            if (!aboutSelf) seen.hasRival = false;
+            seen.running = false;
+            break;
+        case GAME_START:
+            seen.running = true;
+            seen.points = 0;
+            break;
+        case GAME_FINISH: seen.running = false; break;
+        default: break;
+    }
+}
+
+void VersusServer::adoptOrphans() {
+    // Players seated by a server that has died carry on here, as its own would had they only
+    // lost their rival. Its mark takes seconds to expire; its inbox empties at once, but just
+    // after Redis came back nobody's may be renewed yet.
+    bool settled = Clock::now() - m_linkSettledAt > std::chrono::seconds(3);
     std::map<std::string, std::vector<SessionId>> byNode;
     {
         std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
@@ -507,21 +571,26 @@ void VersusServer::linkHousekeeping() {
             if (!m_handingOver.count(session)) byNode[node].push_back(session);
     }
     for (const auto& [node, sessions] : byNode) {
-        if (m_pLink->alive(node)) continue;
-        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
-        for (SessionId s : sessions) {
-            auto routed = m_routed.find(s);
-            if (routed == m_routed.end() || routed->second != node) continue;
-            m_routed.erase(routed);
-            auto found = m_sessions.find(s);
-            if (found != m_sessions.end()) found->second->closeAfterWrites();
+        if (m_pLink->alive(node) && (!settled || m_pLink->listening(node))) continue;
+        std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+        std::vector<std::pair<SessionId, Seen>> orphans;
+        {
+            std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
+            for (SessionId s : sessions) {
+                auto routed = m_routed.find(s);
+                if (routed == m_routed.end() || routed->second != node || !m_sessions.count(s)) continue;
+                m_routed.erase(routed);
+                auto seen = m_seen.find(s);
+                if (seen == m_seen.end()) continue;
+                orphans.emplace_back(s, std::move(seen->second));
+                m_seen.erase(seen);
+            }
         }
+        auto now = Clock::now();
+        for (auto& [session, seen] : orphans)
+            m_lobby.adoptOrphan(session, seen.player, seen.room, seen.hasRival ? &seen.rival : nullptr,
+                                seen.running, seen.points, m_nextSession++, now);
     }
-
-    moveToOlderServers();
-
-    std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
-    takeBackExpired(Clock::now());
 }
 
 void VersusServer::moveToOlderServers() {

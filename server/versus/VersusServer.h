@@ -102,6 +102,10 @@ private:
     // On the link's thread: renews our marks in Redis, trades online lists, and takes back
     // hand-overs nobody answered.
     void linkHousekeeping();
+    // On the link's thread: players seated by servers that have died carry on here.
+    void adoptOrphans();
+    // Keeps what a routed player is told, under m_sessionsMutex.
+    void see(SessionId session, const SM_MESSAGE& message);
     // On the link's thread: a lone player here moves to an older server's waiting table.
     void moveToOlderServers();
     // On the link's strand: the player on our `session` logged in elsewhere.
@@ -144,6 +148,19 @@ private:
     boost::asio::strand<boost::asio::io_context::executor_type> m_linkStrand;
     std::unique_ptr<boost::asio::steady_timer> m_heartbeatTimer;  // on the link's thread
     std::unordered_map<SessionId, std::string> m_routed;
+    // What our routed players have been told by the server that seats them, enough to carry
+    // on here should that server die.
+    struct Seen {
+        Client player;
+        int room = 0;
+        bool hasRival = false;
+        Client rival;
+        bool running = false;
+        int points = 0;
+    };
+    std::unordered_map<SessionId, Seen> m_seen;  // under m_sessionsMutex
+    uint64_t m_linkSubscriptions = 0;            // the link's count when last looked at; link thread only
+    Clock::time_point m_linkSettledAt{};         // when either link was last made again; link thread only
     std::unordered_map<SessionId, Remote> m_remote;
     std::map<std::pair<std::string, SessionId>, SessionId> m_remoteByKey;
     SessionId m_muted = 0;  // answers to this session are dropped (its room was entered elsewhere)

@@ -847,3 +847,42 @@ TEST_F(ListSnapshotTest, AConnectionAskingTooOftenIsAnsweredButHeldBack) {
 
 }  // namespace
 }  // namespace versus
+
+namespace versus {
+namespace {
+
+// A player whose seating server died hears what a rival's leaving says, and plays on here.
+TEST_F(LobbyTest, AnOrphanWinsItsRunningMatchByForfeitAndWaitsHere) {
+    CM_MESSAGE me = request(1, PING);
+    CM_MESSAGE them = request(7, PING);
+    lobby.adoptOrphan(1, me.client(), 1, &them.client(), true, 40, 99, now);
+    auto told = drain(1);
+    EXPECT_EQ(ops(told), (std::vector<OpCode>{FIGHT_COMPLETE, FIGHT_COMPLETE, GAME_FINISH, LEAVE_TABLE}));
+    std::map<std::string, int> scores;
+    for (const SM_MESSAGE& m : told)
+        if (m.opcode() == FIGHT_COMPLETE) scores[m.client().id()] = m.point();
+    EXPECT_EQ(scores, (std::map<std::string, int>{{idOf(1), 40}, {idOf(7), 0}}));
+    EXPECT_EQ(told[2].data(), GAME_FINISH_FORCEQUITE);
+    EXPECT_EQ(told[3].client().id(), idOf(7));
+    EXPECT_TRUE(drain(99).empty());
+    EXPECT_EQ(lobby.figures().players, 1u);
+    EXPECT_EQ(lobby.figures().matchesRunning, 0u);
+    // Waiting alone here now: the next newcomer meets them.
+    join(2);
+    EXPECT_EQ(last(2, ENTER_TABLE).table().clients_size(), 2);
+    EXPECT_EQ(last(1, ENTER_TABLE).client().id(), idOf(2));
+}
+
+TEST_F(LobbyTest, AnOrphanThatWasNotPlayingHearsItsRivalLeave) {
+    CM_MESSAGE me = request(1, PING);
+    CM_MESSAGE them = request(7, PING);
+    lobby.adoptOrphan(1, me.client(), 1, &them.client(), false, 0, 99, now);
+    EXPECT_EQ(ops(drain(1)), std::vector<OpCode>{LEAVE_TABLE});
+    lobby.adoptOrphan(2, request(2, PING).client(), 1, nullptr, false, 0, 98, now);
+    EXPECT_TRUE(drain(2).empty());
+    EXPECT_EQ(lobby.figures().players, 2u);
+    EXPECT_EQ(lobby.figures().matchesRunning, 0u);
+}
+
+}  // namespace
+}  // namespace versus
