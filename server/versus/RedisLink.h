@@ -34,6 +34,10 @@ public:
         CLOSE = 'C',      // close your player's connection
         KICK = 'K',       // the player on your session logged in elsewhere (payload: their id)
         ELSEWHERE = 'L',  // the player of mine you seat logged in elsewhere (payload: their id)
+        // After an outage either side may hold what the other has let go (a lost GONE or CLOSE):
+        // now and then each says what it holds, and the other lets go of the rest.
+        ROUTES = 'O',  // my sessions I route to you (payload: their ids, space-separated)
+        HOLDS = 'H',   // your sessions whose players I seat (payload: their ids, space-separated)
     };
     struct Envelope {
         Kind kind;

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <set>
 
 #include "FrameCodec.h"
 #include "PracticeRivals.h"
@@ -97,10 +99,12 @@ void VersusServer::accept() {
                     auto routed = m_routed.find(s);
                     if (routed != m_routed.end()) {
                         node = routed->second;
+                        Seen& seen = m_seen[s];
+                        seen.heardAt = Clock::now();
                         // The score so far, should that server die before the match ends.
                         if ((request.opcode() == SEND_POINT || request.opcode() == FIGHT_COMPLETE) &&
                             request.has_point() && request.point() >= 0)
-                            m_seen[s].points = request.point();
+                            seen.points = request.point();
                     }
                 }
                 if (!node.empty()) {
@@ -308,6 +312,7 @@ void VersusServer::handOver(SessionId session, int roomId, const Client& player,
         seen = Seen();
         seen.player = player;
         seen.room = roomId;
+        seen.heardAt = Clock::now();
     }
     CM_MESSAGE join;
     join.set_apiverison(VersusLobby::API_VERSION);
@@ -407,6 +412,8 @@ void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs
             break;
         }
         case RedisLink::KICK: kickLoggedElsewhere(theirs, payload); break;
+        case RedisLink::ROUTES:
+        case RedisLink::HOLDS: reconciled(kind, node, payload, theirs == 1); break;
         case RedisLink::ELSEWHERE: {
             std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
             SessionId id = 0;
@@ -517,6 +524,8 @@ void VersusServer::linkHousekeeping() {
         m_linkSubscriptions = m_pLink->subscriptions();
     }
     adoptOrphans();
+    // Every few seconds: what an outage lost is put right soon after Redis is back.
+    if (++m_housekeepingRound % 5 == 0) reconcile();
 
     moveToOlderServers();
 
@@ -573,24 +582,111 @@ void VersusServer::adoptOrphans() {
     for (const auto& [node, sessions] : byNode) {
         if (m_pLink->alive(node) && (!settled || m_pLink->listening(node))) continue;
         std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
-        std::vector<std::pair<SessionId, Seen>> orphans;
+        adopt(sessions, node);
+    }
+}
+
+void VersusServer::adopt(const std::vector<SessionId>& sessions, const std::string& node) {
+    std::vector<std::pair<SessionId, Seen>> orphans;
+    {
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
+        for (SessionId s : sessions) {
+            auto routed = m_routed.find(s);
+            if (routed == m_routed.end() || routed->second != node || !m_sessions.count(s) ||
+                m_handingOver.count(s))
+                continue;
+            m_routed.erase(routed);
+            auto seen = m_seen.find(s);
+            if (seen == m_seen.end()) continue;
+            orphans.emplace_back(s, std::move(seen->second));
+            m_seen.erase(seen);
+        }
+    }
+    auto now = Clock::now();
+    for (auto& [session, seen] : orphans)
+        m_lobby.adoptOrphan(session, seen.player, seen.room, seen.hasRival ? &seen.rival : nullptr,
+                            seen.running, seen.points, m_nextSession++, now);
+}
+
+void VersusServer::reconcile() {
+    std::map<std::string, std::string> routes, holds;
+    std::vector<std::shared_ptr<VersusSession>> silent;
+    auto now = Clock::now();
+    {
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
+        for (const auto& [session, node] : m_routed) {
+            routes[node] += std::to_string(session) + " ";
+            // Its seating server would have dropped it by now, had it heard nothing either.
+            auto seen = m_seen.find(session);
+            auto found = m_sessions.find(session);
+            if (seen != m_seen.end() && found != m_sessions.end() &&
+                now - seen->second.heardAt > m_options.lobby.silenceLimit)
+                silent.push_back(found->second);
+        }
+        for (const auto& [id, remote] : m_remote) {
+            holds[remote.node] += std::to_string(remote.theirs) + " ";
+            routes.emplace(remote.node, std::string());
+        }
+        for (const auto& [node, ids] : routes) holds.emplace(node, std::string());
+    }
+    for (auto& session : silent) session->closeAfterWrites();
+    // Asking for the other side's list in return (session 1): it may hold nothing of ours.
+    for (const auto& [node, ids] : routes) m_pLink->send(node, RedisLink::ROUTES, 1, ids);
+    for (const auto& [node, ids] : holds) m_pLink->send(node, RedisLink::HOLDS, 1, ids);
+}
+
+void VersusServer::reconciled(char kind, const std::string& node, const std::string& ids, bool answer) {
+    std::set<SessionId> listed;
+    for (size_t at = 0; at < ids.size();) {
+        size_t end = ids.find(' ', at);
+        if (end == std::string::npos) end = ids.size();
+        if (end > at) listed.insert(std::strtoull(ids.c_str() + at, nullptr, 10));
+        at = end + 1;
+    }
+    std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+    if (kind == RedisLink::HOLDS) {
+        // Ours routed there that it no longer seats: they carry on here.
+        std::vector<SessionId> lost;
         {
             std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
-            for (SessionId s : sessions) {
-                auto routed = m_routed.find(s);
-                if (routed == m_routed.end() || routed->second != node || !m_sessions.count(s)) continue;
-                m_routed.erase(routed);
-                auto seen = m_seen.find(s);
-                if (seen == m_seen.end()) continue;
-                orphans.emplace_back(s, std::move(seen->second));
-                m_seen.erase(seen);
-            }
+            for (const auto& [session, to] : m_routed)
+                if (to == node && !listed.count(session) && !m_handingOver.count(session))
+                    lost.push_back(session);
         }
-        auto now = Clock::now();
-        for (auto& [session, seen] : orphans)
-            m_lobby.adoptOrphan(session, seen.player, seen.room, seen.hasRival ? &seen.rival : nullptr,
-                                seen.running, seen.points, m_nextSession++, now);
+        adopt(lost, node);
+        if (answer) linkSend(node, RedisLink::ROUTES, 0, listOf(RedisLink::ROUTES, node));
+        return;
     }
+    // Its players seated here that it no longer routes to us: gone, as if it had said so.
+    std::vector<SessionId> gone;
+    {
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
+        for (auto it = m_remote.begin(); it != m_remote.end();) {
+            if (it->second.node != node || listed.count(it->second.theirs)) {
+                ++it;
+                continue;
+            }
+            m_remoteByKey.erase({it->second.node, it->second.theirs});
+            gone.push_back(it->first);
+            it = m_remote.erase(it);
+        }
+    }
+    auto now = Clock::now();
+    for (SessionId id : gone) m_lobby.disconnected(id, now);
+    if (answer) linkSend(node, RedisLink::HOLDS, 0, listOf(RedisLink::HOLDS, node));
+}
+
+std::string VersusServer::listOf(char kind, const std::string& node) {
+    std::string ids;
+    std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
+    if (kind == RedisLink::ROUTES) {
+        for (const auto& [session, to] : m_routed)
+            if (to == node) ids += std::to_string(session) + " ";
+    } else {
+        for (const auto& [id, remote] : m_remote)
+            if (remote.node == node) ids += std::to_string(remote.theirs) + " ";
+    }
+    return ids;
 }
 
 void VersusServer::moveToOlderServers() {

@@ -104,6 +104,16 @@ private:
     void linkHousekeeping();
     // On the link's thread: players seated by servers that have died carry on here.
     void adoptOrphans();
+    // On the link's thread: tells the other servers what we hold of theirs, and ends routed
+    // players gone silent (their seating server may have lost them unheard).
+    void reconcile();
+    // On the link's strand: a server's list of what it holds (ROUTES or HOLDS); with
+    // `answer`, ours goes back.
+    void reconciled(char kind, const std::string& node, const std::string& ids, bool answer);
+    // Our ROUTES or HOLDS list for that server.
+    std::string listOf(char kind, const std::string& node);
+    // With the lobby locked: our routed players carry on here as if their rival had left.
+    void adopt(const std::vector<SessionId>& sessions, const std::string& node);
     // Keeps what a routed player is told, under m_sessionsMutex.
     void see(SessionId session, const SM_MESSAGE& message);
     // On the link's thread: a lone player here moves to an older server's waiting table.
@@ -157,10 +167,12 @@ private:
         Client rival;
         bool running = false;
         int points = 0;
+        Clock::time_point heardAt;  // the player's last request
     };
     std::unordered_map<SessionId, Seen> m_seen;  // under m_sessionsMutex
     uint64_t m_linkSubscriptions = 0;            // the link's count when last looked at; link thread only
     Clock::time_point m_linkSettledAt{};         // when either link was last made again; link thread only
+    int m_housekeepingRound = 0;                 // link thread only
     std::unordered_map<SessionId, Remote> m_remote;
     std::map<std::pair<std::string, SessionId>, SessionId> m_remoteByKey;
     SessionId m_muted = 0;  // answers to this session are dropped (its room was entered elsewhere)

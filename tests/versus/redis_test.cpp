@@ -203,5 +203,60 @@ TEST(VersusRedis, ARedisThatHangsStallsNoMatchAndNoNewcomer) {
                                       << "; slowest with Redis answering " << quietMs[49] << " ms";
 }
 
+// Redis away longer than the silence limit while a match runs across two servers: the seating
+// server drops the player it no longer hears; once Redis is back that player's own server
+// learns so and tells them. Both players hear how the match ended, and both stay connected.
+TEST(VersusRedis, AfterALongOutageBothPlayersOfACrossServerMatchLearnItsEnd) {
+    using namespace std::chrono;
+    auto redis = std::make_unique<RedisServer>();
+    if (!redis->ready) GTEST_SKIP() << redis->problem;
+    const uint16_t port = redis->port;
+    ServerProcess one({"--redis-url", redis->url(), "--practice-after", "0", "--match-seconds", "120"});
+    ServerProcess two({"--redis-url", redis->url(), "--practice-after", "0", "--match-seconds", "120"});
+    ASSERT_TRUE(one.started() && two.started());
+    TestClient a("mossbell_1", one.versusPort());
+    ASSERT_TRUE(a.joinTable());
+    TestClient b("mossbell_2", two.versusPort());
+    auto seated = b.joinTable();
+    ASSERT_TRUE(seated);
+    ASSERT_EQ(seated->table().clients_size(), 2) << one.log() << two.log();
+    ASSERT_TRUE(a.await(ENTER_TABLE));
+    ready(a);
+    ready(b);
+    ASSERT_TRUE(a.await(GAME_START));
+    ASSERT_TRUE(b.await(GAME_START));
+
+    redis.reset();
+    // Both keep their heartbeat, as the game does; b's goes nowhere while Redis is away.
+    std::optional<SM_MESSAGE> aFinish;
+    auto back = steady_clock::now() + seconds(20);
+    while (steady_clock::now() < back) {
+        a.send(a.request(PING));
+        b.send(b.request(PING));
+        auto until = std::min(back, steady_clock::now() + seconds(4));
+        while (steady_clock::now() < until)
+            if (auto m = a.receive(milliseconds(200)); m && m->opcode() == GAME_FINISH) aFinish = m;
+    }
+    EXPECT_TRUE(aFinish) << one.log();
+    redis = std::make_unique<RedisServer>(port);
+    ASSERT_TRUE(redis->ready) << redis->problem;
+
+    std::optional<SM_MESSAGE> bFinish;
+    auto deadline = steady_clock::now() + seconds(20);
+    while (!bFinish && steady_clock::now() < deadline) {
+        b.send(b.request(PING));
+        a.send(a.request(PING));
+        auto until = steady_clock::now() + seconds(2);
+        while (!bFinish && steady_clock::now() < until)
+            if (auto m = b.receive(milliseconds(200)); m && m->opcode() == GAME_FINISH) bFinish = m;
+    }
+    ASSERT_TRUE(bFinish) << one.log() << two.log();
+    // Neither connection hangs: both are answered by their own servers.
+    for (TestClient* c : {&a, &b}) {
+        c->send(c->request(PING));
+        EXPECT_TRUE(c->await(PING, seconds(5))) << c->id;
+    }
+}
+
 }  // namespace
 }  // namespace versus
