@@ -20,6 +20,8 @@ struct Options {
     int practiceAfter = 8;
     // The practice rival's strength: seconds between the built-in player's moves.
     double practicePace = 1.0;
+    // Practice rivals (one board process each) at most at once; -1 = from the machine's memory.
+    int practiceMax = -1;
     // Score posts allowed per second from one address (a burst of the same size); 0 = no limit.
     double postRate = 10;
     // A request must arrive whole within this many seconds; idle connections close after it too.

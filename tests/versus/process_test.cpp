@@ -412,3 +412,36 @@ TEST_F(PracticeWorkers, TheRealBoardLeavesNothingBehind) {
 
 }  // namespace
 }  // namespace versus
+
+namespace versus {
+namespace {
+
+TEST(VersusProcess, PracticeRivalsStopAtTheCapAndLonePlayersWaitForAPerson) {
+    ServerProcess server({"--practice-after", "1", "--practice-max", "1"});
+    ASSERT_TRUE(server.started()) << server.log();
+    TestClient a("mossbell_1", server.versusPort());
+    ASSERT_TRUE(a.joinTable());
+    auto rival = a.await(ENTER_TABLE, std::chrono::seconds(10));
+    ASSERT_TRUE(rival) << server.log();
+    EXPECT_EQ(rival->client().name(), "Practice rival");
+
+    TestClient b("mossbell_2", server.versusPort());
+    auto alone = b.joinTable();
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->table().clients_size(), 1);
+    // Well past the time a rival would have come, none has.
+    EXPECT_FALSE(b.await(ENTER_TABLE, std::chrono::milliseconds(2500)));
+    std::string text = server.metrics();
+    EXPECT_NE(text.find("mossbell_versus_practice_rivals 1"), std::string::npos) << text;
+    // A person still meets them.
+    TestClient c("mossbell_3", server.versusPort());
+    auto met = c.joinTable();
+    ASSERT_TRUE(met);
+    EXPECT_EQ(met->table().clients_size(), 2);
+    auto joined = b.await(ENTER_TABLE);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->client().id(), "mossbell_3");
+}
+
+}  // namespace
+}  // namespace versus
