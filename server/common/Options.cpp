@@ -61,6 +61,8 @@ const char* usageText() {
            "                         connections close after S seconds (default 10)\n"
            "  --drain-seconds S      on SIGTERM or SIGINT, wait at most S seconds for requests\n"
            "                         in flight (default 10)\n"
+           "  --max-per-address N    versus connections open at once from one address\n"
+           "                         (default 20000; 0 = no limit; beyond it: closed)\n"
            "  --threads N            io threads (default: one per core); the versus\n"
            "                         connections get as many again, one event loop each\n"
            "  --help                 show this text and exit\n"
@@ -117,6 +119,7 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& o) {
         {"--request-timeout", number(o.requestTimeout, 0.05, 3600)},
         {"--drain-seconds", number(o.drainSeconds, 0, 3600)},
         {"--threads", integer(o.threads, 0, 1024)},
+        {"--max-per-address", integer(o.maxPerAddress, 0, 100000000)},
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

@@ -28,6 +28,8 @@ struct Options {
     double requestTimeout = 10;
     // Seconds a drain waits for requests in flight before the process stops anyway.
     double drainSeconds = 10;
+    // Versus connections open at once from one address; 0 = no limit.
+    int maxPerAddress = 20000;
     // Threads running the io_context; 0 = one per core.
     int threads = 0;
     // Bind address of both services.

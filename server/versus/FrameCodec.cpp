@@ -39,6 +39,14 @@ FrameCodec::Status FrameCodec::next(std::string* payload) {
     if (m_buffer.size() - pos < length) return Status::NEED_MORE;
     payload->assign(m_buffer, pos, length);
     m_start = pos + length;
+    if (m_start == m_buffer.size()) {
+        // Nothing left over: an idle connection keeps no buffer grown for a large frame.
+        if (m_buffer.capacity() > 4096)
+            std::string().swap(m_buffer);
+        else
+            m_buffer.clear();
+        m_start = 0;
+    }
     return Status::FRAME;
 }
 

@@ -28,6 +28,8 @@ public:
     Status next(std::string* payload);
     // Bytes buffered but not yet taken as a frame.
     size_t pending() const { return m_buffer.size() - m_start; }
+    // Memory the buffer holds: no more than a small frame's once nothing is pending.
+    size_t held() const { return m_buffer.capacity(); }
 
     // The frame (prefix and payload) of one message; false when it cannot be serialised or is
     // over MAX_FRAME.

@@ -87,7 +87,26 @@ void VersusServer::accept() {
             accept();
             return;
         }
+        std::string address = socket.remote_endpoint(ec).address().to_string();
+        if (ec) {
+            accept();
+            return;
+        }
         SessionId id = m_nextSession++;
+        if (m_options.maxPerAddress) {
+            std::lock_guard<std::mutex> lock(m_addressMutex);
+            size_t& open = m_perAddress[address];
+            if (open >= m_options.maxPerAddress) {
+                // One address holding that many is not a crowd of players behind one router.
+                ++m_counters.refusedPerAddress;
+                boost::system::error_code ignored;
+                socket.close(ignored);
+                accept();
+                return;
+            }
+            ++open;
+            m_addressOf[id] = address;
+        }
         VersusSession::Handlers handlers;
         handlers.request = [this](SessionId s, const CM_MESSAGE& request) {
             ++m_counters.framesIn;
@@ -126,6 +145,10 @@ void VersusServer::accept() {
         handlers.closed = [this](SessionId s) { asio::post(m_io, [this, s] { sessionClosed(s); }); };
         handlers.bytesIn = [this](size_t n) { m_counters.bytesIn += n; };
         handlers.frameOut = [this](size_t n) { m_counters.framesOut += n; };
+        handlers.unfinished = [this](int64_t delta) {
+            int64_t total = m_counters.unfinishedBytes += delta;
+            return delta <= 0 || total <= static_cast<int64_t>(m_options.maxUnfinishedBytes);
+        };
         auto session = std::make_shared<VersusSession>(std::move(socket), id, std::move(handlers));
         {
             std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
@@ -165,6 +188,15 @@ void VersusServer::scheduleTick() {
 }
 
 void VersusServer::sessionClosed(SessionId session) {
+    {
+        std::lock_guard<std::mutex> lock(m_addressMutex);
+        auto address = m_addressOf.find(session);
+        if (address != m_addressOf.end()) {
+            auto open = m_perAddress.find(address->second);
+            if (open != m_perAddress.end() && --open->second == 0) m_perAddress.erase(open);
+            m_addressOf.erase(address);
+        }
+    }
     {
         std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
         std::string node;

@@ -35,6 +35,11 @@ struct VersusServerOptions {
     // How long a newcomer waits for Redis to say whether another server has a seat before
     // being seated here.
     std::chrono::milliseconds seekTimeout{250};
+    // Connections open at once from one address; 0: no limit.
+    size_t maxPerAddress = 20000;
+    // Bytes all connections together may hold of frames not yet whole; beyond it the one that
+    // would add more is closed.
+    size_t maxUnfinishedBytes = 64u << 20;
 };
 
 // Live figures for /metrics.
@@ -45,6 +50,8 @@ struct VersusCounters {
     std::atomic<uint64_t> framesOut{0};
     std::atomic<uint64_t> bytesIn{0};
     std::atomic<uint64_t> malformed{0};
+    std::atomic<uint64_t> refusedPerAddress{0};  // connections closed at once: too many from one address
+    std::atomic<int64_t> unfinishedBytes{0};
 };
 
 class VersusServer : private LobbyOutput {
@@ -193,6 +200,11 @@ private:
     std::mutex m_presenceMutex;
     std::vector<Client> m_elsewhere;  // the other servers' online lists, merged
     uint64_t m_peopleElsewhere = 0;
+
+    // Open connections by peer address; accept chain and sessionClosed (both on m_io).
+    std::mutex m_addressMutex;
+    std::unordered_map<std::string, size_t> m_perAddress;
+    std::unordered_map<SessionId, std::string> m_addressOf;
 
     std::atomic<bool> m_bDraining{false};
     std::function<void()> m_onDrained;

@@ -1,5 +1,7 @@
 #include "VersusSession.h"
 
+#include <array>
+
 namespace versus {
 
 namespace asio = boost::asio;
@@ -35,7 +37,8 @@ void VersusSession::readMore() {
 void VersusSession::readAvailable() {
     for (int turn = 0; turn < MAX_READS_PER_TURN; ++turn) {
         boost::system::error_code ec;
-        size_t n = m_socket.read_some(asio::buffer(m_readBuffer), ec);
+        static thread_local std::array<uint8_t, READ_CHUNK> chunk;
+        size_t n = m_socket.read_some(asio::buffer(chunk), ec);
         if (ec == asio::error::would_block || ec == asio::error::try_again) {
             readMore();
             return;
@@ -45,10 +48,10 @@ void VersusSession::readAvailable() {
             return;
         }
         if (m_handlers.bytesIn) m_handlers.bytesIn(n);
-        m_codec.feed(m_readBuffer.data(), n);
+        m_codec.feed(chunk.data(), n);
         if (!handleFrames()) return;
         // A short read emptied the socket: the next data wakes the wait again.
-        if (n < m_readBuffer.size()) {
+        if (n < chunk.size()) {
             readMore();
             return;
         }
@@ -62,7 +65,20 @@ void VersusSession::readAvailable() {
 bool VersusSession::handleFrames() {
     for (;;) {
         FrameCodec::Status status = m_codec.next(&m_payload);
-        if (status == FrameCodec::Status::NEED_MORE) return true;
+        if (status == FrameCodec::Status::NEED_MORE) {
+            if (m_payload.capacity() > 4096) std::string().swap(m_payload);
+            size_t pending = m_codec.pending();
+            if (pending != m_unfinished && m_handlers.unfinished) {
+                int64_t delta = static_cast<int64_t>(pending) - static_cast<int64_t>(m_unfinished);
+                m_unfinished = pending;
+                if (!m_handlers.unfinished(delta) && pending > 0) {
+                    // Too many connections hold unfinished frames at once: this one goes.
+                    finish();
+                    return false;
+                }
+            }
+            return true;
+        }
         if (status == FrameCodec::Status::BROKEN ||
             !(m_request.ParsePartialFromString(m_payload) && m_request.IsInitialized())) {
             // A stream we cannot read any further: this connection ends, no one else notices.
@@ -178,6 +194,8 @@ void VersusSession::shutdownSocket() {
 void VersusSession::finish() {
     if (m_bFinished) return;
     m_bFinished = true;
+    if (m_unfinished && m_handlers.unfinished) m_handlers.unfinished(-static_cast<int64_t>(m_unfinished));
+    m_unfinished = 0;
     boost::system::error_code ignored;
     m_socket.close(ignored);
     if (m_holdTimer) m_holdTimer->cancel();
