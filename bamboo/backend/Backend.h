@@ -62,6 +62,10 @@ public:
     virtual void drawGeometry(TextureHandle texture, const Vertex* vertices, int vertexCount,
                               const int* indices, int indexCount) = 0;
     virtual void endFrame() = 0;
+    // Whether the frame last drawn (beginFrame to endFrame) is still what the target holds and
+    // shows, so an identical frame need not be drawn again. A device that cannot tell says no
+    // and is drawn every frame.
+    virtual bool holdsLastFrame() const { return false; }
     // Copies the last drawn frame; false when nothing can be read back.
     virtual bool readPixels(Image& out) = 0;
 };

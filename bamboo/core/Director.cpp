@@ -298,14 +298,20 @@ void Director::draw() {
     RenderDevice* device = (m_backend && m_drawing) ? m_backend->renderDevice() : nullptr;
     Vec2 off = getViewportOffset();
     m_renderer.setViewport(getViewScaleX(), getViewScaleY(), off.x, off.y, getFrameSize().height);
-    if (device) device->beginFrame(m_clearColor);
     m_renderer.begin(device);
     if (scene) scene->visit(m_renderer, AffineTransform::identity(), 255, Color3B::white());
     m_renderer.end();
-    if (device) {
-        device->endFrame();
-        m_backend->present();
-    }
+    if (!device) return;
+    const bool same = m_redrawSkipping && !m_renderer.frameChanged() && device->holdsLastFrame() &&
+                      m_clearColor == m_shownClearColor;
+    // The window keeps showing the frame presented last.
+    if (same) return;
+    device->beginFrame(m_clearColor);
+    m_renderer.submit();
+    device->endFrame();
+    m_backend->present();
+    m_shownClearColor = m_clearColor;
+    ++m_framesRasterised;
 }
 
 void Director::step(float dt) {

@@ -1,6 +1,7 @@
 #include "bamboo/core/Renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "bamboo/core/Texture2D.h"
 
@@ -23,8 +24,10 @@ void Renderer::begin(RenderDevice* device) {
     m_drawCalls = 0;
     m_quads = 0;
     m_batchOpen = false;
+    m_batchQuads = 0;
     m_vertices.clear();
     m_indices.clear();
+    m_batches.clear();
     m_clips.clear();
 }
 
@@ -47,6 +50,7 @@ void Renderer::drawQuad(Texture2D* texture, const Vec2 corners[4], const Vec2 uv
     if (color.a == 0) return;
     TextureHandle handle = texture ? texture->handleForDrawing() : 0;
     if (texture && !handle && m_device) return;  // a texture the device never received
+    const uint64_t serial = texture ? texture->getSerial() : 0;
     bool clipped = false;
     if (!m_clips.empty()) {
         const Rect& clip = m_clips.back();
@@ -65,22 +69,30 @@ void Renderer::drawQuad(Texture2D* texture, const Vec2 corners[4], const Vec2 uv
     }
     // Batches are keyed by texture object, so counting without a device (all handles 0) still
     // sees one call per texture change.
-    if (m_batchOpen && texture != m_batchTextureObject) flush();
-    m_batchOpen = true;
+    if (m_batchOpen && (texture != m_batchTextureObject || serial != m_batchSerial)) flush();
+    if (!m_batchOpen) {
+        m_batchOpen = true;
+        m_batchQuads = 0;
+        m_batchFirstVertex = static_cast<int>(m_vertices.size());
+        m_batchFirstIndex = static_cast<int>(m_indices.size());
+    }
     m_batchTexture = handle;
+    m_batchSerial = serial;
     m_batchTextureObject = texture;
     if (clipped) {
         drawClippedQuad(corners, uv, color);
         return;
     }
-    int base = static_cast<int>(m_vertices.size());
+    ++m_quads;
+    ++m_batchQuads;
+    if (!m_device) return;  // counting only
+    int base = static_cast<int>(m_vertices.size()) - m_batchFirstVertex;
     for (int i = 0; i < 4; ++i) {
         Vec2 p = toPixels(corners[i]);
         m_vertices.push_back(Vertex{p.x, p.y, color, uv[i].x, uv[i].y});
     }
     const int idx[6] = {0, 1, 2, 2, 1, 3};
     for (int i : idx) m_indices.push_back(base + i);
-    ++m_quads;
 }
 
 void Renderer::drawClippedQuad(const Vec2 corners[4], const Vec2 uv[4], const Color4B& color) {
@@ -112,7 +124,10 @@ void Renderer::drawClippedQuad(const Vec2 corners[4], const Vec2 uv[4], const Co
     cut([=](Vec2 p) { return p.y >= y0; }, [=](Vec2 a, Vec2 b) { return (y0 - a.y) / (b.y - a.y); });
     cut([=](Vec2 p) { return p.y <= y1; }, [=](Vec2 a, Vec2 b) { return (y1 - a.y) / (b.y - a.y); });
     if (poly.size() < 3) return;
-    int base = static_cast<int>(m_vertices.size());
+    ++m_quads;
+    ++m_batchQuads;
+    if (!m_device) return;  // counting only
+    int base = static_cast<int>(m_vertices.size()) - m_batchFirstVertex;
     for (const P& p : poly) {
         Vec2 px = toPixels(p.pos);
         m_vertices.push_back(Vertex{px.x, px.y, color, p.uv.x, p.uv.y});
@@ -122,7 +137,6 @@ void Renderer::drawClippedQuad(const Vec2 corners[4], const Vec2 uv[4], const Co
         m_indices.push_back(base + i);
         m_indices.push_back(base + i + 1);
     }
-    ++m_quads;
 }
 
 void Renderer::drawSolidQuad(const Vec2 corners[4], const Color4B& color) {
@@ -131,21 +145,49 @@ void Renderer::drawSolidQuad(const Vec2 corners[4], const Color4B& color) {
 }
 
 void Renderer::flush() {
-    if (!m_batchOpen || m_vertices.empty()) return;
-    if (m_device)
-        m_device->drawGeometry(m_batchTexture, m_vertices.data(), static_cast<int>(m_vertices.size()),
-                               m_indices.data(), static_cast<int>(m_indices.size()));
-    ++m_drawCalls;
-    m_vertices.clear();
-    m_indices.clear();
+    if (!m_batchOpen) return;
     m_batchOpen = false;
+    if (m_batchQuads == 0) return;
+    ++m_drawCalls;
+    if (!m_device) return;
+    m_batches.push_back(Batch{m_batchTexture, m_batchSerial, m_batchFirstVertex,
+                              static_cast<int>(m_vertices.size()) - m_batchFirstVertex, m_batchFirstIndex,
+                              static_cast<int>(m_indices.size()) - m_batchFirstIndex});
 }
 
 int Renderer::end() {
     flush();
     m_lastDrawCalls = m_drawCalls;
+    m_frameDevice = m_device;
     m_device = nullptr;
     return m_drawCalls;
+}
+
+bool Renderer::Batch::operator==(const Batch& o) const {
+    return texture == o.texture && serial == o.serial && firstVertex == o.firstVertex &&
+           vertexCount == o.vertexCount && firstIndex == o.firstIndex && indexCount == o.indexCount;
+}
+
+bool Renderer::frameChanged() const {
+    if (!m_frameDevice || m_frameDevice != m_submittedDevice) return true;
+    // Bytewise: a vertex is five packed 4-byte fields, and a float that differs only in how it is
+    // spelt (-0, NaN) merely costs one redraw.
+    static_assert(sizeof(Vertex) == 20, "Vertex has no padding to compare");
+    return m_batches != m_shownBatches || m_indices != m_shownIndices ||
+           m_vertices.size() != m_shownVertices.size() ||
+           (!m_vertices.empty() &&
+            std::memcmp(m_vertices.data(), m_shownVertices.data(), m_vertices.size() * sizeof(Vertex)) != 0);
+}
+
+void Renderer::submit() {
+    if (!m_frameDevice) return;
+    for (const Batch& b : m_batches)
+        m_frameDevice->drawGeometry(b.texture, m_vertices.data() + b.firstVertex, b.vertexCount,
+                                    m_indices.data() + b.firstIndex, b.indexCount);
+    m_shownVertices = m_vertices;
+    m_shownIndices = m_indices;
+    m_shownBatches = m_batches;
+    m_submittedDevice = m_frameDevice;
 }
 
 }  // namespace bamboo

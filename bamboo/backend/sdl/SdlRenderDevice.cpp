@@ -137,6 +137,7 @@ PixelRect SdlRenderDevice::frameRect() const {
 }
 
 void SdlRenderDevice::setSurround(const Image& scenery) {
+    m_frameHeld = false;
     destroyTexture(m_surround);
     m_surround = createTexture(scenery);
     m_surroundW = scenery.width;
@@ -144,6 +145,7 @@ void SdlRenderDevice::setSurround(const Image& scenery) {
 }
 
 void SdlRenderDevice::setSurroundPicture(std::vector<uint8_t> picture) {
+    m_frameHeld = false;
     destroyTexture(m_surround);
     m_surround = 0;
     m_surroundPicture = std::move(picture);
@@ -174,6 +176,7 @@ void SdlRenderDevice::drawSurround(const PixelRect& f, int tw, int th) {
 }
 
 void SdlRenderDevice::beginFrame(const Color4B& clear) {
+    m_frameHeld = false;
     // Untextured geometry blends with the renderer's draw blend mode.
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     SDL_RenderSetViewport(m_renderer, nullptr);
@@ -222,6 +225,12 @@ void SdlRenderDevice::endFrame() {
     // Read-back covers the whole target, not only the frame's viewport.
     SDL_RenderSetViewport(m_renderer, nullptr);
     if (m_keepLastFrame) readTarget(m_lastFrame);
+    m_frameHeld = m_renderer && SDL_GetRendererOutputSize(m_renderer, &m_heldW, &m_heldH) == 0;
+}
+
+bool SdlRenderDevice::holdsLastFrame() const {
+    int w = 0, h = 0;
+    return m_frameHeld && SDL_GetRendererOutputSize(m_renderer, &w, &h) == 0 && w == m_heldW && h == m_heldH;
 }
 
 bool SdlRenderDevice::readTarget(Image& out) {

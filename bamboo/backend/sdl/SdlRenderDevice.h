@@ -28,6 +28,10 @@ public:
     void drawGeometry(TextureHandle texture, const Vertex* vertices, int vertexCount, const int* indices,
                       int indexCount) override;
     void endFrame() override;
+    // Until the target changes size or invalidateFrame() is called.
+    bool holdsLastFrame() const override;
+    // The target lost its picture (a window uncovered, resized or restored; a device reset).
+    void invalidateFrame() { m_frameHeld = false; }
     // The kept copy of the last frame when keeping is on, else the render target as it is now;
     // either way all of the target, surround included (what the player sees).
     bool readPixels(Image& out) override;
@@ -36,6 +40,7 @@ public:
     void setFrameAspect(float w, float h) {
         m_aspectW = w;
         m_aspectH = h;
+        m_frameHeld = false;
     }
     // Where the frame lies in the render target now (it follows the window's size).
     PixelRect frameRect() const;
@@ -61,6 +66,8 @@ private:
     SDL_Renderer* m_renderer;
     bool m_keepLastFrame = false;
     Image m_lastFrame;
+    bool m_frameHeld = false;
+    int m_heldW = 0, m_heldH = 0;  // the target's size when it was drawn
     size_t m_textures = 0;
     uint64_t m_calls = 0;
     bool m_software = false;
