@@ -1,6 +1,7 @@
 #include "bamboo/core/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "bamboo/core/Texture2D.h"
@@ -87,12 +88,63 @@ void Renderer::drawQuad(Texture2D* texture, const Vec2 corners[4], const Vec2 uv
     ++m_batchQuads;
     if (!m_device) return;  // counting only
     int base = static_cast<int>(m_vertices.size()) - m_batchFirstVertex;
+    Vec2 px[4], tc[4];
     for (int i = 0; i < 4; ++i) {
-        Vec2 p = toPixels(corners[i]);
-        m_vertices.push_back(Vertex{p.x, p.y, color, uv[i].x, uv[i].y});
+        px[i] = toPixels(corners[i]);
+        tc[i] = uv[i];
     }
+    if (texture) snapToTexels(texture, px, tc);
+    for (int i = 0; i < 4; ++i) m_vertices.push_back(Vertex{px[i].x, px[i].y, color, tc[i].x, tc[i].y});
     const int idx[6] = {0, 1, 2, 2, 1, 3};
     for (int i : idx) m_indices.push_back(base + i);
+}
+
+namespace {
+
+// A texture coordinate for texel edge k of n texels, no smaller than k / n once multiplied
+// back in float (a rasteriser that truncates k - 0.0001 texels starts a row early).
+float texelEdge(int k, int n) {
+    float u = static_cast<float>(k) / static_cast<float>(n);
+    while (u * static_cast<float>(n) < static_cast<float>(k)) u = std::nextafter(u, 2.0f);
+    return u;
+}
+
+}  // namespace
+
+void Renderer::snapToTexels(const Texture2D* texture, Vec2 px[4], Vec2 tc[4]) {
+    // Corners: 0 bottom-left, 1 bottom-right, 2 top-left, 3 top-right. Only upright quads whose
+    // texture runs along the same axes (not turned) qualify.
+    const float eps = 1e-3f;
+    auto same = [eps](float a, float b) { return std::fabs(a - b) <= eps; };
+    if (!same(px[0].y, px[1].y) || !same(px[2].y, px[3].y) || !same(px[0].x, px[2].x) ||
+        !same(px[1].x, px[3].x) || tc[0].x != tc[2].x || tc[1].x != tc[3].x || tc[0].y != tc[1].y ||
+        tc[2].y != tc[3].y)
+        return;
+    const int texW = texture->getPixelsWide(), texH = texture->getPixelsHigh();
+    if (texW <= 0 || texH <= 0) return;
+    const float uA = tc[0].x * texW, uB = tc[1].x * texW;  // left and right corners' texels
+    const float vA = tc[2].y * texH, vB = tc[0].y * texH;  // top and bottom corners' texels
+    const float pw = px[1].x - px[0].x, ph = px[0].y - px[2].y;
+    // Near 1:1 only (within a pixel, mirrored or not): scaled pictures keep their filtering.
+    if (std::fabs(std::fabs(pw) - std::fabs(uB - uA)) > 1 ||
+        std::fabs(std::fabs(ph) - std::fabs(vB - vA)) > 1)
+        return;
+    const int u0 = static_cast<int>(std::lround(uA)), u1 = static_cast<int>(std::lround(uB));
+    const int v0 = static_cast<int>(std::lround(vA)), v1 = static_cast<int>(std::lround(vB));
+    if (std::min({u0, u1, v0, v1}) < 0 || std::max(u0, u1) > texW || std::max(v0, v1) > texH) return;
+    // Whole pixels, exactly as many as texels, so every texel lands on one pixel.
+    const float left = std::round(std::min(px[0].x, px[1].x)), top = std::round(std::min(px[0].y, px[2].y));
+    const float right = left + static_cast<float>(std::abs(u1 - u0));
+    const float bottom = top + static_cast<float>(std::abs(v1 - v0));
+    const bool mirroredX = pw < 0, mirroredY = ph < 0;
+    px[0].x = px[2].x = mirroredX ? right : left;
+    px[1].x = px[3].x = mirroredX ? left : right;
+    px[0].y = px[1].y = mirroredY ? top : bottom;
+    px[2].y = px[3].y = mirroredY ? bottom : top;
+    tc[0].x = tc[2].x = texelEdge(u0, texW);
+    tc[1].x = tc[3].x = texelEdge(u1, texW);
+    tc[2].y = tc[3].y = texelEdge(v0, texH);
+    tc[0].y = tc[1].y = texelEdge(v1, texH);
 }
 
 void Renderer::drawClippedQuad(const Vec2 corners[4], const Vec2 uv[4], const Color4B& color) {

@@ -56,6 +56,9 @@ private:
         bool operator==(const Batch& o) const;
     };
     void flush();
+    // An upright quad drawn near 1:1 moves to whole pixels and texel edges, as many pixels as
+    // texels: rasterisers then copy its texels instead of stretching them by a fraction.
+    static void snapToTexels(const Texture2D* texture, Vec2 px[4], Vec2 tc[4]);
     // Emits the part of a quad inside the current clip as a triangle fan.
     void drawClippedQuad(const Vec2 corners[4], const Vec2 uv[4], const Color4B& color);
 
