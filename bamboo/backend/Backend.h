@@ -58,6 +58,10 @@ public:
     // Drops a begun texture whose pixels could not be written.
     virtual void abandonTexture(PixelTarget& target) {}
     virtual void beginFrame(const Color4B& clear) = 0;
+    // Starts a frame that draws only inside the rectangle (x, y, w, h) of frame pixels, cleared
+    // first, and keeps the frame last drawn round it. False, with nothing started, when the
+    // device cannot (then beginFrame is used).
+    virtual bool beginFrameRegion(const Color4B& clear, int x, int y, int w, int h) { return false; }
     // One draw call: indexed triangles, all with the same texture (0 for flat colour).
     virtual void drawGeometry(TextureHandle texture, const Vertex* vertices, int vertexCount,
                               const int* indices, int indexCount) = 0;

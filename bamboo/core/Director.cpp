@@ -306,7 +306,17 @@ void Director::draw() {
                       m_clearColor == m_shownClearColor;
     // The window keeps showing the frame presented last.
     if (same) return;
-    device->beginFrame(m_clearColor);
+    // Where little changed, only that part is drawn again, over the frame still held.
+    int x = 0, y = 0, w = 0, h = 0;
+    const Size frame = getFrameSize();
+    const bool partial = m_redrawSkipping && device->holdsLastFrame() && m_clearColor == m_shownClearColor &&
+                         m_renderer.changedRect(static_cast<int>(frame.width), static_cast<int>(frame.height),
+                                                &x, &y, &w, &h) &&
+                         device->beginFrameRegion(m_clearColor, x, y, w, h);
+    if (partial)
+        ++m_framesDrawnInPart;
+    else
+        device->beginFrame(m_clearColor);
     m_renderer.submit();
     device->endFrame();
     m_backend->present();

@@ -120,6 +120,8 @@ public:
     bool isRedrawSkipping() const { return m_redrawSkipping; }
     // Frames handed to the render device (the rest were skipped as unchanged or not drawn).
     uint64_t getFramesRasterised() const { return m_framesRasterised; }
+    // Of those, the frames drawn only where they changed, over the frame before.
+    uint64_t getFramesDrawnInPart() const { return m_framesDrawnInPart; }
     Renderer& getRenderer() { return m_renderer; }
 
     // ---- input ----
@@ -172,6 +174,7 @@ private:
     bool m_drawing = true;
     bool m_redrawSkipping = true;
     uint64_t m_framesRasterised = 0;
+    uint64_t m_framesDrawnInPart = 0;
     Color4B m_shownClearColor{0, 0, 0, 0};
     float m_deltaTime = 0;
     uint64_t m_frames = 0;

@@ -37,6 +37,11 @@ public:
     // After end(): whether this frame's batches (geometry, colours, textures and their pixels)
     // differ from those last submitted to this frame's device.
     bool frameChanged() const;
+    // After end(), for a changed frame of frameW x frameH pixels: a rectangle of frame pixels
+    // outside which the frame looks exactly like the one last submitted, so drawing only inside
+    // it (clipped) gives the same picture as drawing it all. False when no rectangle much
+    // smaller than the frame is known.
+    bool changedRect(int frameW, int frameH, int* x, int* y, int* w, int* h) const;
     // Draws the ended frame's batches on its device, between the device's beginFrame and
     // endFrame, and remembers them as the frame on screen.
     void submit();
@@ -55,10 +60,26 @@ private:
         int firstVertex, vertexCount, firstIndex, indexCount;
         bool operator==(const Batch& o) const;
     };
+    // One quad (or what clipping left of it) of a batch: its vertices, its indices (relative to
+    // the batch), its bounds in frame pixels, and whether drawing it clipped to a rectangle
+    // gives exactly the pixels of drawing it whole (flat colour, texel-exact copies and
+    // triangles do; stretched copies step through their texels differently once cut).
+    struct Piece {
+        TextureHandle texture;
+        uint64_t serial;
+        int firstVertex, vertexCount, firstIndex, indexCount;
+        int batchVertex;  // the batch's first vertex
+        float x0, y0, x1, y1;
+        bool clipExact;
+    };
+    static bool samePiece(const Piece& a, const std::vector<Vertex>& av, const std::vector<int>& ai,
+                          const Piece& b, const std::vector<Vertex>& bv, const std::vector<int>& bi);
+    void addPiece(int firstVertex, int firstIndex, bool clipExact);
     void flush();
     // An upright quad drawn near 1:1 moves to whole pixels and texel edges, as many pixels as
     // texels: rasterisers then copy its texels instead of stretching them by a fraction.
-    static void snapToTexels(const Texture2D* texture, Vec2 px[4], Vec2 tc[4]);
+    // True when it snapped.
+    static bool snapToTexels(const Texture2D* texture, Vec2 px[4], Vec2 tc[4]);
     // Emits the part of a quad inside the current clip as a triangle fan.
     void drawClippedQuad(const Vec2 corners[4], const Vec2 uv[4], const Color4B& color);
 
@@ -74,10 +95,12 @@ private:
     std::vector<Vertex> m_vertices;
     std::vector<int> m_indices;
     std::vector<Batch> m_batches;
+    std::vector<Piece> m_pieces;
     // The frame last submitted, and the device it went to.
     std::vector<Vertex> m_shownVertices;
     std::vector<int> m_shownIndices;
     std::vector<Batch> m_shownBatches;
+    std::vector<Piece> m_shownPieces;
     RenderDevice* m_submittedDevice = nullptr;
     int m_drawCalls = 0;
     int m_lastDrawCalls = 0;

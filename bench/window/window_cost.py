@@ -35,11 +35,10 @@ MIB = 1024 * 1024
 FPS = 60
 
 
-def design_to_script(size, x, design_y):
-    """A lifted design point of a w x h frame in script coordinates (see tests/screens)."""
-    w, h = size
-    k = (h / 1136) / (w / 640)
-    return x, (design_y + 88) * k
+def design_to_script(x, design_y):
+    """A lifted design point in script coordinates. A window keeps the game's frame at the
+    design aspect, so these do not depend on the window's size."""
+    return x, design_y + 88
 
 
 def run(exe, args, env, cpus, seconds_from, seconds_to, frame_log):
@@ -119,13 +118,12 @@ def main():
         w_s, s_s = opts.warmup, opts.still_seconds
         print(f"median of {opts.runs}; software renderer under Xvfb; {FPS} Hz pacing")
         for size_text in sizes:
-            size = tuple(int(v) for v in size_text.split("x"))
             common = ["--size", size_text, "--data-dir", data]
             play_frames = int((opts.warmup * 2 + opts.play_seconds) * FPS)
             plays = [run(exe, ["--scene", "game", "--autoplay", "--frames", str(play_frames)] + common, env,
                          opts.cpus, w_s, w_s + opts.play_seconds, log) for _ in range(opts.runs)]
             script = os.path.join(work, "pause.txt")
-            x, y = design_to_script(size, 60, 832)
+            x, y = design_to_script(60, 832)
             with open(script, "w") as f:
                 f.write(f"30 down 0 {x:.1f} {y:.1f}\n32 up 0 {x:.1f} {y:.1f}\n")
             still_frames = int((1 + w_s * 2 + s_s) * FPS)

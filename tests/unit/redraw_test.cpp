@@ -289,4 +289,47 @@ TEST_F(RedrawTest, PicturesAndCountsAreThoseOfDrawingEveryFrame) {
     EXPECT_LT(skipped, 45u);
 }
 
+// A busy screen where parts change: a sprite turning for ever, one moving at 1:1 across a
+// stretched one, a label changing. Frames drawn only where they changed show what drawing them
+// whole shows.
+TEST_F(RedrawTest, PartlyDrawnFramesAreThoseOfDrawingEveryFrame) {
+    auto run = [this](bool skipping, uint64_t* inPart) {
+        Director::destroyInstance();
+        useBackend(160, 284, true);
+        EXPECT_TRUE(loadSheet());
+        build();
+        Director* d = Director::getInstance();
+        d->setRedrawSkipping(skipping);
+        // At a quarter of the design size, scale 4 is 1:1.
+        Sprite* turning = Sprite::createWithSpriteFrameName("plain.png");
+        turning->setScale(4);
+        turning->setPosition(Vec2(520, 1000));
+        turning->runAction(RepeatForever::create(RotateBy::create(2, 360)));
+        scene->addChild(turning);
+        Sprite* mover = Sprite::createWithSpriteFrameName("trimmed.png");
+        mover->setScale(4);
+        mover->setPosition(Vec2(60, 300));
+        mover->runAction(MoveBy::create(1.2f, Vec2(520, 8)));
+        scene->addChild(mover, 5);
+        std::vector<uint64_t> hashes;
+        for (int i = 0; i < 90; ++i) {
+            if (i == 30) label->setString("90");
+            d->step(kDt);
+            Image img = picture();
+            uint64_t h = 1469598103934665603ull;
+            for (uint8_t b : img.rgba) h = (h ^ b) * 1099511628211ull;
+            hashes.push_back(h);
+        }
+        *inPart = d->getFramesDrawnInPart();
+        return hashes;
+    };
+    uint64_t fullInPart = 0, leanInPart = 0;
+    std::vector<uint64_t> full = run(false, &fullInPart);
+    std::vector<uint64_t> lean = run(true, &leanInPart);
+    ASSERT_EQ(full.size(), lean.size());
+    for (size_t i = 0; i < full.size(); ++i) EXPECT_EQ(full[i], lean[i]) << "frame " << i << " differs";
+    EXPECT_EQ(fullInPart, 0u);
+    EXPECT_GT(leanInPart, 60u) << "the turning sprite's frames were drawn whole";
+}
+
 }  // namespace

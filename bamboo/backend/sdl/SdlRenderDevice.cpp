@@ -175,8 +175,26 @@ void SdlRenderDevice::drawSurround(const PixelRect& f, int tw, int th) {
     }
 }
 
+bool SdlRenderDevice::beginFrameRegion(const Color4B& clear, int x, int y, int w, int h) {
+    if (!holdsLastFrame() || w <= 0 || h <= 0) return false;
+    m_frameHeld = false;
+    PixelRect f = frameRect();
+    SDL_Rect frame{f.x, f.y, f.w, f.h};
+    SDL_RenderSetViewport(m_renderer, &frame);
+    // Relative to the viewport: vertices are frame pixels.
+    SDL_Rect region{x, y, w, h};
+    SDL_RenderSetClipRect(m_renderer, &region);
+    // Replaces what was there, as the full frame's clear does.
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderFillRect(m_renderer, &region);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    return true;
+}
+
 void SdlRenderDevice::beginFrame(const Color4B& clear) {
     m_frameHeld = false;
+    SDL_RenderSetClipRect(m_renderer, nullptr);
     // Untextured geometry blends with the renderer's draw blend mode.
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     SDL_RenderSetViewport(m_renderer, nullptr);
@@ -223,6 +241,7 @@ void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int v
 
 void SdlRenderDevice::endFrame() {
     // Read-back covers the whole target, not only the frame's viewport.
+    SDL_RenderSetClipRect(m_renderer, nullptr);
     SDL_RenderSetViewport(m_renderer, nullptr);
     if (m_keepLastFrame) readTarget(m_lastFrame);
     m_frameHeld = m_renderer && SDL_GetRendererOutputSize(m_renderer, &m_heldW, &m_heldH) == 0;
