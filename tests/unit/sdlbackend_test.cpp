@@ -276,6 +276,60 @@ TEST_P(LetterboxedWindowTest, DrawsTheFrameInsideAndSceneryRoundIt) {
     }
 }
 
+// The surround is the scenery with a shadow that darkens it more the nearer the frame, for six
+// pixels; it is drawn from a copy made once per window size, and a new size makes it afresh.
+TEST_P(LetterboxedWindowTest, ShadowRingsTheFrameAndTheSurroundFollowsTheWindowSize) {
+    Image scenery;
+    scenery.width = scenery.height = 4;
+    scenery.rgba.assign(4 * 4 * 4, 0);
+    for (size_t i = 0; i < scenery.rgba.size(); i += 4) {
+        scenery.rgba[i + 1] = 160;
+        scenery.rgba[i + 3] = 255;
+    }
+    m_backend->setSurround(scenery);
+    Director* d = Director::getInstance();
+    d->setBackend(m_backend.get());
+    d->setDesignResolutionSize(640, 1136, ResolutionPolicy::FIXED_WIDTH);
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(200, 100, 50, 255)));
+    d->runWithScene(scene);
+    auto* device = static_cast<SdlRenderDevice*>(m_backend->renderDevice());
+    for (int size = 0; size < 2; ++size) {
+        Image first, again;
+        d->step(1 / 60.f);
+        ASSERT_TRUE(device->readPixels(first));
+        device->invalidateFrame();
+        d->step(1 / 60.f);
+        ASSERT_TRUE(device->readPixels(again));
+        EXPECT_EQ(first.rgba, again.rgba) << "the kept surround differs from the first one drawn";
+        PixelRect f = m_backend->getFrameRect();
+        // Along the widest margin, going out from the frame's edge.
+        const bool sideways = f.x >= 8;
+        auto green = [&](int out) {
+            const int x = sideways ? f.x - out : first.width / 2;
+            const int y = sideways ? first.height / 2 : f.y - out;
+            return int(first.pixel(x, y)[1]);
+        };
+        if (sideways || f.y >= 8) {
+            EXPECT_EQ(green(7), 160);
+            EXPECT_EQ(green(8), 160);
+            for (int out = 1; out < 7; ++out) EXPECT_LT(green(out), green(out + 1)) << out << " pixels out";
+            // Six blends of 14/255 black.
+            EXPECT_NEAR(green(1), 160 * std::pow(241.0 / 255.0, 6), 3);
+            // The rings do not reach into the frame.
+            const int x = sideways ? f.x : first.width / 2, y = sideways ? first.height / 2 : f.y;
+            EXPECT_EQ(first.pixel(x, y)[0], 200);
+        }
+        // Another window size: frame and surround follow it.
+        SDL_SetWindowSize(m_backend->window(), GetParam().h, GetParam().w);
+        SDL_Event resized{};
+        resized.type = SDL_WINDOWEVENT;
+        resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        std::vector<InputEvent> ignored;
+        m_backend->translate(resized, ignored);
+    }
+}
+
 TEST_P(LetterboxedWindowTest, WindowPointsLandOnTheDesignPointsUnderThem) {
     Director* d = Director::getInstance();
     d->setBackend(m_backend.get());

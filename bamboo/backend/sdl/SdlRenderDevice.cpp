@@ -44,6 +44,7 @@ const std::vector<int>& SdlRenderDevice::guardSwappedTriangles(const Vertex* v, 
 }
 
 SdlRenderDevice::~SdlRenderDevice() {
+    dropSurroundCache();
     destroyTexture(m_surround);
     if (m_textures) BBLOG("render device: %zu textures still alive at shutdown", m_textures);
 }
@@ -138,6 +139,7 @@ PixelRect SdlRenderDevice::frameRect() const {
 
 void SdlRenderDevice::setSurround(const Image& scenery) {
     m_frameHeld = false;
+    dropSurroundCache();
     destroyTexture(m_surround);
     m_surround = createTexture(scenery);
     m_surroundW = scenery.width;
@@ -146,6 +148,7 @@ void SdlRenderDevice::setSurround(const Image& scenery) {
 
 void SdlRenderDevice::setSurroundPicture(std::vector<uint8_t> picture) {
     m_frameHeld = false;
+    dropSurroundCache();
     destroyTexture(m_surround);
     m_surround = 0;
     m_surroundPicture = std::move(picture);
@@ -167,12 +170,47 @@ void SdlRenderDevice::drawSurround(const PixelRect& f, int tw, int th) {
                       m_surroundH * scale};
         SDL_RenderCopyF(m_renderer, reinterpret_cast<SDL_Texture*>(m_surround), nullptr, &dst);
     }
-    // A soft shadow round the frame lifts it off the scenery.
+    // A soft shadow round the frame lifts it off the scenery: ring k (k = 1..6 pixels out) is
+    // darkened once for every ring at least as wide, so nearer pixels are darker. Strips only:
+    // the frame itself is painted over anyway.
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 14);
     for (int k = 1; k <= 6; ++k) {
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 14);
-        SDL_Rect r{f.x - k, f.y - k, f.w + 2 * k, f.h + 2 * k};
-        SDL_RenderFillRect(m_renderer, &r);
+        const SDL_Rect ring[4] = {{f.x - k, f.y - k, f.w + 2 * k, k},
+                                  {f.x - k, f.y + f.h, f.w + 2 * k, k},
+                                  {f.x - k, f.y, k, f.h},
+                                  {f.x + f.w, f.y, k, f.h}};
+        SDL_RenderFillRects(m_renderer, ring, 4);
     }
+}
+
+void SdlRenderDevice::dropSurroundCache() {
+    if (m_surroundCache) SDL_DestroyTexture(m_surroundCache);
+    m_surroundCache = nullptr;
+}
+
+bool SdlRenderDevice::prepareSurround(const PixelRect& f, int tw, int th, const Color4B& clear) {
+    if (m_surroundCache && m_cacheW == tw && m_cacheH == th && m_cacheFrame == f && m_cacheClear == clear)
+        return true;
+    dropSurroundCache();
+    if (!SDL_RenderTargetSupported(m_renderer)) return false;
+    m_surroundCache =
+        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
+    if (!m_surroundCache || SDL_SetRenderTarget(m_renderer, m_surroundCache) != 0) {
+        dropSurroundCache();
+        return false;
+    }
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(m_renderer);
+    drawSurround(f, tw, th);
+    SDL_SetRenderTarget(m_renderer, nullptr);
+    // Copied over whatever the target held, not blended with it.
+    SDL_SetTextureBlendMode(m_surroundCache, SDL_BLENDMODE_NONE);
+    m_cacheW = tw;
+    m_cacheH = th;
+    m_cacheFrame = f;
+    m_cacheClear = clear;
+    return true;
 }
 
 bool SdlRenderDevice::beginFrameRegion(const Color4B& clear, int x, int y, int w, int h) {
@@ -201,22 +239,38 @@ void SdlRenderDevice::beginFrame(const Color4B& clear) {
     int tw = 0, th = 0;
     SDL_GetRendererOutputSize(m_renderer, &tw, &th);
     PixelRect f = frameRect();
-    SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
-    SDL_RenderClear(m_renderer);
-    if (f.w != tw || f.h != th) {
-        // A margin of a pixel or so (a window of nearly the frame's aspect) stays the clear
-        // colour: scenery and shadow there would cost a full-window blend every frame for a
-        // line nobody sees.
-        const int margin = std::max(std::max(f.x, tw - f.x - f.w), std::max(f.y, th - f.y - f.h));
-        SDL_Rect frame{f.x, f.y, f.w, f.h};
-        if (margin >= kMinSurroundMargin) {
+    SDL_Rect frame{f.x, f.y, f.w, f.h};
+    const bool letterboxed = f.w != tw || f.h != th;
+    // A margin of a pixel or so (a window of nearly the frame's aspect) stays the clear colour:
+    // scenery and shadow there would cost a full-window blend for a line nobody sees.
+    const int margin = std::max(std::max(f.x, tw - f.x - f.w), std::max(f.y, th - f.y - f.h));
+    const bool surround = letterboxed && margin >= kMinSurroundMargin;
+    if (surround && prepareSurround(f, tw, th, clear)) {
+        // The margins at 1:1 and the frame cleared: the scaled scenery is drawn once per window
+        // size, and no pixel is filled twice.
+        const SDL_Rect margins[4] = {{0, 0, tw, f.y},
+                                     {0, f.y + f.h, tw, th - f.y - f.h},
+                                     {0, f.y, f.x, f.h},
+                                     {f.x + f.w, f.y, tw - f.x - f.w, f.h}};
+        for (const SDL_Rect& m : margins)
+            if (m.w > 0 && m.h > 0) SDL_RenderCopy(m_renderer, m_surroundCache, &m, &m);
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderFillRect(m_renderer, &frame);
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+        // As a clear then a blended fill would leave a translucent clear colour.
+        if (clear.a != 255) SDL_RenderFillRect(m_renderer, &frame);
+    } else {
+        SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderClear(m_renderer);
+        if (surround) {
             drawSurround(f, tw, th);
             SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
             SDL_RenderFillRect(m_renderer, &frame);
         }
-        // Vertices are frame pixels; the viewport puts them in the letterbox.
-        SDL_RenderSetViewport(m_renderer, &frame);
     }
+    // Vertices are frame pixels; the viewport puts them in the letterbox.
+    if (letterboxed) SDL_RenderSetViewport(m_renderer, &frame);
 }
 
 void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int vertexCount,

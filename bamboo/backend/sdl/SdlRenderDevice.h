@@ -8,6 +8,7 @@
 #include "bamboo/backend/Letterbox.h"
 
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace bamboo {
 
@@ -62,6 +63,10 @@ public:
 private:
     bool readTarget(Image& out);
     void drawSurround(const PixelRect& frame, int targetW, int targetH);
+    // The surround as drawn for this target size, frame and clear colour, kept in a texture so
+    // that a frame only copies its margins; false when the renderer cannot draw into textures.
+    bool prepareSurround(const PixelRect& frame, int targetW, int targetH, const Color4B& clear);
+    void dropSurroundCache();
     // Index list with every axis-swapping triangle fenced off by degenerate ones (see .cpp).
     const std::vector<int>& guardSwappedTriangles(const Vertex* v, const int* indices, int indexCount);
 
@@ -78,6 +83,10 @@ private:
     TextureHandle m_surround = 0;
     std::vector<uint8_t> m_surroundPicture;
     int m_surroundW = 0, m_surroundH = 0;
+    SDL_Texture* m_surroundCache = nullptr;
+    int m_cacheW = 0, m_cacheH = 0;
+    PixelRect m_cacheFrame;
+    Color4B m_cacheClear;
 };
 
 }  // namespace bamboo
