@@ -40,6 +40,20 @@ struct PixelTarget {
     int height = 0;
     uintptr_t texture = 0;
     void* buffer = nullptr;
+    // The device keeps B, G, R, A in memory: whoever wrote the RGBA pixels calls
+    // toDeviceOrder() once, on its own thread, before finishTexture.
+    bool bgra = false;
+    void toDeviceOrder() {
+        if (!bgra || !pixels) return;
+        for (int y = 0; y < height; ++y) {
+            uint8_t* p = pixels + static_cast<size_t>(y) * pitch;
+            for (int x = 0; x < width; ++x, p += 4) {
+                const uint8_t r = p[0];
+                p[0] = p[2];
+                p[2] = r;
+            }
+        }
+    }
 };
 
 // Rasterises textured triangles into the frame (a window or an off-screen surface).

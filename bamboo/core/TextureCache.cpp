@@ -78,6 +78,7 @@ struct TextureCache::Job {
                 } else {
                     ok = backend->decodeImageInto(bytes, target);
                 }
+                if (ok) target.toDeviceOrder();
                 status = ok ? Status::Ok : Status::Undecodable;
                 bytes = std::vector<uint8_t>();
             } else {

@@ -16,6 +16,9 @@
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/Scene.h"
+#include "bamboo/core/Sprite.h"
+#include "bamboo/core/Texture2D.h"
+#include "bamboo/core/TextureCache.h"
 
 using namespace bamboo;
 
@@ -95,6 +98,47 @@ TEST_F(SdlBackendTest, FrameIsTheDrawableAndFramesReadBack) {
     EXPECT_EQ(p[0], 200);
     EXPECT_EQ(p[1], 100);
     EXPECT_EQ(p[2], 50);
+}
+
+// Textures are kept in the window surface's channel order; pictures made in memory and files
+// decoded straight into a texture keep their colours.
+TEST_F(SdlBackendTest, TexturesKeepTheirColoursInTheWindowsFormat) {
+    Director* d = Director::getInstance();
+    d->setBackend(m_backend.get());
+    d->setDesignResolutionSize(360, 640, ResolutionPolicy::EXACT_FIT);
+    auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
+        Image img;
+        img.width = img.height = 8;
+        for (int i = 0; i < 64; ++i) img.rgba.insert(img.rgba.end(), {r, g, b, 255});
+        return img;
+    };
+    const std::string file = ::testing::TempDir() + "window_format.png";
+    ASSERT_TRUE(SdlImageCodec::savePng(solid(250, 20, 5), file));
+    // Decoded on a worker straight into its texture.
+    Texture2D* decoded = TextureCache::getInstance()->addImages({file})[0];
+    Texture2D* made = Texture2D::createWithImage(solid(5, 20, 250));
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_NE(made, nullptr);
+    Scene* scene = Scene::create();
+    Sprite* a = Sprite::createWithTexture(decoded);
+    a->setPosition(Vec2(100, 320));
+    Sprite* b = Sprite::createWithTexture(made);
+    b->setPosition(Vec2(200, 320));
+    scene->addChild(a);
+    scene->addChild(b);
+    d->runWithScene(scene);
+    d->step(1 / 60.f);
+    Image img;
+    ASSERT_TRUE(m_backend->renderDevice()->readPixels(img));
+    const uint8_t* p = img.pixel(100, 320);
+    EXPECT_EQ(p[0], 250);
+    EXPECT_EQ(p[1], 20);
+    EXPECT_EQ(p[2], 5);
+    p = img.pixel(200, 320);
+    EXPECT_EQ(p[0], 5);
+    EXPECT_EQ(p[1], 20);
+    EXPECT_EQ(p[2], 250);
+    std::remove(file.c_str());
 }
 
 TEST_F(SdlBackendTest, MouseIsTouchZeroWhileTheLeftButtonIsDown) {

@@ -20,6 +20,11 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer) : m_renderer(renderer) 
     SDL_RendererInfo info;
     m_software =
         renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    m_textureFormat = SDL_PIXELFORMAT_RGBA32;
+    SDL_Window* window = m_software ? SDL_RenderGetWindow(renderer) : nullptr;
+    const Uint32 surface = window ? SDL_GetWindowPixelFormat(window) : SDL_PIXELFORMAT_UNKNOWN;
+    if (surface == SDL_PIXELFORMAT_ARGB8888 || surface == SDL_PIXELFORMAT_RGB888)
+        m_textureFormat = SDL_PIXELFORMAT_ARGB8888;
 }
 
 // SDL's software renderer turns two triangles that form an upright rectangle into one texture
@@ -51,13 +56,20 @@ SdlRenderDevice::~SdlRenderDevice() {
 
 TextureHandle SdlRenderDevice::createTexture(const Image& image) {
     if (!m_renderer || image.empty()) return 0;
-    SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                       image.width, image.height);
+    SDL_Texture* t =
+        SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
     if (!t) {
         BBLOG("render device: cannot create a %dx%d texture: %s", image.width, image.height, SDL_GetError());
         return 0;
     }
-    SDL_UpdateTexture(t, nullptr, image.rgba.data(), image.width * 4);
+    if (m_textureFormat == SDL_PIXELFORMAT_RGBA32) {
+        SDL_UpdateTexture(t, nullptr, image.rgba.data(), image.width * 4);
+    } else {
+        std::vector<uint8_t> converted(image.rgba.size());
+        SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
+                          image.width * 4, m_textureFormat, converted.data(), image.width * 4);
+        SDL_UpdateTexture(t, nullptr, converted.data(), image.width * 4);
+    }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     ++m_textures;
@@ -73,7 +85,7 @@ bool SdlRenderDevice::beginTexture(int width, int height, PixelTarget& target) {
         // A software texture is a surface of exactly this format: written in place, it never
         // needs a copy of its own.
         SDL_Texture* t =
-            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+            SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
         void* pixels = nullptr;
         int pitch = 0;
         if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
@@ -84,6 +96,7 @@ bool SdlRenderDevice::beginTexture(int width, int height, PixelTarget& target) {
         target.texture = reinterpret_cast<uintptr_t>(t);
         target.pixels = static_cast<uint8_t*>(pixels);
         target.pitch = pitch;
+        target.bgra = m_textureFormat == SDL_PIXELFORMAT_ARGB8888;
         return true;
     }
     // Not zero-filled: every byte is about to be written.
@@ -193,8 +206,7 @@ bool SdlRenderDevice::prepareSurround(const PixelRect& f, int tw, int th, const 
         return true;
     dropSurroundCache();
     if (!SDL_RenderTargetSupported(m_renderer)) return false;
-    m_surroundCache =
-        SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, tw, th);
+    m_surroundCache = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_TARGET, tw, th);
     if (!m_surroundCache || SDL_SetRenderTarget(m_renderer, m_surroundCache) != 0) {
         dropSurroundCache();
         return false;

@@ -2,6 +2,7 @@
 // Draws vertex batches with an SDL_Renderer (a window's, or a software renderer over a surface):
 // one SDL_RenderGeometry call per batch, linear filtering, straight-alpha blending. With a frame
 // aspect the frame is drawn into its letterbox and the surround scenery round it.
+#include <cstdint>
 #include <vector>
 
 #include "bamboo/backend/Backend.h"
@@ -78,6 +79,9 @@ private:
     size_t m_textures = 0;
     uint64_t m_calls = 0;
     bool m_software = false;
+    // What textures are made in: the window surface's channel order in software, where a copy
+    // in another order is converted pixel by pixel every frame.
+    uint32_t m_textureFormat = 0;
     std::vector<int> m_guarded;
     float m_aspectW = 0, m_aspectH = 0;
     TextureHandle m_surround = 0;
