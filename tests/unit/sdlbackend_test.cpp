@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "bamboo/backend/BackendFactory.h"
 #include "bamboo/backend/sdl/SdlImageCodec.h"
@@ -335,7 +336,8 @@ TEST_P(LetterboxedWindowTest, ShadowRingsTheFrameAndTheSurroundFollowsTheWindowS
     d->setBackend(m_backend.get());
     d->setDesignResolutionSize(640, 1136, ResolutionPolicy::FIXED_WIDTH);
     Scene* scene = Scene::create();
-    scene->addChild(LayerColor::create(Color4B(200, 100, 50, 255)));
+    LayerColor* layer = LayerColor::create(Color4B(200, 100, 50, 255));
+    scene->addChild(layer);
     d->runWithScene(scene);
     auto* device = static_cast<SdlRenderDevice*>(m_backend->renderDevice());
     for (int size = 0; size < 2; ++size) {
@@ -347,6 +349,19 @@ TEST_P(LetterboxedWindowTest, ShadowRingsTheFrameAndTheSurroundFollowsTheWindowS
         ASSERT_TRUE(device->readPixels(again));
         EXPECT_EQ(first.rgba, again.rgba) << "the kept surround differs from the first one drawn";
         PixelRect f = m_backend->getFrameRect();
+        // The whole frame changes: drawn whole again over the margins it left, which stay.
+        layer->setColor(Color3B(10, 100, 50));
+        d->step(1 / 60.f);
+        ASSERT_TRUE(device->readPixels(again));
+        EXPECT_EQ(again.pixel(f.x + f.w / 2, f.y + f.h / 2)[0], 10);
+        int changedOutside = 0;
+        for (int y = 0; y < again.height; ++y)
+            for (int x = 0; x < again.width; ++x)
+                if ((x < f.x || x >= f.x + f.w || y < f.y || y >= f.y + f.h) &&
+                    std::memcmp(again.pixel(x, y), first.pixel(x, y), 4) != 0)
+                    ++changedOutside;
+        EXPECT_EQ(changedOutside, 0) << "the surround changed under a frame drawn again";
+        layer->setColor(Color3B(200, 100, 50));
         // Along the widest margin, going out from the frame's edge.
         const bool sideways = f.x >= 8;
         auto green = [&](int out) {
