@@ -226,7 +226,9 @@ bool SdlRenderDevice::prepareSurround(const PixelRect& f, int tw, int th, const 
 }
 
 bool SdlRenderDevice::beginFrameRegion(const Color4B& clear, int x, int y, int w, int h) {
-    if (!holdsLastFrame() || w <= 0 || h <= 0) return false;
+    // Only a software target keeps its pixels once presented; a GPU's back buffer is undefined
+    // then (an unchanged frame is still not presented at all).
+    if (!m_software || !holdsLastFrame() || w <= 0 || h <= 0) return false;
     m_frameHeld = false;
     PixelRect f = frameRect();
     SDL_Rect frame{f.x, f.y, f.w, f.h};

@@ -27,7 +27,7 @@ public:
     TextureHandle finishTexture(PixelTarget& target) override;
     void abandonTexture(PixelTarget& target) override;
     void beginFrame(const Color4B& clear) override;
-    // Only while the target holds the last frame, at the same size.
+    // Only in software, while the target holds the last frame at the same size.
     bool beginFrameRegion(const Color4B& clear, int x, int y, int w, int h) override;
     void drawGeometry(TextureHandle texture, const Vertex* vertices, int vertexCount, const int* indices,
                       int indexCount) override;
