@@ -45,6 +45,11 @@ const Entry kEntries[] = {
     {"online", "Online: ", "在线人数："},
     {"networkerror", "Network error. Please check your connection.", "网络错误，请检查网络连接。"},
     {"kickedbyserver", "You have been disconnected by the server.", "你已被服务器断开连接。"},
+    {"serverunreachable", "The versus server cannot be reached. Try again?",
+     "无法连接对战服务器，要再试一次吗？"},
+    {"waitresult", "Waiting for the final result...", "正在等待最终结果……"},
+    {"noresult", "The result of the match did not arrive. No coins were paid.",
+     "没有收到本局的结果，未发放金币。"},
     {"postscorefail", "Could not upload your score. Please try again later.", "上传分数失败，请稍后再试。"},
     {"getrankfail", "Could not load the rankings. Please try again later.", "获取排行榜失败，请稍后再试。"},
     // The record could not be written; "%s" stands for one of the reasons below.
