@@ -58,6 +58,8 @@ const char* usageText() {
            "                         connections close after S seconds (default 10)\n"
            "  --drain-seconds S      on SIGTERM or SIGINT, wait at most S seconds for requests\n"
            "                         in flight (default 10)\n"
+           "  --max-per-address N    connections the rank service keeps from one address\n"
+           "                         (default 1024); more are closed at once\n"
            "  --threads N            io threads (default: one per core); the versus\n"
            "                         connections get as many again, one event loop each\n"
            "  --help                 show this text and exit\n"
@@ -113,6 +115,13 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& o) {
         {"--request-timeout", number(o.requestTimeout, 0.05, 3600)},
         {"--drain-seconds", number(o.drainSeconds, 0, 3600)},
         {"--threads", integer(o.threads, 0, 1024)},
+        {"--max-per-address",
+         [&o](const char* v) {
+             long n;
+             if (!parseLong(v, 1, 1000000, n)) return false;
+             o.maxPerAddress = static_cast<size_t>(n);
+             return true;
+         }},
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

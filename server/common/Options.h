@@ -1,5 +1,6 @@
 #pragma once
 // The command line of mossbell-server, shared by every service it runs.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,8 @@ struct Options {
     double requestTimeout = 10;
     // Seconds a drain waits for requests in flight before the process stops anyway.
     double drainSeconds = 10;
+    // Connections the rank service keeps open from one client address; more are closed at once.
+    size_t maxPerAddress = 1024;
     // Threads running the io_context; 0 = one per core.
     int threads = 0;
     // Bind address of both services.
