@@ -79,7 +79,6 @@ const Statement STATEMENTS[] = {
      "SELECT player, score FROM rank_scores WHERE game = $1 ORDER BY score DESC, seq ASC LIMIT $2::integer",
      2},
     {"mark", "SELECT last_value FROM rank_seq", 0},
-    {"write_check", "SELECT nextval('rank_token_seq')", 0},
 };
 
 // Owns a PGresult.
@@ -531,10 +530,21 @@ bool PgRankStore::ping(bool write) {
     // look down, while a database that does not answer does.
     std::lock_guard<std::mutex> lock(m_pingMutex);
     if ((!m_ping.conn || PQstatus(m_ping.conn) != CONNECTION_OK) && !revive(&m_ping)) return false;
-    // A write check takes a token: it fails where the database takes no writes.
-    Result r = execPrepared(m_ping.conn, write ? "write_check" : "mark", 0, nullptr, nullptr);
+    PGconn* c = m_ping.conn;
+    if (write) {
+        // A post of no game, which no request can name, rolled back: it proves that posts work
+        // again (its notice goes nowhere, as a rolled-back one is never sent).
+        bool ok = execText(c, "BEGIN").ok(PGRES_COMMAND_OK) &&
+                  execText(c, "SELECT * FROM rank_post('', '', 0)").ok(PGRES_TUPLES_OK);
+        std::string why = oneLine(PQerrorMessage(c));
+        if (PQstatus(c) == CONNECTION_OK) execText(c, "ROLLBACK");
+        if (ok) return true;
+        logThrottled("write check: " + why);
+        return false;
+    }
+    Result r = execPrepared(c, "mark", 0, nullptr, nullptr);
     if (r.ok(PGRES_TUPLES_OK)) return true;
-    logThrottled("ping: " + oneLine(PQerrorMessage(m_ping.conn)));
+    logThrottled("ping: " + oneLine(PQerrorMessage(c)));
     return false;
 }
 

@@ -124,8 +124,7 @@ public:
           m_timer(m_stream.get_executor()),
           m_core(std::move(core)),
           m_remote(std::move(remote)),
-          m_draining(drainAccepted),
-          m_drainAccepted(drainAccepted) {
+          m_draining(drainAccepted) {
         m_core->connections.add(1);
     }
     ~RankSession() {
@@ -142,15 +141,12 @@ public:
     void drainIdle() {
         asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
             self->m_draining = true;
-            // Bytes already waiting in the socket are a request begun: it is read and answered.
-            beast::error_code pending;
-            bool waiting = self->m_stream.socket().available(pending) > 0;
-            if (!self->m_busy && self->m_parser && !self->m_parser->got_some() &&
-                self->m_buffer.size() == 0 && !waiting) {
+            // A connection between requests waits in a read: cancelling it tells whether bytes
+            // of a request had come (they are read on and answered) or none (it closes).
+            if (!self->m_busy && self->m_parser) {
+                self->m_drainCancel = true;
                 beast::error_code ec;
-                self->m_timer.cancel();
-                self->m_stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-                self->m_stream.close();
+                self->m_stream.socket().cancel(ec);
             }
         });
     }
@@ -171,10 +167,10 @@ private:
         m_timedOut = false;
         // The whole request must arrive within one timeout: a slow sender cannot hold us. The
         // deadline is a timer of ours rather than the stream's, which would close the socket
-        // before the 408 could be sent. A connection taken from the listen queue by a drain
-        // gets a second for its request: its client has sent it by then or never will.
+        // before the 408 could be sent. During a drain (a connection taken from the listen
+        // queue, say) a request gets a second: its client has sent it by then or never will.
         auto limit = timeout();
-        if (m_drainAccepted) limit = std::min<Clock::duration>(limit, std::chrono::seconds(1));
+        if (m_draining) limit = std::min<Clock::duration>(limit, std::chrono::seconds(1));
         m_stream.expires_never();
         m_timer.expires_after(limit);
         m_timer.async_wait([self = shared_from_this()](beast::error_code ec) {
@@ -210,6 +206,17 @@ private:
     }
 
     void onRead(beast::error_code ec) {
+        if (ec == asio::error::operation_aborted && m_drainCancel && !m_timedOut) {
+            m_drainCancel = false;
+            beast::error_code e;
+            if (!m_parser->got_some() && m_buffer.size() == 0 && m_stream.socket().available(e) == 0)
+                return close();
+            if (m_parser->is_header_done()) return readBody();
+            return http::async_read_header(
+                m_stream, m_buffer, *m_parser,
+                [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+        }
+        m_drainCancel = false;
         m_timer.cancel();
         m_busy = true;
         auto start = Clock::now();
@@ -354,24 +361,25 @@ private:
     bool m_busy = false;
     bool m_timedOut = false;
     bool m_draining = false;
-    const bool m_drainAccepted;
+    bool m_drainCancel = false;  // the read was cancelled by drainIdle()
 };
 
 bool RankService::Core::admit(const std::shared_ptr<Core>& self, tcp::socket socket, bool drainAccepted) {
     beast::error_code ec;
     auto ep = socket.remote_endpoint(ec);
     std::string remote = ec ? "unknown" : ep.address().to_string();
-    bool refused = false, overCap = false, full = false;
+    bool overCap = false, full = false;
     size_t open = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        refused = draining && !drainAccepted;
+        // A connection accepted as a drain begins came from the listen queue like the ones the
+        // drain takes in itself: it is answered once too.
+        drainAccepted |= draining;
         size_t& mine = perAddress[remote];
-        overCap = !refused && mine >= options.maxPerAddress;
-        if (mine == 0 && (refused || overCap)) perAddress.erase(remote);
-        if (!refused && !overCap) ++mine;
+        overCap = mine >= options.maxPerAddress;
+        if (overCap && mine == 0) perAddress.erase(remote);
+        if (!overCap) ++mine;
     }
-    if (refused) return true;
     if (overCap) {
         // Closed at once, so that one host's idle sockets cannot take everyone's places.
         refusedPerAddress.inc();

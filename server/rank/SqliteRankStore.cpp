@@ -184,8 +184,8 @@ bool SqliteRankStore::prepareWriter(std::string& error) {
             {&m_since, "SELECT game, player, score, seq FROM rank_scores WHERE seq > ?1"},
             // The whole table in its own order: faster than walking the seq index.
             {&m_all, "SELECT game, player, score, seq FROM rank_scores NOT INDEXED WHERE seq > ?1"},
-            // Rewrites a page without changing anything: proves the file takes writes again.
-            {&m_touch, "UPDATE rank_counter SET seq = seq WHERE id = 1"},
+            // With the upsert, a post that leaves nothing behind: it proves that posts work again.
+            {&m_touch, "DELETE FROM rank_scores WHERE game = ?1 AND player = ?2"},
         },
         error);
 }
@@ -339,7 +339,22 @@ bool SqliteRankStore::ping(bool write) {
         logError(m_db, "begin");
         return false;
     }
-    if (!stepDone(m_touch) || !stepDone(m_commit)) {
+    // A row of no game, which no request can name, written and taken away in one commit.
+    bool ok;
+    {
+        Reset r{m_upsert};
+        bindText(m_upsert, 1, "");
+        bindText(m_upsert, 2, "");
+        sqlite3_bind_int64(m_upsert, 3, 0);
+        ok = sqlite3_step(m_upsert) == SQLITE_DONE;
+    }
+    if (ok) {
+        Reset r{m_touch};
+        bindText(m_touch, 1, "");
+        bindText(m_touch, 2, "");
+        ok = sqlite3_step(m_touch) == SQLITE_DONE;
+    }
+    if (!ok || !stepDone(m_commit)) {
         logError(m_db, "write check");
         stepDone(m_rollback);
         return false;
