@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include <libpq-fe.h>
 
@@ -86,6 +87,10 @@ struct Result {
     PGresult* r;
     explicit Result(PGresult* res) : r(res) {}
     Result(Result&& o) noexcept : r(o.r) { o.r = nullptr; }
+    Result& operator=(Result&& o) noexcept {
+        std::swap(r, o.r);
+        return *this;
+    }
     Result(const Result&) = delete;
     ~Result() { PQclear(r); }
     bool ok(ExecStatusType want) const { return r && PQresultStatus(r) == want; }
@@ -264,22 +269,20 @@ std::unique_ptr<PgRankStore> PgRankStore::open(const std::string& url, int conne
         store->m_all.push_back(std::make_unique<Slot>(Slot{c}));
         store->m_free.push_back(store->m_all.back().get());
     }
-    // The first load happens here, so that a store that opens ranks from the whole table.
+    // The first load happens here, so that a store that opens ranks from the whole table; the
+    // feed thread goes on listening on the same connection.
     PGconn* feed = openConnection(url);
+    auto loadStart = Clock::now();
     if (PQstatus(feed) != CONNECTION_OK || !store->listenAndLoad(feed)) {
         error = "cannot load the rankings: " + oneLine(PQerrorMessage(feed));
         PQfinish(feed);
         return nullptr;
     }
-    PQfinish(feed);  // the feed thread listens on a connection of its own, loading again
+    logf("rank store (postgresql): %zu players ranked in %.2fs", store->m_index.size(),
+         std::chrono::duration<double>(Clock::now() - loadStart).count());
+    store->m_feedUp = true;
     PgRankStore* self = store.get();
-    {
-        std::unique_lock<std::mutex> lock(store->m_feedMutex);
-        store->m_feedThread = std::thread([self] { self->feed(); });
-        // Until the feed listens, a post could miss a change made by another process.
-        store->m_feedCv.wait_for(lock, std::chrono::seconds(QUERY_TIMEOUT_SECONDS * 2),
-                                 [&] { return store->m_feedUp; });
-    }
+    store->m_feedThread = std::thread([self, feed] { self->feed(feed); });
     return store;
 }
 
@@ -410,11 +413,15 @@ bool PgRankStore::listenAndLoad(PGconn* c) {
     Result rows = execText(c, "SELECT game, player, score, seq FROM rank_scores");
     if (!rows.ok(PGRES_TUPLES_OK)) return false;
     int n = PQntuples(rows.r);
+    std::unordered_map<std::string, std::vector<RankIndex::Standing>> games;
     for (int i = 0; i < n; ++i)
-        m_index.apply(std::string(PQgetvalue(rows.r, i, 0), static_cast<size_t>(PQgetlength(rows.r, i, 0))),
-                      std::string(PQgetvalue(rows.r, i, 1), static_cast<size_t>(PQgetlength(rows.r, i, 1))),
-                      std::strtoll(PQgetvalue(rows.r, i, 2), nullptr, 10),
-                      std::strtoll(PQgetvalue(rows.r, i, 3), nullptr, 10));
+        games[std::string(PQgetvalue(rows.r, i, 0), static_cast<size_t>(PQgetlength(rows.r, i, 0)))]
+            .push_back(RankIndex::Standing{
+                std::string(PQgetvalue(rows.r, i, 1), static_cast<size_t>(PQgetlength(rows.r, i, 1))),
+                std::strtoll(PQgetvalue(rows.r, i, 2), nullptr, 10),
+                std::strtoll(PQgetvalue(rows.r, i, 3), nullptr, 10)});
+    rows = Result(nullptr);
+    for (auto& [game, standings] : games) m_index.load(game, std::move(standings));
     {
         std::lock_guard<std::mutex> lock(m_feedMutex);
         m_reloadsDone = m_reloadsStarted;
@@ -448,8 +455,8 @@ void PgRankStore::onChange(const char* payload) {
     m_feedCv.notify_all();
 }
 
-void PgRankStore::feed() {
-    PGconn* c = nullptr;
+void PgRankStore::feed(PGconn* listening) {
+    PGconn* c = listening;
     auto down = [&](const std::string& why) {
         logThrottled("change feed: " + why);
         if (c) PQfinish(c);

@@ -56,8 +56,9 @@ private:
     template <class Op>
     auto withConnection(Op op) -> decltype(op(nullptr));
 
-    // The change feed: listens, reloads the index after every (re)connect, applies changes.
-    void feed();
+    // The change feed, from a connection already listening: applies changes, and reconnects
+    // and reloads the index whenever the connection is lost.
+    void feed(PGconn* listening);
     bool listenAndLoad(PGconn* c);
     void onChange(const char* payload);
     // Waits until the feed has brought change `token`, or a reload begun after `reloadsBefore`

@@ -1,6 +1,8 @@
 #include "server/rank/SqliteRankStore.h"
 
 #include <algorithm>
+#include <chrono>
+#include <unordered_map>
 
 #include "server/common/Log.h"
 
@@ -85,6 +87,7 @@ std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, 
     sqlite3_busy_timeout(store->m_db, BUSY_TIMEOUT_MS);
     // A damaged file would be ranked from as if it were whole (a low score answered with a
     // high rank): refuse it, and say so, before anything else touches it.
+    auto checkStart = std::chrono::steady_clock::now();
     if (!store->quickCheck(path, error)) return nullptr;
     // WAL with synchronous=NORMAL: a commit is in the log before it is answered, so a killed
     // process loses nothing; only a power cut may lose the last commits.
@@ -97,7 +100,11 @@ std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, 
     for (int i = 0; i < std::max(1, readers); ++i)
         if (!store->openReader(path, error)) return nullptr;
     for (Reader& r : store->m_readers) store->m_free.push_back(&r);
+    auto loadStart = std::chrono::steady_clock::now();
     if (!store->loadIndex(error)) return nullptr;
+    logf("rank store (sqlite): %zu players ranked from %s in %.2fs (checked in %.2fs)", store->m_index.size(),
+         path.c_str(), std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count(),
+         std::chrono::duration<double>(loadStart - checkStart).count());
     if (sqlite3_open_v2(path.c_str(), &store->m_markDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK ||
         !prepareAll(store->m_markDb, {{&store->m_mark, "PRAGMA data_version"}}, error)) {
@@ -280,12 +287,16 @@ bool SqliteRankStore::catchUp(sqlite3_stmt* rows) {
     sqlite3_bind_int64(rows, 1, m_seenSeq);
     int rc;
     int64_t last = m_seenSeq;
+    // Gathered per game and handed over at once: a start-up load of a million rows.
+    std::unordered_map<std::string, std::vector<RankIndex::Standing>> games;
     while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
         int64_t seq = sqlite3_column_int64(rows, 3);
-        m_index.apply(columnText(rows, 0), columnText(rows, 1), sqlite3_column_int64(rows, 2), seq);
+        games[columnText(rows, 0)].push_back(
+            RankIndex::Standing{columnText(rows, 1), sqlite3_column_int64(rows, 2), seq});
         last = std::max(last, seq);
     }
     if (rc != SQLITE_DONE) return false;
+    for (auto& [game, standings] : games) m_index.load(game, std::move(standings));
     m_seenSeq = last;
     return true;
 }
