@@ -474,7 +474,8 @@ TEST_P(RankServiceTest, SigtermAnswersThePostsWaitingInTheListenQueue) {
         EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << i << ": " << answer << "\n" << server.log();
         EXPECT_NE(answer.find("{\"rank\":"), std::string::npos) << i;
     }
-    EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+    // It ends by itself, the drain done (signal 0 only waits).
+    EXPECT_EQ(server.stop(0), 0) << server.log();
 
     ServerProcess again;
     ASSERT_TRUE(startServer(again, port)) << again.log();
