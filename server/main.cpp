@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
             logf("rank: %s", error.c_str());
             return 1;
         }
-        services.push_back(std::make_unique<RankService>(*io, options, metrics, std::move(store), storeThreads));
+        services.push_back(
+            std::make_unique<RankService>(*io, options, metrics, std::move(store), storeThreads));
     }
 
     if (options.versusPort != 0) services.push_back(std::make_unique<VersusService>(*io, options, metrics));
