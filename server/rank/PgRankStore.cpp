@@ -107,24 +107,10 @@ std::string oneLine(const char* msg) {
     return s;
 }
 
-// A line that may come once per failed call (an outage), at most once a second, with the
-// number of the ones left out.
+// A line that may come once per failed call (an outage).
 void logThrottled(const std::string& line) {
-    static std::mutex mutex;
-    static Clock::time_point last;
-    static unsigned skipped = 0;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto now = Clock::now();
-    if (last != Clock::time_point{} && now - last < std::chrono::seconds(1)) {
-        ++skipped;
-        return;
-    }
-    if (skipped)
-        logf("rank store (postgresql): %s (and %u more like it in the last second)", line.c_str(), skipped);
-    else
-        logf("rank store (postgresql): %s", line.c_str());
-    last = now;
-    skipped = 0;
+    static ThrottledLog log;
+    log.line("rank store (postgresql): " + line);
 }
 
 // Waits until `c` can be read or `until` passes; false on timeout or a poll error.

@@ -135,7 +135,9 @@ bool SqliteRankStore::exec(const char* sql) {
 }
 
 void SqliteRankStore::logError(sqlite3* db, const char* what) {
-    logf("rank store (sqlite): %s: %s", what, sqlite3_errmsg(db));
+    // Once a second at most: a locked or full file fails every post alike.
+    static ThrottledLog log;
+    log.line(std::string("rank store (sqlite): ") + what + ": " + sqlite3_errmsg(db));
 }
 
 bool SqliteRankStore::migrate(std::string& error) {
