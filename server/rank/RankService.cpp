@@ -412,7 +412,12 @@ bool RankService::Core::admit(const std::shared_ptr<Core>& self, tcp::socket soc
 
 void RankService::Core::accept(const std::shared_ptr<Core>& self) {
     acceptor.async_accept(asio::make_strand(io), [self](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
+        if (ec == asio::error::operation_aborted) return;
+        if (!self->acceptor.is_open()) {
+            // Accepted just before a drain closed the acceptor: answered once like the rest.
+            if (!ec) self->admit(self, std::move(socket), true);
+            return;
+        }
         if (!ec) {
             if (!self->admit(self, std::move(socket), false)) return;
             // Everything else that waits is taken in this pass too: busy keep-alive
