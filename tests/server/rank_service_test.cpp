@@ -382,7 +382,9 @@ TEST_P(RankServiceTest, AStalledStoreLeavesTheListAndHealthAnswering) {
             sawDown |= healthStatus == 503;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        if (healthDown) EXPECT_TRUE(sawDown) << what << ": /healthz said ok while the store hung";
+        if (healthDown) {
+            EXPECT_TRUE(sawDown) << what << ": /healthz said ok while the store hung";
+        }
         resume();
         std::string answer = waiting.read(12, 30);
         EXPECT_EQ(answer, "HTTP/1.1 200") << what << "\n" << server.log();
