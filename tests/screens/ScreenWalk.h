@@ -35,9 +35,9 @@ protected:
     void prepare(const std::function<void(CGameData*)>& change);
     // Reads the saved player data back and hands them to `look`.
     void inspect(const std::function<void(CGameData*)>& look);
-    // A headless run starting on `scene` (empty: the first screen) playing `script` (a tap at
-    // frame F is "F tap X Y", expanded to down and up two frames apart; a screenshot's name is
-    // a file in this test's folder); `extra` arguments.
+    // A run (headless unless m_windowEnv says otherwise) starting on `scene` (empty: the first screen)
+    // playing `script` (a tap at frame F is "F tap X Y", expanded to down and up two frames apart; a
+    // screenshot's name is a file in this test's folder); `extra` arguments.
     Json::Value walk(const std::string& scene, const std::string& script,
                      const std::vector<std::string>& extra = {});
     // A saved board with no group of three (full when `rows` is 9), the prop counts untouched.
@@ -49,6 +49,8 @@ protected:
     // The absolute path of `name` inside this test's folder.
     std::string file(const std::string& name) const { return m_dir + "/" + name; }
 
+    // Empty: walks run headless. Else they run in a window, with these variables set.
+    std::vector<std::string> m_windowEnv;
     int m_status = 0;
     std::string m_err;
     // The last run's standard output (its summary lines).
