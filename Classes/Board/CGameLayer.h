@@ -62,6 +62,12 @@ public:
     // Registers for targeted touches (priority 0, swallowing) / unregisters.
     void onEnter() override;
     void onExit() override;
+    // Back pauses a running classic game as its pause button does (overlays take Back first).
+    void keyBackClicked() override;
+    // The app loses the player's attention (focus, background): a running classic game pauses
+    // with its pause overlay, and an overlay still rising is put in place, before the director
+    // stops every action.
+    void pauseForBackground();
     // Orders every board piece to z 100 + row before drawing, so lower rows cover upper ones.
     void visit(bamboo::Renderer& renderer, const bamboo::AffineTransform& parentTransform,
                uint8_t parentOpacity, const bamboo::Color3B& parentColor) override;

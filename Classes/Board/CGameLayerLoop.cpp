@@ -10,6 +10,7 @@
 #include "Data/CGameData.h"
 #include "Fight/CFightClient.h"
 #include "Fight/CFightModel.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CGameOverLayer.h"
 #include "Screens/CPauseLayer.h"
 #include "bamboo/core/Actions.h"
@@ -258,6 +259,19 @@ void CGameLayer::resumeNode(bamboo::Node* node) {
         if (!child) break;
         resumeNode(child);
     }
+}
+
+void CGameLayer::keyBackClicked() { CBackKey::press(m_pPauseToggle); }
+
+void CGameLayer::pauseForBackground() {
+    bamboo::Node* scene = getParent();
+    if (!scene || !isRunning()) return;
+    if (!isVersus() && !m_bGameOver && m_iSuspend == 0 && !scene->getChildByTag(CPauseLayer::TAG_PAUSE)) {
+        pauseGame();
+        CPauseLayer::create(bamboo::Color4B(0, 0, 0, 128));
+    }
+    for (int tag : {CPauseLayer::TAG_PAUSE, CGameOverLayer::TAG_GAME_OVER})
+        if (auto* overlay = dynamic_cast<CGameOverlay*>(scene->getChildByTag(tag))) overlay->finishSlideIn();
 }
 
 void CGameLayer::playCallback(bamboo::Ref* sender) {

@@ -215,6 +215,7 @@ bool CGameLayer::init() {
     else
         buildClassicHud();
     buildPropsBar();
+    setKeypadEnabled(true);
 
     m_iSuspend = 0;
     if (CConstants::MODE == 1)

@@ -157,6 +157,7 @@ bool CChallengeScene::init() {
                         menu_selector(CChallengeScene::changeRivalCallback), BOTTOM_LEFT, 420, 10);
     items.push_back(getCoin);
     items.push_back(back);
+    m_pBackItem = back;
     items.push_back(start);
     items.push_back(m_pChangeRivalItem);
     m_pMenu = bamboo::Menu::createWithArray(items);
@@ -362,6 +363,14 @@ void CChallengeScene::toast(const char* message) {
     }
     unschedule(schedule_selector(CChallengeScene::cfRemoveDialog));
     scheduleOnce(schedule_selector(CChallengeScene::cfRemoveDialog), TOAST_TIME);
+}
+
+bool CChallengeScene::onKeyBack() {
+    // A toast is an overlay too: Back takes it away before it would go by itself.
+    if (!m_pToast) return CPropLobby::onKeyBack();
+    unschedule(schedule_selector(CChallengeScene::cfRemoveDialog));
+    cfRemoveDialog(0);
+    return true;
 }
 
 void CChallengeScene::cfRemoveDialog(float dt) {

@@ -39,6 +39,8 @@ public:
     void startFight();
     void toast(const char* text);
     void cfRemoveDialog(float dt);
+    // Back takes a toast away, else leaves the lobby.
+    bool onKeyBack() override;
     // The online label, when the model has a count.
     void refreshOnlineLabel();
     // The rival's head, name and state back to "nobody yet".

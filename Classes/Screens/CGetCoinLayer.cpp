@@ -9,6 +9,7 @@
 #include "App/CHostBridge.h"
 #include "App/CJSONParser.h"
 #include "Data/CGameData.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CLayout.h"
 #include "Screens/CWaitingLayer.h"
 #include "Screens/IShopOwner.h"
@@ -92,13 +93,17 @@ bool CGetCoinLayer::initWithColour(const bamboo::Color4B& colour) {
         price->setPosition(CLayout::point(450, row.y + 15));
         addChild(price, 1);
     }
-    items.push_back(CLayout::button("getcoin_return.png", "getcoin_return_s.png", this,
-                                    menu_selector(CGetCoinLayer::returnCallback), midBottom, half, 90));
+    m_pBackItem = CLayout::button("getcoin_return.png", "getcoin_return_s.png", this,
+                                  menu_selector(CGetCoinLayer::returnCallback), midBottom, half, 90);
+    items.push_back(m_pBackItem);
     m_pMenu = bamboo::Menu::createWithArray(items);
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu);
+    setKeypadEnabled(true);
     return true;
 }
+
+void CGetCoinLayer::keyBackClicked() { CBackKey::press(m_pBackItem); }
 
 void CGetCoinLayer::buyCallback(bamboo::Ref* sender) {
     const bamboo::Node* item = dynamic_cast<const bamboo::Node*>(sender);

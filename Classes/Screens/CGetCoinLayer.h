@@ -9,6 +9,7 @@
 
 namespace bamboo {
 class Menu;
+class MenuItem;
 }  // namespace bamboo
 
 class CWaitingLayer;
@@ -36,6 +37,8 @@ public:
     void addCoin(int coins, int unused) override;
 
     const char* overlayName() const override { return "get_coin"; }
+    // Back presses the overlay's back button.
+    void keyBackClicked() override;
 
     bamboo::Menu* getMenu() const { return m_pMenu; }
     CWaitingLayer* getWaitingLayer() const { return m_pWaiting; }
@@ -49,6 +52,7 @@ protected:
     CGetCoinLayer() = default;
 
     bamboo::Menu* m_pMenu = nullptr;
+    bamboo::MenuItem* m_pBackItem = nullptr;
     CWaitingLayer* m_pWaiting = nullptr;
     int m_iOrder = 0;
 };

@@ -5,6 +5,7 @@
 #include "App/CConstants.h"
 #include "App/CJSONParser.h"
 #include "Data/CGameData.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CDialogLayer.h"
 #include "Screens/CLayout.h"
 #include "bamboo/core/Director.h"
@@ -60,8 +61,12 @@ bool CInputNameLayer::init() {
     m_pMenu->setPosition(0, 0);
     m_pPanel->addChild(m_pMenu, Z_CONTENT);
     addChild(m_pPanel, Z_CONTENT);
+    m_pCancelItem = cancel;
+    setKeypadEnabled(true);
     return true;
 }
+
+void CInputNameLayer::keyBackClicked() { CBackKey::press(m_pCancelItem); }
 
 void CInputNameLayer::okCallback(bamboo::Ref*) {
     const std::string name = m_pEditBox->getText();

@@ -8,6 +8,7 @@
 namespace bamboo {
 class EditBox;
 class Menu;
+class MenuItem;
 }  // namespace bamboo
 
 class CDialogLayer;
@@ -27,6 +28,8 @@ public:
     void dialogCloseCallback(bamboo::Ref* sender);
 
     const char* overlayName() const override { return "name_input"; }
+    // Back presses cancel.
+    void keyBackClicked() override;
 
     bamboo::EditBox* getEditBox() const { return m_pEditBox; }
     bamboo::Menu* getMenu() const { return m_pMenu; }
@@ -40,6 +43,7 @@ protected:
 
     bamboo::EditBox* m_pEditBox = nullptr;
     bamboo::Menu* m_pMenu = nullptr;
+    bamboo::MenuItem* m_pCancelItem = nullptr;
     bamboo::Size m_size;
     bamboo::Layer* m_pPanel = nullptr;
     CDialogLayer* m_pTipDialog = nullptr;

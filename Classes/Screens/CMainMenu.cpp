@@ -165,8 +165,14 @@ void CMainMenu::showInputNameDialog() {
                                             CConstants::FONT_SIZE_DLG, this, "btn_ok.png", "btn_ok_s.png",
                                             menu_selector(CMainMenu::dialogOkCallback));
     if (!m_pNameDialog) return;
+    m_pNameDialog->setBackHandler(menu_selector(CMainMenu::dialogCloseCallback));
     m_pNameDialog->setPosition(CLayout::point(80, 400));
     addChild(m_pNameDialog, Z_DIALOG);
+}
+
+void CMainMenu::dialogCloseCallback(bamboo::Ref* sender) {
+    if (m_pNameDialog) m_pNameDialog->setVisible(false);
+    setMenuTouchEable(true);
 }
 
 void CMainMenu::dialogOkCallback(bamboo::Ref* sender) {

@@ -9,6 +9,7 @@
 #include "App/CJSONParser.h"
 #include "Data/CGameData.h"
 #include "Data/CSetting.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CLayout.h"
 #include "Screens/IShopOwner.h"
 #include "bamboo/core/Director.h"
@@ -195,6 +196,12 @@ void CNewShopLayer::createGameMoreBG() {
     m_pReturnMenu = bamboo::Menu::createWithItem(back);
     m_pReturnMenu->setPosition(0, 0);
     addChild(m_pReturnMenu, Z_SHOP);
+    setKeypadEnabled(true);
+}
+
+void CNewShopLayer::keyBackClicked() {
+    const auto& items = m_pReturnMenu->getChildren();
+    if (!items.empty()) CBackKey::press(dynamic_cast<bamboo::MenuItem*>(items.front()));
 }
 
 bamboo::Sprite* CNewShopLayer::createCellItem(unsigned index) {

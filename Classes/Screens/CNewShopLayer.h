@@ -61,6 +61,8 @@ public:
     void scrollViewDidZoom(bamboo::ScrollView* view) override {}
 
     const char* overlayName() const override { return "shop"; }
+    // Back presses the overlay's back button.
+    void keyBackClicked() override;
 
     // Whether the daily pack's buy button shows (it was not bought today).
     bool isDailyPackOffered();

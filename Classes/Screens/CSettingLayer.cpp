@@ -4,6 +4,7 @@
 #include "App/CMusicManage.h"
 #include "Data/CSetting.h"
 #include "Screens/CAboutLayer.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CHelpLayer.h"
 #include "Screens/CLayout.h"
 #include "Screens/CMainMenu.h"
@@ -70,8 +71,12 @@ bool CSettingLayer::initWithColour(const bamboo::Color4B& colour) {
     m_pMenu = bamboo::Menu::createWithArray({m_pMusicToggle, m_pSoundToggle, help, back, about});
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu, 0);
+    m_pBackItem = back;
+    setKeypadEnabled(true);
     return true;
 }
+
+void CSettingLayer::keyBackClicked() { CBackKey::press(m_pBackItem); }
 
 void CSettingLayer::musicCallback(bamboo::Ref*) {
     if (m_pMusicToggle->getSelectedIndex() == STATE_ON) {

@@ -8,6 +8,7 @@
 
 namespace bamboo {
 class Menu;
+class MenuItem;
 class MenuItemToggle;
 }  // namespace bamboo
 
@@ -31,6 +32,8 @@ public:
     bamboo::Menu* getMenu() const { return m_pMenu; }
 
     const char* overlayName() const override { return "settings"; }
+    // Back presses the overlay's back button.
+    void keyBackClicked() override;
 
 protected:
     CSettingLayer() = default;
@@ -38,4 +41,5 @@ protected:
     bamboo::MenuItemToggle* m_pMusicToggle = nullptr;
     bamboo::MenuItemToggle* m_pSoundToggle = nullptr;
     bamboo::Menu* m_pMenu = nullptr;
+    bamboo::MenuItem* m_pBackItem = nullptr;
 };

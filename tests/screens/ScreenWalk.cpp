@@ -81,7 +81,7 @@ void ScreenWalk::inspect(const std::function<void(CGameData*)>& look) {
 Json::Value ScreenWalk::walk(const std::string& scene, const std::string& script,
                              const std::vector<std::string>& extra) {
     std::vector<std::string> args = {"--data-dir", m_dir + "/data"};
-    if (m_windowEnv.empty()) args.insert(args.begin(), "--headless");
+    if (!m_windowed) args.insert(args.begin(), "--headless");
     if (!scene.empty()) {
         args.push_back("--scene");
         args.push_back(scene);
@@ -113,7 +113,7 @@ Json::Value ScreenWalk::walk(const std::string& scene, const std::string& script
     args.push_back(path);
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy"};
-    env.insert(env.end(), m_windowEnv.begin(), m_windowEnv.end());
+    env.insert(env.end(), m_env.begin(), m_env.end());
     ProcessResult r = runProcess(MOSSBELL_EXE, args, env);
     m_status = r.status;
     m_err = r.err;

@@ -66,6 +66,8 @@ struct Window {
     bool everyScreen;  // all the menus, else the lobby, the shop and the rank screen
 };
 
+void PrintTo(const Window& w, std::ostream* os) { *os << w.w << "x" << w.h << " " << w.lang; }
+
 // A screen as a walk reaches it; texts of `under` (a screen beneath an overlay) are not its own.
 struct Screen {
     const char* name;
@@ -81,7 +83,8 @@ protected:
         ScreenWalk::SetUp();
         const VirtualDisplay& display = VirtualDisplay::get();
         if (display.name().empty()) GTEST_SKIP() << display.why();
-        m_windowEnv = {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER"};
+        m_windowed = true;
+        m_env = {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER"};
         // A returning player with a name and ten scores, all of them posted (no upload dialog
         // over the rows).
         prepare([](CGameData* d) {
