@@ -52,13 +52,15 @@ TEST_P(BackKey, DoesOneThingEverywhere) {
         if (named) d->setUserName("Fern");
         d->setIsPostScore(true);
     });
+    // The lobby looks at the connection every 0.5 s; its toast of the refusal stays 1.5 s.
+    const int lead = w.refused ? 60 : 10;
     std::ostringstream script;
     for (size_t i = 0; i < w.steps.size(); ++i) {
-        const int frame = 10 + static_cast<int>(i) * STEP_FRAMES;
+        const int frame = lead + static_cast<int>(i) * STEP_FRAMES;
         script << frame << " " << w.steps[i].act << "\n";
         if (!(w.ends && i + 1 == w.steps.size())) script << frame + SETTLE_FRAMES << " summary\n";
     }
-    const int frames = 10 + static_cast<int>(w.steps.size()) * STEP_FRAMES + 20;
+    const int frames = lead + static_cast<int>(w.steps.size()) * STEP_FRAMES + 20;
     std::vector<std::string> extra = {"--frames", std::to_string(frames)};
     if (w.refused) {
         const uint16_t port = freeLoopbackPort();
