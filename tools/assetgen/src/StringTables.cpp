@@ -45,6 +45,7 @@ const Entry kEntries[] = {
     {"kickedbyserver", "You have been disconnected by the server.", "你已被服务器断开连接。"},
     {"postscorefail", "Could not upload your score. Please try again later.", "上传分数失败，请稍后再试。"},
     {"getrankfail", "Could not load the rankings. Please try again later.", "获取排行榜失败，请稍后再试。"},
+    {"noscores", "No scores yet", "还没有分数"},
 };
 }  // namespace
 
