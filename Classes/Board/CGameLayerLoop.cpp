@@ -12,6 +12,7 @@
 #include "Fight/CFightModel.h"
 #include "Screens/CBackKey.h"
 #include "Screens/CGameOverLayer.h"
+#include "Screens/CLayout.h"
 #include "Screens/CPauseLayer.h"
 #include "bamboo/core/Actions.h"
 #include "bamboo/core/Director.h"
@@ -209,7 +210,7 @@ void CGameLayer::gameOver() {
     pauseGame();
     m_bGameOver = true;
     // Built before the figures below are cleared: it shows the game that has just ended.
-    CGameOverLayer::create(bamboo::Color4B(0, 0, 0, 128));
+    CGameOverLayer::create(CLayout::dimColour());
     CMusicManage::playSoundEffect(SOUND_LOSE);
     CGameData* data = CGameData::sharedGameData();
     data->setHighScore(data->getCacheScore());
@@ -268,7 +269,7 @@ void CGameLayer::pauseForBackground() {
     if (!scene || !isRunning()) return;
     if (!isVersus() && !m_bGameOver && m_iSuspend == 0 && !scene->getChildByTag(CPauseLayer::TAG_PAUSE)) {
         pauseGame();
-        CPauseLayer::create(bamboo::Color4B(0, 0, 0, 128));
+        CPauseLayer::create(CLayout::dimColour());
     }
     for (int tag : {CPauseLayer::TAG_PAUSE, CGameOverLayer::TAG_GAME_OVER})
         if (auto* overlay = dynamic_cast<CGameOverlay*>(scene->getChildByTag(tag))) overlay->finishSlideIn();
@@ -276,7 +277,7 @@ void CGameLayer::pauseForBackground() {
 
 void CGameLayer::playCallback(bamboo::Ref* sender) {
     pauseGame();
-    CPauseLayer::create(bamboo::Color4B(0, 0, 0, 128));
+    CPauseLayer::create(CLayout::dimColour());
     CMusicManage::playSoundEffect(SOUND_PAUSE);
 }
 

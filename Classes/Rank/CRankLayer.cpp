@@ -397,7 +397,7 @@ void CRankLayer::showTipsDialog(const char* text) {
 
 void CRankLayer::showWaitingLayer() {
     if (!m_pWaiting) {
-        m_pWaiting = CWaitingLayer::create(bamboo::Color4B(0, 0, 0, 128));
+        m_pWaiting = CWaitingLayer::create(CLayout::dimColour());
         if (m_pWaiting) addChild(m_pWaiting, Z_DIALOG);
     }
     if (m_pMenu) m_pMenu->setEnabled(false);

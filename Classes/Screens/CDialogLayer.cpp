@@ -2,6 +2,7 @@
 
 #include "App/CConstants.h"
 #include "Screens/CBackKey.h"
+#include "Screens/CLayout.h"
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Menu.h"
@@ -113,6 +114,11 @@ bool CDialogLayer::initRes(const char* bg, const char* text, const bamboo::Color
     addChild(m_pMenu);
     setKeypadEnabled(true);
     return true;
+}
+
+void CDialogLayer::draw(bamboo::Renderer& renderer, const bamboo::AffineTransform&, uint8_t opacity,
+                        const bamboo::Color3B&) {
+    if (m_pMenu) CLayout::dimWindow(renderer, CLayout::dimColour(), opacity);
 }
 
 void CDialogLayer::keyBackClicked() {

@@ -62,6 +62,10 @@ public:
     // to its screen.
     void keyBackClicked() override;
     void setBackHandler(bamboo::SEL_MenuHandler handler) { m_backHandler = handler; }
+    // A dialog that asks (one with buttons) dims the whole window like every overlay; a toast
+    // leaves the screen as it is.
+    void draw(bamboo::Renderer& renderer, const bamboo::AffineTransform& world, uint8_t opacity,
+              const bamboo::Color3B& color) override;
 
     bamboo::Sprite* getBackground() const { return m_pBg; }
     bamboo::LabelTTF* getTextLabel() const { return m_pText; }

@@ -11,6 +11,7 @@
 #include "Data/CGameData.h"
 #include "Screens/CBackKey.h"
 #include "Screens/CLayout.h"
+#include "Screens/CToast.h"
 #include "Screens/CWaitingLayer.h"
 #include "Screens/IShopOwner.h"
 #include "bamboo/core/Director.h"
@@ -132,7 +133,7 @@ void CGetCoinLayer::showWaitLayer() {
     m_pMenu->setEnabled(false);
     // A second report while one overlay is up keeps that one.
     if (m_pWaiting) return;
-    m_pWaiting = CWaitingLayer::create(bamboo::Color4B(0, 0, 0, 128));
+    m_pWaiting = CWaitingLayer::create(CLayout::dimColour());
     if (m_pWaiting) addChild(m_pWaiting, Z_WAITING);
 }
 
@@ -147,4 +148,10 @@ void CGetCoinLayer::addCoin(int coins, int) {
     BBLOG("add coin %d", coins);
     CGameData::sharedGameData()->addCoin(coins);
     CGameData::sharedGameData()->save();
+    CToast::show(CJSONParser::sharedJSONParser()->formatStrRes("coinsadded", coins));
+}
+
+void CGetCoinLayer::draw(bamboo::Renderer& renderer, const bamboo::AffineTransform&, uint8_t opacity,
+                         const bamboo::Color3B& color) {
+    CLayout::dimWindow(renderer, bamboo::Color4B(color, 255), opacity);
 }

@@ -36,6 +36,9 @@ public:
     // `coins` credited to the player and saved.
     void addCoin(int coins, int unused) override;
 
+    // Dims the whole window evenly, wherever the overlay sits.
+    void draw(bamboo::Renderer& renderer, const bamboo::AffineTransform& world, uint8_t opacity,
+              const bamboo::Color3B& color) override;
     const char* overlayName() const override { return "get_coin"; }
     // Back presses the overlay's back button.
     void keyBackClicked() override;

@@ -68,6 +68,11 @@ bool CInputNameLayer::init() {
 
 void CInputNameLayer::keyBackClicked() { CBackKey::press(m_pCancelItem); }
 
+void CInputNameLayer::draw(bamboo::Renderer& renderer, const bamboo::AffineTransform&, uint8_t opacity,
+                           const bamboo::Color3B&) {
+    CLayout::dimWindow(renderer, CLayout::dimColour(), opacity);
+}
+
 void CInputNameLayer::okCallback(bamboo::Ref*) {
     const std::string name = m_pEditBox->getText();
     if (name.empty()) {

@@ -30,6 +30,9 @@ public:
     const char* overlayName() const override { return "name_input"; }
     // Back presses cancel.
     void keyBackClicked() override;
+    // Dims the whole window like every overlay.
+    void draw(bamboo::Renderer& renderer, const bamboo::AffineTransform& world, uint8_t opacity,
+              const bamboo::Color3B& color) override;
 
     bamboo::EditBox* getEditBox() const { return m_pEditBox; }
     bamboo::Menu* getMenu() const { return m_pMenu; }

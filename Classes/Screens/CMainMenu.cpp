@@ -117,7 +117,7 @@ void CMainMenu::classicModeCallback(bamboo::Ref* sender) {
 }
 
 void CMainMenu::optionCallback(bamboo::Ref* sender) {
-    bamboo::Layer* settings = CScreenLinks::newSettingsLayer(bamboo::Color4B(0, 0, 0, 80));
+    bamboo::Layer* settings = CScreenLinks::newSettingsLayer(CLayout::dimColour());
     if (!settings) return;
     addChild(settings, Z_OVERLAY);
     setMenuTouchEable(false);

@@ -11,6 +11,7 @@
 #include "Data/CSetting.h"
 #include "Screens/CBackKey.h"
 #include "Screens/CLayout.h"
+#include "Screens/CToast.h"
 #include "Screens/IShopOwner.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
@@ -93,6 +94,7 @@ void CNewShopLayer::addCoin(int index) {
     BBLOG("add coin %d", coins);
     CGameData::sharedGameData()->addCoin(coins);
     CGameData::sharedGameData()->save();
+    CToast::show(CJSONParser::sharedJSONParser()->formatStrRes("coinsadded", coins));
 }
 
 CNewShopLayer* CNewShopLayer::create(const bamboo::Color4B& colour) {
@@ -290,3 +292,8 @@ bamboo::TableViewCell* CNewShopLayer::tableCellAtIndex(bamboo::TableView* table,
 }
 
 unsigned CNewShopLayer::numberOfCellsInTableView(bamboo::TableView*) { return PACK_COUNT; }
+
+void CNewShopLayer::draw(bamboo::Renderer& renderer, const bamboo::AffineTransform&, uint8_t opacity,
+                         const bamboo::Color3B& color) {
+    CLayout::dimWindow(renderer, bamboo::Color4B(color, 255), opacity);
+}

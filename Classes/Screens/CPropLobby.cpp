@@ -147,7 +147,7 @@ void CPropLobby::cfCoinNotEnough(float dt) {
 }
 
 void CPropLobby::getCoinCallback(bamboo::Ref* sender) {
-    bamboo::Layer* shop = CScreenLinks::newShopLayer(bamboo::Color4B(0, 0, 0, 32));
+    bamboo::Layer* shop = CScreenLinks::newShopLayer(CLayout::dimColour());
     if (!shop) return;
     setButtonIsClickable(false);
     addChild(shop, Z_OVERLAY, TAG_SHOP);

@@ -104,3 +104,8 @@ void CSettingLayer::returnCallback(bamboo::Ref*) {
     if (CMainMenu* menu = dynamic_cast<CMainMenu*>(getParent())) menu->setMenuTouchEable(true);
     removeFromParentAndCleanup(true);
 }
+
+void CSettingLayer::draw(bamboo::Renderer& renderer, const bamboo::AffineTransform&, uint8_t opacity,
+                         const bamboo::Color3B& color) {
+    CLayout::dimWindow(renderer, bamboo::Color4B(color, 255), opacity);
+}

@@ -31,6 +31,9 @@ public:
     bamboo::MenuItemToggle* getSoundToggle() const { return m_pSoundToggle; }
     bamboo::Menu* getMenu() const { return m_pMenu; }
 
+    // Dims the whole window evenly, wherever the overlay sits.
+    void draw(bamboo::Renderer& renderer, const bamboo::AffineTransform& world, uint8_t opacity,
+              const bamboo::Color3B& color) override;
     const char* overlayName() const override { return "settings"; }
     // Back presses the overlay's back button.
     void keyBackClicked() override;
