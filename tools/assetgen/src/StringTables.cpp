@@ -19,6 +19,8 @@ const Entry kEntries[] = {
     {"inputtips", "Your name (up to 8 letters)", "你的名字（最多8个字）"},
     {"modifynamesuccess", "Your name has been saved.", "名字保存成功。"},
     {"namecannotbenull", "The name cannot be empty.", "名字不能为空。"},
+    {"namecut", "Names have at most %d characters; the rest was left out.",
+     "名字最多%d个字，多出的部分已去掉。"},
     {"propsdescr", "Tap a prop to read about it. Picked props go into your next game.",
      "点击道具查看说明，选中的道具会带进下一局游戏。"},
     {"stromdescr", "Storm: whirls most animals off the board, then three rows rise.",
