@@ -33,6 +33,10 @@ constexpr int WARNING_EMPTY_CELLS = 14;
 constexpr float WARNING_FADE_TIME = 0.75f;
 
 bool isVersus() { return CConstants::MODE == 1; }
+// The level banner: where the HUD's panel ends (design y), where the banner comes to rest, and
+// its z, under the HUD's 302.
+constexpr float BANNER_HUD_BOTTOM = 790, BANNER_REST = 480;
+constexpr int BANNER_Z = 301;
 }  // namespace
 
 void CGameLayer::update(float dt) {
@@ -141,11 +145,14 @@ void CGameLayer::showLevelBanner() {
     }
     CWoodBrickLayer* banner = CWoodBrickLayer::layer(m_iLevel);
     if (banner) {
+        // It comes out from under the HUD, whose level and score stay in sight, and rests over
+        // the board.
+        const float start = BANNER_HUD_BOTTOM - CWoodBrickLayer::HEIGHT;
         float width = banner->getContentSize().width;
         banner->setPosition(m_winSize.width / 2 - width / 2,
-                            960 * CConstants::SCALE_Y / CConstants::POSITION_SCALE);
-        addChild(banner, 302);
-        banner->runAction(banner->getMoveAction());
+                            start * CConstants::SCALE_Y / CConstants::POSITION_SCALE);
+        addChild(banner, BANNER_Z);
+        banner->runAction(banner->getMoveAction(start - BANNER_REST));
         banner->retain();
         m_pLevelBanner = banner;
     }
