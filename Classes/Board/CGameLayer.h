@@ -296,6 +296,11 @@ public:
     bamboo::LabelBMFont* m_pLevelLabel;
     int m_iLevel;
     bamboo::LabelBMFont *m_pMyPointLabel, *m_pRivalPointLabel, *m_pTimeLabel;
+    // How wide the versus points may grow (to the left of their right edge) before they would
+    // run into "Me" or "Rival"; larger numbers are drawn smaller.
+    float m_fMyPointRoom = 0, m_fRivalPointRoom = 0;
+    // Shows value on a versus points label, shrunk to fit `room` when it would not.
+    static void setPoints(bamboo::LabelBMFont* label, int value, float room);
     bamboo::LabelBMFont *m_pStormNumLabel, *m_pRocketNumLabel, *m_pWandNumLabel, *m_pKeyNumLabel;
     bamboo::LabelBMFont *m_pLockNumLabel, *m_pBanTouchNumLabel, *m_pFightWandNumLabel, *m_pUpRowNumLabel;
     bool m_bMatchPending;

@@ -38,6 +38,17 @@ void setNumber(bamboo::LabelBMFont* label, int value) {
 }
 }  // namespace
 
+void CGameLayer::setPoints(bamboo::LabelBMFont* label, int value, float room) {
+    if (!label) return;
+    const std::string text = std::to_string(value);
+    if (label->getString() == text) return;
+    label->setString(text);
+    const float sx = CConstants::SCALE_X, sy = CConstants::SCALE_Y;
+    const float width = label->getContentSize().width * sx;
+    const float shrink = room > 0 && width > room ? room / width : 1.0f;
+    label->setScale(sx * shrink, sy * shrink);
+}
+
 void CGameLayer::fightProc(float dt) {
     CFightModel* model = CFightModel::sharedFightModel();
     if (!m_bPropPending && !m_receivedEffects.empty()) {
@@ -45,7 +56,7 @@ void CGameLayer::fightProc(float dt) {
         m_iPropType = m_receivedEffects.front();
         m_receivedEffects.pop_front();
     }
-    setNumber(m_pMyPointLabel, model->getSelfPoint());
+    setPoints(m_pMyPointLabel, model->getSelfPoint(), m_fMyPointRoom);
 
     const float t = m_fTimeLeft;
     const int before = static_cast<int>(t), after = static_cast<int>(t - dt);
@@ -64,7 +75,7 @@ void CGameLayer::fightProc(float dt) {
         return;
     }
     m_bLastFull = full;
-    setNumber(m_pRivalPointLabel, model->getRivalPoint());
+    setPoints(m_pRivalPointLabel, model->getRivalPoint(), m_fRivalPointRoom);
 
     switch (model->getState()) {
         case CFightModel::FIGHT_FINISHED: endMatch(); return;
