@@ -250,7 +250,7 @@ void CChallengeScene::poll(float dt) {
         case CFightModel::FIGHT_NO_RIVAL: showFrame(m_pRivalState, "challenge_waiting.png"); break;
         case CFightModel::FIGHT_RIVAL_IN: {
             showFrame(m_pRivalHead, "vs_rivalhead_medium.png");
-            const std::string name = model->getRivalName();
+            const std::string name = shownRivalName(model->getRivalName());
             if (m_pRivalName->getString() != name) m_pRivalName->setString(name.empty() ? " " : name);
             const bool ready = model->getState(CFightModel::PLAYER_RIVAL) == READY;
             showFrame(m_pRivalState, ready ? "challenge_ready.png" : "challenge_waiting.png");
@@ -363,6 +363,13 @@ void CChallengeScene::toast(const char* message) {
     }
     unschedule(schedule_selector(CChallengeScene::cfRemoveDialog));
     scheduleOnce(schedule_selector(CChallengeScene::cfRemoveDialog), TOAST_TIME);
+}
+
+std::string CChallengeScene::shownRivalName(const std::string& name) {
+    static const char* const PRACTICE_RIVAL = "Practice rival";
+    if (name != PRACTICE_RIVAL) return name;
+    const std::string shown = CJSONParser::sharedJSONParser()->getStrRes("practicerival");
+    return shown.empty() ? name : shown;
 }
 
 bool CChallengeScene::onKeyBack() {

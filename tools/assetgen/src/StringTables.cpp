@@ -48,6 +48,7 @@ const Entry kEntries[] = {
     {"postscorefail", "Could not upload your score. Please try again later.", "上传分数失败，请稍后再试。"},
     {"getrankfail", "Could not load the rankings. Please try again later.", "获取排行榜失败，请稍后再试。"},
     {"noscores", "No scores yet", "还没有分数"},
+    {"practicerival", "Practice rival", "练习对手"},
     // The desktop store's question; "%s" stands for the pack's name.
     {"storequestion", "Desktop store\n(no real money is charged)\n\nGet %s?",
      "桌面商店\n（不会收取真实费用）\n\n获得%s？"},
