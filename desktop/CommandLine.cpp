@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "NumberText.h"
+#include "App/NumberText.h"
 #include "Screens/CNewShopLayer.h"
 
 namespace {
@@ -199,6 +199,7 @@ points (640x1136, origin bottom-left).
   <frame> quit                   end the game (this frame is not drawn)
 
 Exit status: 0 done, 1 the game could not run (no display, start-up or a screenshot
-failed), 2 bad command line or script.
+failed, or another copy of the game runs on the data directory), 2 bad command line or
+script.
 )";
 }

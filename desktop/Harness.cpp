@@ -110,6 +110,20 @@ bool Harness::prepare(int* status) {
     }
     if (!m_options.lang.empty()) bamboo::setDeviceLanguageOverride(m_options.lang);
     if (!m_options.dataDir.empty()) bamboo::FileUtils::getInstance()->setWritablePath(m_options.dataDir);
+    // One game per data directory: a second copy would write its record over the first's.
+    const std::string dataDir = bamboo::FileUtils::getInstance()->getWritablePath();
+    std::string lockError;
+    switch (m_dataLock.acquire(dataDir, &lockError)) {
+        case DataDirLock::Result::Locked: break;
+        case DataDirLock::Result::HeldElsewhere:
+            printError("Mossbell is already running with the data directory '" + dataDir + "'");
+            *status = 1;
+            return false;
+        case DataDirLock::Result::Failed:
+            // The save fails in the same way and the player is told then.
+            printError(lockError + "; running without the lock");
+            break;
+    }
     CConstants::loadSettingsFromEnvironment();
     CNewShopLayer::setToday(m_options.todayYear, m_options.todayMonth, m_options.todayDay);
     *status = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "DataDirLock.h"
 #include "Script.h"
 #include "Summary.h"
 
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<AppDelegate> m_app;
     std::unique_ptr<CAutoPlayer> m_autoPlayer;  // with --autoplay
     std::unique_ptr<DesktopHost> m_host;
+    DataDirLock m_dataLock;
     RunStats m_stats;
     std::string m_resources;
     bool m_screenshotFailed = false;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "NumberText.h"
+#include "App/NumberText.h"
 
 namespace {
 constexpr long long kMaxFrame = 1000000000LL;  // ~190 days at 60 fps; keeps sums far from overflow

@@ -6,6 +6,7 @@
 #include "App/SceneRegistry.h"
 #include "Board/CGameLayer.h"
 #include "Data/CGameData.h"
+#include "Screens/CSaveNotice.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
@@ -46,6 +47,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setAnimationInterval(1.0 / 60);
 
     calcScreenScale(frame.width, frame.height);
+    // From here on a save that cannot land is told to the player.
+    CSaveNotice::install();
 
     CConstants::CUR_LANG = bamboo::getDeviceLanguage() == "zh" ? 0 : 1;
 

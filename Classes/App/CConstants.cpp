@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "App/NumberText.h"
 #include "bamboo/core/Log.h"
 
 float CConstants::SCALE_X = 1.0f;
@@ -66,24 +67,33 @@ bool isDottedIPv4(const std::string& text) {
 }
 
 // Letters, digits, '-' and '.', 1 to 63 characters: fits the connection's host buffer and can
-// never smuggle a path, a port or a scheme into a URL.
+// never smuggle a path, a port or a scheme into a URL. A number the resolver would read as an
+// address is one only as a dotted quad of four parts: "1.2.3" (1.2.0.3 to the resolver) and
+// "0x7f.1" are refused, as is a name of digits and dots that is no address.
 bool isHostName(const std::string& text) {
     if (text.empty() || text.size() > 63) return false;
+    bool onlyDigitsAndDots = true;
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
         if (!std::isalnum(c) && c != '-' && c != '.') return false;
+        if (!std::isdigit(c) && c != '.') onlyDigitsAndDots = false;
     }
-    return text.front() != '-' && text.front() != '.';
+    if (text.front() == '-' || text.front() == '.') return false;
+    in_addr addr{};
+    const bool dottedQuad = inet_pton(AF_INET, text.c_str(), &addr) == 1;
+    if (onlyDigitsAndDots) return dottedQuad;
+    return dottedQuad || inet_aton(text.c_str(), &addr) == 0;
 }
 
 bool isPort(int port) { return port >= 1 && port <= 65535; }
 
-// Parses a whole decimal port; -1 when the text is anything else.
+// Parses a whole decimal port, digits only as on the command line (no blanks, sign or hex);
+// -1 when the text is anything else.
 int parsePort(const char* text) {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < 1 || v > 65535) return -1;
-    return static_cast<int>(v);
+    const std::string s = text;
+    if (!number_text::isDigits(s) || s.size() > 5) return -1;
+    const long v = std::strtol(text, nullptr, 10);
+    return v >= 1 && v <= 65535 ? static_cast<int>(v) : -1;
 }
 }  // namespace
 

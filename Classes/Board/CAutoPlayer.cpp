@@ -5,6 +5,7 @@
 #include <string>
 
 #include "App/CConstants.h"
+#include "App/NumberText.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
 #include "bamboo/backend/Backend.h"
@@ -106,9 +107,10 @@ CAutoPlayer::~CAutoPlayer() { detach(); }
 float CAutoPlayer::intervalFromEnvironment() {
     const char* value = std::getenv("MOSSBELL_AUTOPLAY_INTERVAL");
     if (!value) return DEFAULT_MOVE_INTERVAL;
-    char* end = nullptr;
-    const double seconds = std::strtod(value, &end);
-    if (end == value || *end != '\0' || !(seconds >= 0.05 && seconds <= 60)) {
+    // Plain decimals only, as on the command line: strtod alone also takes blanks, '+' and hex.
+    const bool decimal = number_text::isDecimal(value);
+    const double seconds = decimal ? std::strtod(value, nullptr) : 0;
+    if (!decimal || !(seconds >= 0.05 && seconds <= 60)) {
         BBLOG("ignoring MOSSBELL_AUTOPLAY_INTERVAL: \"%s\" is not a number of seconds from 0.05 to 60",
               value);
         return DEFAULT_MOVE_INTERVAL;

@@ -243,10 +243,19 @@ public:
     void playCallback(bamboo::Ref* sender);
     // A new game on this layer: empty board, score 0, level 1, three rising rows.
     void restart();
+    // The versus clock's length: 120 s, or MOSSBELL_VERSUS_MATCH_SECONDS (5 to 120) for tests.
+    static float matchSeconds();
     // The versus part of the frame step.
     void fightProc(float dt);
     // Ends a versus match: pause and the game-over overlay with the match's result.
     void endMatch();
+    // The local board is done (clock or full board) but the server's final scores are not in:
+    // the board stands still, the clock runs on, and the result waits for the server.
+    void awaitResult();
+    // The final scores never came: no result and no reward, said plainly.
+    void endMatchWithoutResult();
+    // The no-result notice's button: back to the main menu.
+    void noResultCallback(bamboo::Ref* sender);
 
     // ---- screen ----
     // Empties the board and resets the game state.
@@ -322,6 +331,10 @@ public:
     bool m_bGameOver;
     // Received attacks' effects waiting behind the one in m_iPropType, oldest first.
     std::deque<int> m_receivedEffects;
+    // Versus: the board is done and waits for the server's result, at most m_fResultLimit s.
+    bool m_bAwaitingResult = false;
+    float m_fResultWait = 0, m_fResultLimit = 0;
+    CDialogLayer* m_pResultNotice = nullptr;
 
 protected:
     CGameLayer();

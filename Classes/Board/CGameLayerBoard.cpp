@@ -73,7 +73,8 @@ bool CGameLayer::removePanda(CPanda* panda) {
     if (!erasePanda(panda)) return false;
     if (m_pDragPanda == panda) m_pDragPanda = nullptr;
     if (m_pBoardNode) m_pBoardNode->removeChild(panda, true);
-    CGameData::sharedGameData()->addErasePandaNum();
+    // The cleared count belongs to the classic game (a kept one among them).
+    if (CConstants::MODE == 0) CGameData::sharedGameData()->addErasePandaNum();
     return true;
 }
 

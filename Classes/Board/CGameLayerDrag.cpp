@@ -30,7 +30,7 @@ bool CGameLayer::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
         m_iTouchEvent = TOUCH_NONE;
     }
     m_pDragPanda = nullptr;
-    if (m_bBanTouch || m_iSuspend != 0) return false;
+    if (m_bBanTouch || m_bAwaitingResult || m_iSuspend != 0) return false;
     bamboo::Vec2 p = toLayer(touch);
     if (m_bClearing && p.x >= m_fOriginX && p.x < m_fRightX && p.y >= m_fOriginY && p.y < m_fTopY &&
         isInClearGroups(getPandaViaPos(p.x, p.y)))
@@ -43,7 +43,7 @@ bool CGameLayer::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
 
 void CGameLayer::onTouchMoved(bamboo::Touch* touch, bamboo::Event* event) {
     if (m_iTouchID != -1 && m_iTouchID != touch->getID()) return;
-    if (m_iSuspend != 0) return;
+    if (m_iSuspend != 0 || m_bBanTouch) return;
     if (!m_pDragPanda) {
         // Sliding onto a piece picks it up, as a fresh touch would.
         onTouchBegan(touch, event);

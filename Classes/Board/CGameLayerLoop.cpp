@@ -48,8 +48,8 @@ void CGameLayer::update(float dt) {
         updateClassicHud();
     } else {
         fightProc(dt);
-        // The match ended in this frame: the board stands as it is.
-        if (m_iSuspend != 0) return;
+        // The match ended in this frame, or the board is done and waits for the result.
+        if (m_iSuspend != 0 || m_bAwaitingResult) return;
     }
 
     // A prop's effect takes a whole frame step of its own, once the board is at rest.

@@ -132,7 +132,7 @@ void CGameLayer::usePropsCallback(bamboo::Ref* sender) {
 
 void CGameLayer::setPropsMenuOn(bool on) {
     // A ban from the rival keeps the buttons off until it ends, whatever launch ends meanwhile.
-    if (on && m_bBanTouch) return;
+    if (on && (m_bBanTouch || m_bAwaitingResult)) return;
     if (m_pPropsMenu) m_pPropsMenu->setTouchEnabled(on);
 }
 

@@ -209,7 +209,7 @@ bool CGameLayer::init() {
     m_fGameOverInterval = INTERVAL_GAMEOVER;
     m_fWarningTimer = 0;
     m_fWarningInterval = INTERVAL_GAMEWARNING;
-    m_fTimeLeft = 120;
+    m_fTimeLeft = matchSeconds();
 
     buildScenery();
     if (CConstants::MODE == 1)
@@ -388,7 +388,8 @@ void CGameLayer::reset() {
     m_fGameOverTimer = 0;
     m_fWarningTimer = 0;
 
-    CGameData::sharedGameData()->cacheScore(0);
+    // The kept classic game is the classic board's alone.
+    if (CConstants::MODE == 0) CGameData::sharedGameData()->cacheScore(0);
     m_iShownScore = 0;
     if (m_pScoreLabel) m_pScoreLabel->setString("0");
     m_iLevel = 0;
@@ -469,8 +470,10 @@ void CGameLayer::cfRemoveDialog(float dt) {
         m_pToast->removeFromParent();
         m_pToast = nullptr;
     }
-    // A versus match whose connection is gone cannot go on: back to the main menu.
-    if (CConstants::MODE == 1 &&
-        CFightModel::sharedFightModel()->getState() == CFightModel::FIGHT_DISCONNECTED)
-        CScreenLinks::startOver(CMainMenu::scene());
+    // A versus match whose connection is gone (or that the server kicked) cannot go on.
+    if (CConstants::MODE == 1) {
+        const int state = CFightModel::sharedFightModel()->getState();
+        if (state == CFightModel::FIGHT_DISCONNECTED || state == CFightModel::FIGHT_KICKED)
+            CScreenLinks::startOver(CMainMenu::scene());
+    }
 }

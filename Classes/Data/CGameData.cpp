@@ -1,13 +1,16 @@
 #include "Data/CGameData.h"
 
 #include <json/json.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,12 +40,45 @@ const char* const CGameData::KEY_HIGHESTPOSTSCORE = "highestpostscore";
 const char* const CGameData::KEY_ERASEPANDANUM = "erasepandanum";
 const char* const CGameData::KEY_GAMETIME = "gametime";
 const char* const CGameData::KEY_FIRSTPLAY = "firstplay";
+const char* const CGameData::KEY_DAILYPACK = "dailypack";
+const char* const CGameData::LAST_GOOD_SUFFIX = ".last";
+const char* const CGameData::DAMAGED_SUFFIX = ".damaged";
 const unsigned char CGameData::FILE_KEY = 0xA7;
 
 namespace {
 
-// A damaged file is moved here instead of being thrown away.
-const char* const DAMAGED_SUFFIX = ".damaged";
+CGameData::SaveFailureHandler& saveFailureHandler() {
+    static CGameData::SaveFailureHandler handler;
+    return handler;
+}
+
+// Moves a damaged file to a name of its own ("gd.damaged", "gd.damaged.1"...), so that no
+// earlier damaged copy is overwritten; once MAX_DAMAGED_COPIES are kept, the oldest of them
+// makes room.
+void setAside(const std::string& path) {
+    const std::string base = CGameData::getFilePath() + CGameData::DAMAGED_SUFFIX;
+    std::string target;
+    std::string oldest;
+    time_t oldestTime = 0;
+    for (int k = 0; k < CGameData::MAX_DAMAGED_COPIES && target.empty(); ++k) {
+        const std::string name = k == 0 ? base : base + "." + std::to_string(k);
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0) {
+            target = name;
+        } else if (oldest.empty() || st.st_mtime < oldestTime) {
+            oldest = name;
+            oldestTime = st.st_mtime;
+        }
+    }
+    if (target.empty()) {
+        std::remove(oldest.c_str());
+        target = oldest;
+    }
+    if (std::rename(path.c_str(), target.c_str()) == 0)
+        BBLOG("save file '%s' damaged; kept as '%s'", path.c_str(), target.c_str());
+    else
+        BBLOG("save file '%s' damaged and could not be moved aside: %s", path.c_str(), std::strerror(errno));
+}
 
 // An integer member; booleans read as 0/1, fractions are dropped. False for anything
 // else, including numbers outside the int range.
@@ -161,6 +197,12 @@ std::string CGameData::getFilePath() {
     return bamboo::FileUtils::getInstance()->getWritablePath() + FILE_NAME;
 }
 
+std::string CGameData::getLastGoodPath() { return getFilePath() + LAST_GOOD_SUFFIX; }
+
+void CGameData::setSaveFailureHandler(SaveFailureHandler handler) {
+    saveFailureHandler() = std::move(handler);
+}
+
 int CGameData::nextMask() {
     unsigned int x = m_uMaskState;
     x ^= x << 13;
@@ -208,6 +250,7 @@ std::string CGameData::buildText() const {
     root[KEY_ERASEPANDANUM] = m_iErasePandaNum;
     root[KEY_GAMETIME] = static_cast<double>(m_fGameTime);
     root[KEY_FIRSTPLAY] = m_bFirstPlay;
+    if (m_iDailyPackDate != 0) root[KEY_DAILYPACK] = m_iDailyPackDate;
 
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
@@ -215,45 +258,71 @@ std::string CGameData::buildText() const {
     return Json::writeString(writer, root) + "\n";
 }
 
-void CGameData::save() {
-    if (!m_bDirty) return;
+bool CGameData::save() {
+    if (!m_bDirty) return true;
     std::string text = buildText();
     // The text itself stays out of the log: it would undo the scrambling.
     CTools::xorBytes(reinterpret_cast<unsigned char*>(&text[0]), static_cast<int>(text.size()), FILE_KEY);
 
     const std::string path = getFilePath();
     bamboo::FileUtils* fu = bamboo::FileUtils::getInstance();
-    if (!fu->writeFileAtomically(path, text)) {
-        BBLOG("game data not saved; will retry at the next save point");
-        return;
+    int error = 0;
+    if (!fu->writeFileAtomically(path, text, &error)) {
+        if (error == 0) error = EIO;
+        const bool first = m_iSaveError == 0;
+        m_iSaveError = error;
+        BBLOG("game data not saved (%s); kept in memory and written at the next save point",
+              std::strerror(error));
+        if (first && saveFailureHandler()) saveFailureHandler()(error);
+        return false;
     }
+    m_iSaveError = 0;
     m_bDirty = false;
     BBLOG("game data saved (%zu bytes)", text.size());
+    // The copy is what a damaged file falls back to; the record is already safe without it.
+    if (!fu->writeFileAtomically(getLastGoodPath(), text)) BBLOG("the last good copy was not updated");
+    return true;
 }
 
 void CGameData::load() {
     const std::string path = getFilePath();
+    const std::string lastPath = getLastGoodPath();
     bool missing = false;
-    if (loadFromFile(path, &missing)) return;
+    std::string bytes;
+    if (loadFromFile(path, &missing, &bytes)) {
+        // A record that loaded is good: it becomes the copy to fall back to (a save file from
+        // before the copy existed gets one here).
+        std::string copy;
+        if (bamboo::FileUtils::readRegularFile(lastPath, static_cast<size_t>(MAX_FILE_SIZE), copy) !=
+                bamboo::FileUtils::ReadResult::Ok ||
+            copy != bytes)
+            bamboo::FileUtils::getInstance()->writeFileAtomically(lastPath, bytes);
+        return;
+    }
+    const bool emptied = m_bLoadedEmptyFile;
+    // Its bytes are kept, so nothing the player had is destroyed outright.
+    if (!missing && !emptied) setAside(path);
 
-    if (missing || m_bLoadedEmptyFile) return;
-    // A file that does not parse is emptied and the defaults stand. Its bytes are kept
-    // beside it first, so nothing the player had is destroyed outright.
-    const std::string aside = path + DAMAGED_SUFFIX;
-    std::remove(aside.c_str());
-    if (std::rename(path.c_str(), aside.c_str()) == 0)
-        BBLOG("save file damaged; kept as '%s'", aside.c_str());
-    else
-        BBLOG("save file damaged and could not be moved aside");
+    bool lastMissing = false;
+    if (loadFromFile(lastPath, &lastMissing, &bytes)) {
+        BBLOG("save file restored from its last good copy");
+        m_bDirty = true;
+        save();
+        return;
+    }
+    if (!lastMissing && !m_bLoadedEmptyFile) setAside(lastPath);
+    if (missing || emptied) return;
+    // Nothing good to fall back to: the defaults stand, and the empty file says so next start.
     bamboo::FileUtils::getInstance()->writeFileAtomically(path, std::string());
 }
 
-bool CGameData::loadFromFile(const std::string& path, bool* missing) {
+bool CGameData::loadFromFile(const std::string& path, bool* missing, std::string* bytes) {
     std::string text;
     if (!readWholeFile(path, text, missing)) return false;
     // An empty file is one emptied at an earlier start: the defaults stand, nothing to keep.
     m_bLoadedEmptyFile = text.empty();
     if (m_bLoadedEmptyFile) return false;
+    *bytes = text;
     CTools::xorBytes(reinterpret_cast<unsigned char*>(&text[0]), static_cast<int>(text.size()), FILE_KEY);
     if (!applyText(text)) {
         BBLOG("save file '%s' does not parse", path.c_str());
@@ -328,6 +397,7 @@ bool CGameData::applyText(const std::string& text) {
     // Whole seconds only, as the file has always been read.
     if (readCount(root[KEY_GAMETIME], i)) m_fGameTime = static_cast<float>(i);
     readBool(root[KEY_FIRSTPLAY], m_bFirstPlay);
+    if (readCount(root[KEY_DAILYPACK], i)) m_iDailyPackDate = i;
     return true;
 }
 
@@ -471,6 +541,11 @@ void CGameData::setIsPostScore(bool posted) {
 
 void CGameData::setHighestPostScore(int score) {
     m_iHighestPostScore = score;
+    m_bDirty = true;
+}
+
+void CGameData::setDailyPackDate(int yyyymmdd) {
+    m_iDailyPackDate = std::max(yyyymmdd, 0);
     m_bDirty = true;
 }
 

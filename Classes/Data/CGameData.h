@@ -1,7 +1,9 @@
 #pragma once
 // The player's record kept between runs: best scores, name and id, coins, prop counts and
-// the interrupted classic game. Lives in the scrambled file "gd" in the writable directory;
-// changes only mark it dirty and reach the disk when save() is called.
+// the interrupted classic game. Lives in the scrambled file "gd" in the writable directory,
+// with the last record known good beside it ("gd.last"); changes only mark it dirty and reach
+// the disk when save() is called.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,16 +19,29 @@ public:
 
     virtual ~CGameData();
 
-    // Writes the file when the record is dirty; on failure it stays dirty for the next try.
-    void save();
-    // Reads the file into the record; never marks the record dirty. There is no backup copy:
-    // a damaged file (unreadable as ours, too large, not a regular file) is moved aside as
-    // "<file>.damaged", an empty file takes its place and the defaults stand.
+    // Writes the file when the record is dirty, then the same bytes as the last good copy;
+    // true once the record is on disk. On failure it stays dirty (and in memory) for the next
+    // save point, and the failure handler hears of the first failure of a run of them.
+    bool save();
+    // Reads the file into the record. A damaged file (unreadable as ours, too large, not a
+    // regular file) is moved aside, each damaged file under a name of its own
+    // ("<file>.damaged", "<file>.damaged.1"...; at most MAX_DAMAGED_COPIES, the oldest
+    // giving way), and the last good copy is loaded instead and written back at once; with
+    // no good copy either, an empty file takes its place and the defaults stand. A missing
+    // file with a last good copy beside it also comes back from that copy.
     void load();
     // True while a change has not reached the disk.
     bool isDirty() const { return m_bDirty; }
-    // Full path of the save file.
+    // The errno of the last failed write (ENOSPC, EROFS...) while the record is not on disk
+    // because of it; 0 once a write has landed.
+    int getSaveError() const { return m_iSaveError; }
+    // Called with the errno when a save fails after the last one landed (once per run of
+    // failures, so the player is told once, not at every save point). Empty to stop.
+    using SaveFailureHandler = std::function<void(int error)>;
+    static void setSaveFailureHandler(SaveFailureHandler handler);
+    // Full path of the save file, and of its last good copy.
     static std::string getFilePath();
+    static std::string getLastGoodPath();
 
     // Score at `index` (0 = best), -1 outside 0..9.
     int getHighScore(int index) const;
@@ -82,6 +97,11 @@ public:
     // Adds `dt` seconds of play and returns the new total.
     float addGameTime(float dt);
 
+    // The day the once-a-day coin pack was last paid for, as year * 10000 + month * 100 + day;
+    // 0 when never. Kept in the record so that it lands in the same write as the pack's coins.
+    int getDailyPackDate() const { return m_iDailyPackDate; }
+    void setDailyPackDate(int yyyymmdd);
+
     bool isFirstPlay() { return m_bFirstPlay; }
     // Ends the first-start state and writes the file at once.
     void endFirstPlay();
@@ -104,6 +124,9 @@ public:
     static const char* const KEY_ERASEPANDANUM;
     static const char* const KEY_GAMETIME;
     static const char* const KEY_FIRSTPLAY;
+    static const char* const KEY_DAILYPACK;
+    static const char* const LAST_GOOD_SUFFIX;
+    static const char* const DAMAGED_SUFFIX;
 
     static constexpr int HIGHSCORE_NUM = 10;
     static constexpr int PROPS_NUM = 12;
@@ -118,14 +141,17 @@ public:
     static const unsigned char FILE_KEY;
     // Larger files are not save files of ours; they are treated as damaged.
     static constexpr long MAX_FILE_SIZE = 256 * 1024;
+    // Damaged files kept aside; a new one beyond this replaces the oldest.
+    static constexpr int MAX_DAMAGED_COPIES = 8;
 
 private:
     CGameData();
     CGameData(const CGameData&) = delete;
     CGameData& operator=(const CGameData&) = delete;
 
-    // Reads one file; false when it is missing, unreadable, too large or not our JSON.
-    bool loadFromFile(const std::string& path, bool* missing);
+    // Reads one file; false when it is missing, unreadable, too large or not our JSON. `bytes`
+    // gets the file as it is on disk when it loaded.
+    bool loadFromFile(const std::string& path, bool* missing, std::string* bytes);
     // Applies the members of a parsed text to the record; false when it is not an object.
     bool applyText(const std::string& text);
     std::string buildText() const;
@@ -157,4 +183,6 @@ private:
     int m_iCoinMask;
     unsigned int m_uMaskState;
     bool m_bLoadedEmptyFile = false;  // the last file read was empty (emptied earlier)
+    int m_iSaveError = 0;
+    int m_iDailyPackDate = 0;
 };

@@ -195,7 +195,7 @@ bool CChallengeScene::init() {
         model->setRivalPoint(0);
         model->takeAttacks();
         // The last match's end is over; the states of the two players decide again.
-        if (model->m_iState == CFightModel::FIGHT_FINISHED) model->m_iState = CFightModel::FIGHT_RIVAL_IN;
+        model->leaveFinished();
     } else {
         model->reset();
         if (CWaitingRivalLayer* waiting = CWaitingRivalLayer::create(this)) addChild(waiting, Z_DIALOG);
@@ -247,7 +247,7 @@ void CChallengeScene::poll(float dt) {
     refreshOnlineLabel();
     CFightModel* model = CFightModel::sharedFightModel();
     switch (model->getState()) {
-        case CFightModel::FIGHT_NO_RIVAL: showFrame(m_pRivalState, "challenge_waiting.png"); break;
+        case CFightModel::FIGHT_NO_RIVAL: showNoRival(); break;
         case CFightModel::FIGHT_RIVAL_IN: {
             showFrame(m_pRivalHead, "vs_rivalhead_medium.png");
             const std::string name = shownRivalName(model->getRivalName());
@@ -260,13 +260,16 @@ void CChallengeScene::poll(float dt) {
             showFrame(m_pMyState, "challenge_ready.png");
             showFrame(m_pRivalState, "challenge_ready.png");
             break;
-        case CFightModel::FIGHT_PLAYING: startFight(); break;
+        // Only the server's start opens a game; a match still running from before (the board
+        // that filled first) is left to end.
+        case CFightModel::FIGHT_PLAYING:
+            if (model->takeMatchStart()) startFight();
+            break;
+        case CFightModel::FIGHT_FINISHED: model->leaveFinished(); break;
         case CFightModel::FIGHT_DISCONNECTED:
             BBLOG("UI_DISCONNECT");
-            if (!m_pToast) {
-                toast(text("networkerror").c_str());
-                stopPolling();
-            }
+            stopPolling();
+            showUnreachable();
             break;
         case CFightModel::FIGHT_KICKED:
             if (!m_pToast) {
@@ -292,6 +295,13 @@ void CChallengeScene::propCallback(int index) {
 }
 
 void CChallengeScene::startFightCallback(bamboo::Ref* sender) {
+    // Ready means nothing without a server to tell.
+    if (CFightModel::sharedFightModel()->getState() == CFightModel::FIGHT_DISCONNECTED ||
+        (!CNetwork::sharedNetwork()->isConnected() && CNetwork::sharedNetwork()->isIdle())) {
+        stopPolling();
+        showUnreachable();
+        return;
+    }
     CFightClient* fc = CFightClient::sharedFightClient();
     fc->changeState(READY);
     {
@@ -307,9 +317,10 @@ void CChallengeScene::startFight() {
     stopPolling();
     CGameData* data = CGameData::sharedGameData();
     data->subCoin(m_iCost);
-    // Exactly one of each picked prop for the match, whatever was held before.
+    // One more of each picked prop, on top of what the player holds.
     for (const PropSlot& s : SLOTS)
-        if (m_pToggle[s.index]->getSelectedIndex() == 1) data->setPropsNum(s.index, 1);
+        if (m_pToggle[s.index]->getSelectedIndex() == 1)
+            data->setPropsNum(s.index, data->getPropsNum(s.index) + 1);
     m_pMenu->setEnabled(false);
     CConstants::MODE = 1;
     CScreenLinks::startOver(CGameScene::create());
@@ -339,7 +350,37 @@ void CChallengeScene::changeRivalCallback(bamboo::Ref* sender) {
 void CChallengeScene::showNoRival() {
     showFrame(m_pRivalState, "challenge_waiting.png");
     showFrame(m_pRivalHead, "challenge_head_medium.png");
-    m_pRivalName->setString(" ");
+    if (m_pRivalName->getString() != " ") m_pRivalName->setString(" ");
+}
+
+void CChallengeScene::showUnreachable() {
+    if (m_pUnreachable) return;
+    setButtonIsClickable(false);
+    m_pUnreachable = CDialogLayer::newDialog(
+        "alertbg.png", text("serverunreachable").c_str(), BLACK, CConstants::FONT_SIZE_DLG,
+        bamboo::TextHAlignment::CENTER, this, "btn_ok.png", "btn_ok_s.png",
+        menu_selector(CChallengeScene::tryAgainCallback), "btn_cancel.png", "btn_cancel_s.png",
+        menu_selector(CChallengeScene::returnCallback));
+    if (!m_pUnreachable) return;
+    m_pUnreachable->setPosition(CLayout::point(80, 400));
+    addChild(m_pUnreachable, Z_DIALOG);
+}
+
+void CChallengeScene::tryAgainCallback(bamboo::Ref* sender) {
+    if (!m_pUnreachable) return;
+    m_pUnreachable->removeFromParent();
+    m_pUnreachable = nullptr;
+    cfTryAgain(0);
+}
+
+void CChallengeScene::cfTryAgain(float dt) {
+    // The failed connection's thread may still be closing; a connect now would be ignored.
+    if (!CNetwork::sharedNetwork()->isIdle()) {
+        scheduleOnce(schedule_selector(CChallengeScene::cfTryAgain), 0.1f);
+        return;
+    }
+    setButtonIsClickable(true);
+    changeRivalCallback(nullptr);
 }
 
 void CChallengeScene::returnCallback(bamboo::Ref* sender) {
@@ -385,5 +426,5 @@ void CChallengeScene::cfRemoveDialog(float dt) {
         m_pToast->removeFromParent();
         m_pToast = nullptr;
     }
-    setButtonIsClickable(true);
+    if (!m_pUnreachable) setButtonIsClickable(true);
 }

@@ -38,7 +38,7 @@ public:
     void returnCallback(bamboo::Ref* sender);
     // Every 0.5 s: the online count, the rival and the ready states from the model.
     void poll(float dt);
-    // Pays for the picked props, gives exactly one of each and opens the versus game.
+    // Pays for the picked props, adds one of each to the stock and opens the versus game.
     void startFight();
     void toast(const char* text);
     void cfRemoveDialog(float dt);
@@ -48,6 +48,11 @@ public:
     void refreshOnlineLabel();
     // The rival's head, name and state back to "nobody yet".
     void showNoRival();
+    // The versus server cannot be reached: says so and offers to try again or go back.
+    void showUnreachable();
+    void tryAgainCallback(bamboo::Ref* sender);
+    // Connects anew once the last connection's thread has ended.
+    void cfTryAgain(float dt);
 
     // ---- for the overlay, the harness and tests ----
     bamboo::Layer* getBaseLayer() const { return m_pBaseLayer; }
@@ -57,6 +62,7 @@ public:
     bamboo::Sprite* getRivalState() const { return m_pRivalState; }
     bamboo::Sprite* getRivalHead() const { return m_pRivalHead; }
     CDialogLayer* getToast() const { return m_pToast; }
+    CDialogLayer* getUnreachableDialog() const { return m_pUnreachable; }
     bool isPolling() const { return m_bPolling; }
 
 protected:
@@ -75,6 +81,7 @@ protected:
     bamboo::LabelTTF* m_pOnlineLabel = nullptr;
     bamboo::MenuItem* m_pChangeRivalItem = nullptr;
     CDialogLayer* m_pToast = nullptr;
+    CDialogLayer* m_pUnreachable = nullptr;
     float m_fPropX[4] = {115, 255, 395, 535};
     bool m_bPolling = false;
     // Set once the match has been opened, so a late poll never opens it twice.

@@ -87,13 +87,14 @@ void CFightClientCallback::changeState(CClient* client, int state) {
 
 void CFightClientCallback::gameStart() {
     BBLOG("CFightClientCallback  gameStart");
-    model()->setState(CFightModel::FIGHT_PLAYING);
+    model()->startMatch();
 }
 
 void CFightClientCallback::sendPoint(CClient* client, int point) {
     Guard g(fc()->getLock());
-    model()->setState(CFightModel::FIGHT_PLAYING);
-    if (client && !isSelf(client)) {
+    // A score never starts a game: a late one from a match that is over would open a match
+    // the server does not run.
+    if (client && !isSelf(client) && model()->isMatchRunning()) {
         BBLOG("rival score: %d", point);
         model()->setRivalPoint(point);
     }
@@ -128,17 +129,13 @@ void CFightClientCallback::leaveRoom(CClient* client, CRoom* room) {
 void CFightClientCallback::fightComplete(CClient* client, int point) {
     BBLOG("CFightClientCallback::fightComplete");
     Guard g(fc()->getLock());
-    if (isSelf(client))
-        model()->setSelfPoint(point);
-    else
-        model()->setRivalPoint(point);
-    model()->setState(CFightModel::FIGHT_FINISHED);
+    model()->setFinalPoint(isSelf(client) ? CFightModel::PLAYER_SELF : CFightModel::PLAYER_RIVAL, point);
     release(client);
 }
 
 void CFightClientCallback::gameFinish(int reason) {
     BBLOG("CFightClientCallback::gameFinish  %d", reason);
-    model()->setState(CFightModel::FIGHT_FINISHED);
+    model()->finishMatch();
 }
 
 void CFightClientCallback::useProp(CClient* client, int prop) {
@@ -159,20 +156,22 @@ void CFightClientCallback::unSupportMessageType(int opCode) {
 
 void CFightClientCallback::onDisconnectServer(int code, const char* text) {
     fc()->disconnectServer();
-    model()->setState(CFightModel::FIGHT_DISCONNECTED);
+    model()->setDisconnected();
 }
 
 void CFightClientCallback::onConnectTimeout() {
     BBLOG("CFightClientCallback::onConnectTimeout");
     fc()->disconnectServer();
-    model()->setState(CFightModel::FIGHT_DISCONNECTED);
+    model()->setDisconnected();
 }
 
 void CFightClientCallback::kickByServer(CClient* client, int reason) {
     Guard g(fc()->getLock());
-    if (isSelf(client))
+    if (isSelf(client)) {
+        // The server ends a match it kicks us from; nothing of it is ours to wait for.
+        model()->setDisconnected();
         model()->setState(CFightModel::FIGHT_KICKED);
-    else
+    } else
         model()->setRival(nullptr);
     release(client);
 }

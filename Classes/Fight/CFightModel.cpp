@@ -35,6 +35,8 @@ void CFightModel::reset() {
     m_iState = FIGHT_NO_RIVAL;
     m_iOnlineCount = 0;
     m_attacks.clear();
+    m_bMatchRunning = m_bStartPending = false;
+    m_bSelfFinal = m_bRivalFinal = m_bResult = false;
 }
 
 int CFightModel::getState() {
@@ -147,4 +149,69 @@ std::vector<int> CFightModel::takeAttacks() {
     std::vector<int> out(m_attacks.begin(), m_attacks.end());
     m_attacks.clear();
     return out;
+}
+
+void CFightModel::startMatch() {
+    Guard g(lock());
+    m_iSelfPoint = 0;
+    m_iRivalPoint = 0;
+    m_bSelfFinal = m_bRivalFinal = m_bResult = false;
+    m_bMatchRunning = true;
+    m_bStartPending = true;
+    m_iState = FIGHT_PLAYING;
+}
+
+bool CFightModel::takeMatchStart() {
+    Guard g(lock());
+    const bool pending = m_bStartPending && m_bMatchRunning;
+    m_bStartPending = false;
+    return pending;
+}
+
+bool CFightModel::isMatchRunning() {
+    Guard g(lock());
+    return m_bMatchRunning;
+}
+
+void CFightModel::setFinalPoint(Player player, int point) {
+    Guard g(lock());
+    // Scores of a match this model never saw start (or already closed) decide nothing.
+    if (!m_bMatchRunning) return;
+    if (player == PLAYER_SELF) {
+        m_iSelfPoint = point;
+        m_bSelfFinal = true;
+    } else {
+        m_iRivalPoint = point;
+        m_bRivalFinal = true;
+    }
+    if (m_bSelfFinal && m_bRivalFinal) {
+        m_bResult = true;
+        m_iState = FIGHT_FINISHED;
+    }
+}
+
+void CFightModel::finishMatch() {
+    Guard g(lock());
+    if (!m_bMatchRunning) return;
+    m_bMatchRunning = false;
+    m_bStartPending = false;
+    m_bResult = true;
+    m_iState = FIGHT_FINISHED;
+}
+
+bool CFightModel::hasResult() {
+    Guard g(lock());
+    return m_bResult;
+}
+
+void CFightModel::leaveFinished() {
+    Guard g(lock());
+    if (m_iState == FIGHT_FINISHED) m_iState = m_pRival ? FIGHT_RIVAL_IN : FIGHT_NO_RIVAL;
+}
+
+void CFightModel::setDisconnected() {
+    Guard g(lock());
+    m_bMatchRunning = false;
+    m_bStartPending = false;
+    if (m_iState != FIGHT_KICKED) m_iState = FIGHT_DISCONNECTED;
 }

@@ -25,7 +25,7 @@ public:
 
     static CFightModel* sharedFightModel();
 
-    // Scores to 0, no rival, FIGHT_NO_RIVAL, no online count, no attack waiting.
+    // Scores to 0, no rival, FIGHT_NO_RIVAL, no online count, no attack waiting, no match.
     void reset();
     // Derives the state from both players' ready states, unless it is one of the states the
     // listener sets (playing, finished, disconnected, kicked), which hold until replaced.
@@ -53,6 +53,25 @@ public:
     // The rival's playState, when there is a rival.
     void setRivalState(int state);
 
+    // ---- the match as the server runs it ----
+    // GAME_START: a new match, both scores 0, its start waiting for a lobby to take it.
+    void startMatch();
+    // True once per GAME_START: only the server's start opens a versus game.
+    bool takeMatchStart();
+    // Started and not yet finished on the server.
+    bool isMatchRunning();
+    // FIGHT_COMPLETE: the server's final score of one player of the running match.
+    void setFinalPoint(Player player, int point);
+    // GAME_FINISH: the running match is over and its scores are final.
+    void finishMatch();
+    // The running or last match's final scores are in: the result comes from these points.
+    bool hasResult();
+    // A finished match stops deciding the state; the players' readiness does again.
+    void leaveFinished();
+    // The connection failed, dropped or went silent. A kick already recorded stays a kick:
+    // the server closes the connection right after it.
+    void setDisconnected();
+
     // ---- the rival's attacks, handed from the receive thread to the board ----
     void pushAttack(int prop);
     // Every attack waiting, oldest first; the queue is left empty.
@@ -69,4 +88,8 @@ public:
 private:
     CFightModel() = default;
     std::deque<int> m_attacks;
+    bool m_bMatchRunning = false;
+    bool m_bStartPending = false;
+    bool m_bSelfFinal = false, m_bRivalFinal = false;
+    bool m_bResult = false;
 };

@@ -64,6 +64,11 @@ void CMessageHandler::onSuccess(SM_MESSAGE& message, bool self) {
             break;
         case SEND_POINT:
             BBLOG("send_point");
+            // Points are never negative: such a message is refused, not shown.
+            if (message.point() < 0) {
+                BBLOG("refused a point count of %d", message.point());
+                break;
+            }
             m_pListener->sendPoint(new CClient(client), message.point());
             break;
         case LEAVE_TABLE:
@@ -85,7 +90,13 @@ void CMessageHandler::onSuccess(SM_MESSAGE& message, bool self) {
             }
             m_pListener->leaveRoom(who(), new CRoom(room));
             break;
-        case FIGHT_COMPLETE: m_pListener->fightComplete(new CClient(client), message.point()); break;
+        case FIGHT_COMPLETE:
+            if (message.point() < 0) {
+                BBLOG("refused a final point count of %d", message.point());
+                break;
+            }
+            m_pListener->fightComplete(new CClient(client), message.point());
+            break;
         case USE_PROP: m_pListener->useProp(who(), message.data()); break;
         case SYNC_DATA:
             if (self) {

@@ -50,8 +50,8 @@ void CWaitingRivalLayer::updateUI() {
 void CWaitingRivalLayer::done() {
     if (m_pScene) {
         if (m_pScene->getBaseLayer()) m_pScene->getBaseLayer()->setTouchEnabled(true);
-        // A toast up over the lobby keeps its menu off until it goes.
-        if (!m_pScene->getToast()) m_pScene->setButtonIsClickable(true);
+        // A toast or dialog up over the lobby keeps its menu off until it goes.
+        if (!m_pScene->getToast() && !m_pScene->getUnreachableDialog()) m_pScene->setButtonIsClickable(true);
     }
     m_pScene = nullptr;
     finish();

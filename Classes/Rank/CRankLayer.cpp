@@ -321,6 +321,12 @@ std::string CRankLayer::postBody(const std::string& playerName, int score) {
     return Json::writeString(writer, root);
 }
 
+void CRankLayer::limitTime(bamboo::HttpRequest* request) {
+    // The client's own default would keep the waiting overlay up for a minute.
+    request->setConnectTimeoutMs(REQUEST_TIMEOUT_MS);
+    request->setTotalTimeoutMs(REQUEST_TIMEOUT_MS);
+}
+
 void CRankLayer::postScore() {
     showWaitingLayer();
     CGameData* data = CGameData::sharedGameData();
@@ -329,6 +335,7 @@ void CRankLayer::postScore() {
     request->setUrl(CConstants::rankServiceBaseUrl() + POSTSCORE_URL);
     request->setRequestData(postBody(data->getUserName(), data->getTopHighScore()));
     request->setTag("POST SCORE");
+    limitTime(request);
     // The request retains the screen until its callback has run.
     request->setResponseCallback(this, httpresponse_selector(CRankLayer::onPostScoreComplete));
     bamboo::HttpClient::getInstance()->send(request);
@@ -341,6 +348,7 @@ void CRankLayer::getRankList() {
     request->setRequestType(bamboo::HttpRequest::Type::GET);
     request->setUrl(CConstants::rankServiceBaseUrl() + GETRANKLIST_URL);
     request->setTag("GET RANK LIST");
+    limitTime(request);
     request->setResponseCallback(this, httpresponse_selector(CRankLayer::onGetRankListComplete));
     bamboo::HttpClient::getInstance()->send(request);
     BBLOG("- - - get rank list start- - - -");
@@ -350,7 +358,8 @@ void CRankLayer::onPostScoreComplete(bamboo::HttpClient*, bamboo::HttpResponse* 
     BBLOG("- - - post score end- - - -");
     CGameData* data = CGameData::sharedGameData();
     Json::Value root;
-    if (!answered(response) || !CRankResponse::parse(response->getResponseDataString(), &root)) {
+    if (!answered(response) || !CRankResponse::parse(response->getResponseDataString(), &root) ||
+        !CRankResponse::postAnswerInRange(root)) {
         hideWaitingLayer();
         data->setIsPostScore(false);
         showTipsDialog(CJSONParser::sharedJSONParser()->getStrRes("postscorefail").c_str());

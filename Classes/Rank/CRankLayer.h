@@ -12,6 +12,7 @@
 
 namespace bamboo {
 class HttpClient;
+class HttpRequest;
 class HttpResponse;
 class LabelTTF;
 class Menu;
@@ -32,6 +33,9 @@ public:
     static const char* const GETRANKLIST_URL;
     // The game's name at the service.
     static const char* const GAME_NAME;
+    // How long a request to the service may take, connection included, before it counts as
+    // failed and the waiting overlay goes.
+    static constexpr long REQUEST_TIMEOUT_MS = 10000;
 
     static CRankLayer* create();
     // A scene named "rank" holding a new layer lifted by 88 design units.
@@ -50,6 +54,8 @@ public:
     void moveLayer(int y);
 
     void postScore();
+    // Gives `request` the service's time limit.
+    static void limitTime(bamboo::HttpRequest* request);
     void getRankList();
     void onPostScoreComplete(bamboo::HttpClient* client, bamboo::HttpResponse* response);
     void onGetRankListComplete(bamboo::HttpClient* client, bamboo::HttpResponse* response);

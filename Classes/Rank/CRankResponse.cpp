@@ -16,8 +16,16 @@ bool CRankResponse::parse(const std::string& text, Json::Value* root) {
 
 bool CRankResponse::rankOf(const Json::Value& root, int* rank) {
     if (!root.isObject() || !root.isMember("rank") || !root["rank"].isInt()) return false;
+    // Ranks count from 1; anything below is no rank at all.
+    if (root["rank"].asInt() < 1) return false;
     *rank = root["rank"].asInt();
     return true;
+}
+
+bool CRankResponse::postAnswerInRange(const Json::Value& root) {
+    if (!root.isObject()) return false;
+    int rank = 0;
+    return !root.isMember("rank") || rankOf(root, &rank);
 }
 
 bool CRankResponse::rankList(const std::string& text, Json::Value* entries) {
@@ -44,5 +52,6 @@ bool CRankResponse::entryAt(const Json::Value& entries, int i, std::string* name
         if (d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max())
             *score = static_cast<int>(d);
     }
-    return true;
+    // No game scores below 0: such an entry is refused like one without a name.
+    return *score >= 0;
 }

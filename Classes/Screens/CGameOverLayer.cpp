@@ -109,6 +109,7 @@ bool CGameOverLayer::initWithResult(const bamboo::Color4B& colour, bool versus, 
     }
     const float scoreY = versus ? 340 : 290;
     const int score = versus ? selfPoint : data->getCacheScore();
+    m_iScore = score;
     m_pScoreLabel = figure(score, icon(this, "gameover_totalpoint.png", 160, scoreY));
     addChild(m_pScoreLabel);
 
@@ -145,8 +146,10 @@ void CGameOverLayer::retryCallback(bamboo::Ref* sender) {
         if (CGameLayer* game = CGameLayer::currentGameLayer()) game->restart();
         removeFromParentAndCleanup(true);
     } else if (CConstants::MODE == 1) {
-        CFightModel::sharedFightModel()->setSelfPoint(0);
-        CFightClient::sharedFightClient()->sendPoint(0);
+        CFightModel* model = CFightModel::sharedFightModel();
+        model->setSelfPoint(0);
+        // A 0 sent into a match that still runs would replace the real score on the server.
+        if (!model->isMatchRunning()) CFightClient::sharedFightClient()->sendPoint(0);
         // The versus lobby keeps its own placing; it is not lifted like the main menu.
         if (bamboo::Scene* lobby = CScreenLinks::newScene("versus_lobby")) {
             m_pMenu->setEnabled(false);
@@ -157,9 +160,10 @@ void CGameOverLayer::retryCallback(bamboo::Ref* sender) {
 
 void CGameOverLayer::returnCallback(bamboo::Ref* sender) {
     m_pMenu->setEnabled(false);
-    CGameData* data = CGameData::sharedGameData();
-    data->cacheScore(0);
-    if (CConstants::MODE == 0) {
+    // A versus match never touches the classic game kept with pause and quit.
+    if (!m_bVersus) {
+        CGameData* data = CGameData::sharedGameData();
+        data->cacheScore(0);
         data->setErasePandaNum(0);
         data->setGameTime(0);
     }
@@ -168,7 +172,6 @@ void CGameOverLayer::returnCallback(bamboo::Ref* sender) {
 
 void CGameOverLayer::shareCallback(bamboo::Ref* sender) {
     if (!CHostBridge::hasMethod(CHostBridge::SHARE_TO_SNS)) return;
-    const std::string text =
-        CJSONParser::sharedJSONParser()->formatStrRes("share", CGameData::sharedGameData()->getCacheScore());
+    const std::string text = CJSONParser::sharedJSONParser()->formatStrRes("share", m_iScore);
     CHostBridge::shareToSns(text);
 }

@@ -32,7 +32,8 @@ public:
     void retryCallback(bamboo::Ref* sender);
     // Clears the finished game's figures and goes to the main menu.
     void returnCallback(bamboo::Ref* sender);
-    // Shares the score through the host; nothing when the host has no share method.
+    // Shares the score shown (classic or versus) through the host; nothing when the host has
+    // no share method.
     void shareCallback(bamboo::Ref* sender);
 
     const char* overlayName() const override { return "game_over"; }
@@ -41,6 +42,7 @@ public:
 
     // Coins paid for this game (0 or REWARD_COINS).
     int getReward() const { return m_iReward; }
+    int getScore() const { return m_iScore; }
     bool isVersus() const { return m_bVersus; }
     bool isWon() const { return m_bWon; }
     bamboo::Menu* getMenu() const { return m_pMenu; }
@@ -63,6 +65,8 @@ protected:
     bamboo::LabelBMFont* m_pClearLabel = nullptr;
     bamboo::LabelBMFont* m_pScoreLabel = nullptr;
     bamboo::LabelBMFont* m_pRewardLabel = nullptr;
+    // The score shown, which share sends.
+    int m_iScore = 0;
     int m_iReward = 0;
     bool m_bVersus = false;
     bool m_bWon = false;

@@ -4,6 +4,7 @@
 
 #include "App/CConstants.h"
 #include "App/CJSONParser.h"
+#include "App/NameText.h"
 #include "Data/CGameData.h"
 #include "Screens/CBackKey.h"
 #include "Screens/CDialogLayer.h"
@@ -107,6 +108,11 @@ void CInputNameLayer::okCallback(bamboo::Ref*) {
     const std::string name = m_pEditBox->getText();
     if (name.empty()) {
         showTip("namecannotbenull");
+        return;
+    }
+    // Invisible characters could reverse or hide text in other players' lists.
+    if (name_text::hasFormatCharacters(name)) {
+        showTip("nameformatchars");
         return;
     }
     CGameData::sharedGameData()->setUserName(name.c_str());

@@ -93,11 +93,20 @@ std::string CNewShopLayer::getPackName(int index) {
 void CNewShopLayer::addCoin(int index) {
     BBLOG("add coin index %d", index);
     if (index < 0 || index >= PACK_COUNT) return;
-    if (index == 0 && pNewShopLayer) pNewShopLayer->m_bRefresh = true;
     int coins = getPackCoins(index);
     BBLOG("add coin %d", coins);
-    CGameData::sharedGameData()->addCoin(coins);
-    CGameData::sharedGameData()->save();
+    CGameData* data = CGameData::sharedGameData();
+    if (index == 0) {
+        // The day goes into the record with the coins, in one write: a kill or a failed
+        // settings write in between must not sell the pack twice. It holds when the payment
+        // is answered after the shop closed, too.
+        int year, month, day;
+        today(&year, &month, &day);
+        data->setDailyPackDate(year * 10000 + month * 100 + day);
+        if (pNewShopLayer) pNewShopLayer->m_bRefresh = true;
+    }
+    data->addCoin(coins);
+    data->save();
     CToast::show(CJSONParser::sharedJSONParser()->formatStrRes("coinsadded", coins));
 }
 
@@ -151,19 +160,23 @@ bool CNewShopLayer::initWithColour(const bamboo::Color4B& colour) {
     return true;
 }
 
-std::string CNewShopLayer::getNowDay() {
+void CNewShopLayer::today(int* year, int* month, int* day) {
     if (s_todayYear != 0) {
-        m_iNowYear = s_todayYear;
-        m_iNowMonth = s_todayMonth;
-        m_iNowDay = s_todayDay;
-    } else {
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        m_iNowYear = local.tm_year + 1900;
-        m_iNowMonth = local.tm_mon + 1;
-        m_iNowDay = local.tm_mday;
+        *year = s_todayYear;
+        *month = s_todayMonth;
+        *day = s_todayDay;
+        return;
     }
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    *year = local.tm_year + 1900;
+    *month = local.tm_mon + 1;
+    *day = local.tm_mday;
+}
+
+std::string CNewShopLayer::getNowDay() {
+    today(&m_iNowYear, &m_iNowMonth, &m_iNowDay);
     BBLOG("the year is %d", m_iNowYear);
     BBLOG("the month is %d", m_iNowMonth);
     BBLOG("the day is %d", m_iNowDay);
@@ -173,11 +186,21 @@ std::string CNewShopLayer::getNowDay() {
 }
 
 void CNewShopLayer::getOldDate() {
-    if (!CSetting::sharedSetting()->isHaveSaveFile()) return;
-    bamboo::UserDefault* ud = bamboo::UserDefault::getInstance();
-    m_iOldYear = ud->getIntegerForKey(CSetting::KEY_YEAR, 0);
-    m_iOldMonth = ud->getIntegerForKey(CSetting::KEY_MONTH, 0);
-    m_iOldDay = ud->getIntegerForKey(CSetting::KEY_DAY, 0);
+    if (CSetting::sharedSetting()->isHaveSaveFile()) {
+        bamboo::UserDefault* ud = bamboo::UserDefault::getInstance();
+        m_iOldYear = ud->getIntegerForKey(CSetting::KEY_YEAR, 0);
+        m_iOldMonth = ud->getIntegerForKey(CSetting::KEY_MONTH, 0);
+        m_iOldDay = ud->getIntegerForKey(CSetting::KEY_DAY, 0);
+    }
+    // The record's day is written with the coins and is the one to trust; the settings' day
+    // still counts when it is the later (it may be from before the record kept one).
+    const int recorded = CGameData::sharedGameData()->getDailyPackDate();
+    const long long stored = static_cast<long long>(m_iOldYear) * 10000 + m_iOldMonth * 100LL + m_iOldDay;
+    if (recorded > stored) {
+        m_iOldYear = recorded / 10000;
+        m_iOldMonth = recorded / 100 % 100;
+        m_iOldDay = recorded % 100;
+    }
     BBLOG("the OldDate is %d,%d,%d", m_iOldYear, m_iOldMonth, m_iOldDay);
 }
 

@@ -26,8 +26,9 @@ public:
     ~CNewShopLayer() override;
 
     // The host's payment of pack `index` (0..8) went through: its coins are credited to the
-    // player and saved; the daily pack is also marked bought in the open shop, whose next
-    // frame records the date. Other indexes are logged and ignored.
+    // player and saved, the daily pack's day with them in the same write; an open shop
+    // then rebuilds its list on its next frame.
+    // Other indexes are logged and ignored.
     static void addCoin(int index);
     // Coins of pack `index`, -1 outside 0..8.
     static int getPackCoins(int index);
@@ -41,9 +42,11 @@ public:
 
     // Today's local date into the m_iNow* fields; "y:m:d".
     std::string getNowDay();
-    // The stored date of the last daily-pack purchase into the m_iOld* fields.
+    // The date of the last daily-pack purchase into the m_iOld* fields: the later of the
+    // record's and the stored settings'.
     void getOldDate();
-    // Today's date stored as the last daily-pack purchase.
+    // Today's date stored in the settings as the last daily-pack purchase (the record has it
+    // already, from the payment).
     void saveOldDate();
     void createGameMoreBG();
     // The contents of the cell for pack `index`; returns its item background.
@@ -75,6 +78,8 @@ public:
     // The date the shop takes as today instead of the local clock's (the harness's --today);
     // a year of 0 goes back to the clock. False, changing nothing, for a date that does not exist.
     static bool setToday(int year, int month, int day);
+    // The date the shop takes as today: the one set above, else the local clock's.
+    static void today(int* year, int* month, int* day);
     // Whether year-month-day is a real calendar date (1..9999).
     static bool isValidDate(int year, int month, int day);
 

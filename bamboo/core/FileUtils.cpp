@@ -130,6 +130,36 @@ FileUtils::ReadResult FileUtils::readRegularFile(const std::string& path, size_t
     return ReadResult::Ok;
 }
 
+bool FileUtils::appendToRegularFile(const std::string& path, const std::string& data) {
+    // Non-blocking so that a FIFO cannot hold the game at the open; no symlink followed, so the
+    // append cannot be sent elsewhere.
+    int fd = ::open(path.c_str(),
+                    O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    // One write, so that lines appended by several threads or processes never interleave.
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0;
+}
+
 std::string FileUtils::getStringFromFile(const std::string& file) const {
     std::vector<uint8_t> data;
     if (!getDataFromFile(file, data)) return std::string();
@@ -155,7 +185,7 @@ std::string FileUtils::getWritablePath() const {
 
 void FileUtils::setWritablePath(const std::string& dir) { m_writablePath = dir; }
 
-bool FileUtils::writeFileAtomically(const std::string& path, const std::string& data) const {
+bool FileUtils::writeFileAtomically(const std::string& path, const std::string& data, int* error) const {
     std::string tmp = path + ".tmp";
     // Whatever a crash or a stranger left under the temporary name goes first: a FIFO there
     // would block the open, a symlink would redirect the write.
@@ -163,19 +193,38 @@ bool FileUtils::writeFileAtomically(const std::string& path, const std::string& 
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!f) {
+        const int err = errno;
         if (fd >= 0) ::close(fd);
-        BBLOG("cannot write '%s': %s", tmp.c_str(), std::strerror(errno));
+        BBLOG("cannot write '%s': %s", tmp.c_str(), std::strerror(err));
+        if (error) *error = err;
         return false;
     }
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (::fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        BBLOG("cannot write '%s': %s", path.c_str(), std::strerror(errno));
+    // The first failure is the one worth telling: a full disk shows at the flush.
+    int err = 0;
+    auto step = [&err](bool done) {
+        if (!done && err == 0) err = errno != 0 ? errno : EIO;
+    };
+    errno = 0;
+    step(std::fwrite(data.data(), 1, data.size(), f) == data.size());
+    step(std::fflush(f) == 0);
+    if (m_durableWrites) step(::fsync(fileno(f)) == 0);
+    step(std::fclose(f) == 0);
+    if (err == 0) step(std::rename(tmp.c_str(), path.c_str()) == 0);
+    if (err != 0) {
+        BBLOG("cannot write '%s': %s", path.c_str(), std::strerror(err));
         std::remove(tmp.c_str());
+        if (error) *error = err;
         return false;
     }
+    // The rename itself reaches the disk only with its directory.
+    const std::string::size_type slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int dfd = m_durableWrites ? ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    if (error) *error = 0;
     return true;
 }
 

@@ -30,15 +30,25 @@ public:
     // it; `out` is filled only on Ok.
     static ReadResult readRegularFile(const std::string& path, size_t maxBytes, std::string& out);
 
+    // Appends `data` to the regular file at `path`, creating it; a FIFO, a device or a symlink
+    // there is refused at once (false, errno set) instead of blocking or being followed.
+    static bool appendToRegularFile(const std::string& path, const std::string& data);
+
     // Directory (with a trailing '/') for the game's own files; created on first use.
     std::string getWritablePath() const;
     void setWritablePath(const std::string& dir);
-    // Writes via a temporary file and rename, so a crash leaves the old file or the new one.
-    bool writeFileAtomically(const std::string& path, const std::string& data) const;
+    // Writes via a temporary file, fsync and rename (and syncs the directory), so a crash or a
+    // power cut leaves the old file or the new one, never a mix. On failure `error`, when given,
+    // gets the errno of the first step that failed (ENOSPC, EROFS...); on success 0.
+    bool writeFileAtomically(const std::string& path, const std::string& data, int* error = nullptr) const;
+    // Whether writeFileAtomically waits for the disk (fsync); on by default. Only a program
+    // that cares for speed and not for power cuts, like a fuzzer's, turns it off.
+    void setDurableWrites(bool durable) { m_durableWrites = durable; }
 
 private:
     std::vector<std::string> m_searchPaths;
     std::string m_writablePath;
+    bool m_durableWrites = true;
 };
 
 }  // namespace bamboo

@@ -2,8 +2,10 @@
 
 #include <json/json.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -57,10 +59,8 @@ bool DesktopHost::umengEvent(const char* id) {
     std::string path = analyticsPath();
     // Events may come from more than one thread; each line must land whole.
     std::lock_guard<std::mutex> lock(m_fileMutex);
-    FILE* f = std::fopen(path.c_str(), "ab");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) BBLOG("host: cannot append the event %s to %s", id, path.c_str());
+    if (!bamboo::FileUtils::appendToRegularFile(path, text))
+        BBLOG("host: cannot append the event %s to %s: %s", id, path.c_str(), std::strerror(errno));
     return true;
 }
 

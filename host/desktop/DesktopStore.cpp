@@ -7,6 +7,7 @@
 #include "App/CHostNatives.h"
 #include "App/CJSONParser.h"
 #include "Screens/CNewShopLayer.h"
+#include "Screens/CSaveNotice.h"
 #include "Screens/CToast.h"
 #include "StoreConfirmLayer.h"
 #include "bamboo/core/Director.h"
@@ -150,6 +151,8 @@ void DesktopStore::buy(int pack, int order) {
             BBLOG("store: no pack %d to buy; declined", pack);
             return;
         }
+        // Coins that could not be kept would be paid for and lost.
+        if (!CSaveNotice::purchasesCanBeKept()) return;
         if (!canAsk(state)) return;
         BBLOG("store: buy pack %d, order %d", pack, order);
         // Reported as a payment service reports it: wait, credit, stop waiting.
@@ -170,6 +173,7 @@ void DesktopStore::payForCoin(int index) {
             BBLOG("store: no pack %d for sale; declined", index);
             return;
         }
+        if (!CSaveNotice::purchasesCanBeKept()) return;
         if (!canAsk(state)) return;
         BBLOG("store: pay for pack %d", index);
         ask(state, question, [index](bool yes) {

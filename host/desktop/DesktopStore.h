@@ -2,7 +2,8 @@
 // A store for desktop play that answers the game's purchases the way a payment service
 // would, without money: by default it asks the player in a small overlay; in grant or
 // decline mode it answers at once. A yes is reported through the host's success natives,
-// exactly as the phone's payment service reports one.
+// exactly as the phone's payment service reports one. While the player's record cannot be
+// written, no purchase is taken (the player is told why) until a write lands.
 #include <memory>
 #include <string>
 

@@ -27,9 +27,15 @@ const std::string& dataDir() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bamboo::setLogEnabled(false);
+    // Power cuts are not what is tried here; waiting for the disk would only slow the search.
+    bamboo::FileUtils::getInstance()->setDurableWrites(false);
     bamboo::FileUtils::getInstance()->setWritablePath(dataDir());
     const std::string path = dataDir() + CGameData::FILE_NAME;
-    std::remove((path + ".damaged").c_str());
+    // Each input alone: no damaged copies or last good record of an earlier input.
+    std::remove((path + CGameData::LAST_GOOD_SUFFIX).c_str());
+    for (int k = 0; k < CGameData::MAX_DAMAGED_COPIES; ++k)
+        std::remove(
+            (path + CGameData::DAMAGED_SUFFIX + (k == 0 ? std::string() : "." + std::to_string(k))).c_str());
     std::string bytes(reinterpret_cast<const char*>(data), size);
     CTools::xorBytes(reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<int>(bytes.size()),
                      CGameData::FILE_KEY);
@@ -50,13 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (gd->getCacheItemCount() > CacheItem::BOARD_ROWS * CacheItem::BOARD_COLUMNS) std::abort();
     for (int i = 0; i < gd->getCacheItemCount(); ++i)
         if (!gd->getCacheItem(i).isValid()) std::abort();
-    if (gd->m_fGameTime < 0.f || gd->m_iErasePandaNum < 0) std::abort();
+    if (gd->m_fGameTime < 0.f || gd->m_iErasePandaNum < 0 || gd->getDailyPackDate() < 0) std::abort();
 
     // What was read must write and read back the same.
     int coin = gd->getCoin();
     gd->addCoin(0);
     gd->save();
     CGameData::purgeSharedGameData();
+    if (CGameData::sharedGameData()->getCoin() != coin) std::abort();
+    // A record that cannot be read falls back to the last good one, which is the same record.
+    CGameData::purgeSharedGameData();
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fputs("cut", f);
+        std::fclose(f);
+    }
     if (CGameData::sharedGameData()->getCoin() != coin) std::abort();
     CGameData::purgeSharedGameData();
     return 0;

@@ -14,6 +14,8 @@ using bamboo::UserDefault;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bamboo::setLogEnabled(false);
+    // Power cuts are not what is tried here; waiting for the disk would only slow the search.
+    bamboo::FileUtils::getInstance()->setDurableWrites(false);
     bamboo::FileUtils::getInstance()->setWritablePath(fuzz::scratchDir());
     const std::string path = fuzz::scratchDir() + UserDefault::fileName();
     std::remove((path + ".corrupt").c_str());

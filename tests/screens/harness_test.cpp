@@ -3,6 +3,7 @@
 // SDL's dummy video driver.
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "../unit/small_disk_fixture.h"
+#include "ChildProcess.h"
 #include "ProcessRunner.h"
 #include "bamboo/backend/Backend.h"
 #include "bamboo/backend/headless/HeadlessBackend.h"
@@ -129,6 +132,54 @@ TEST_F(HarnessRun, UnwritableScreenshotFails) {
     ProcessResult r = mossbell({"--headless", "--frames", "1", "--screenshot", m_dir + "/no/such/dir/x.png"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("x.png"), std::string::npos) << r.err;
+}
+
+TEST_F(HarnessRun, ASecondCopyOnTheSameDataDirectoryEnds) {
+    ChildProcess first;
+    ASSERT_TRUE(first.launch(
+        {MOSSBELL_EXE, "--headless", "--realtime", "--frames", "100000", "--data-dir", m_dir + "/data"},
+        m_dir + "/first.log"));
+    // The game is started, so its lock is held, once the start-up has been logged.
+    ASSERT_TRUE(
+        first.waitUntil([&] { return first.log().find("content scale factor") != std::string::npos; }, 30))
+        << first.log();
+    ProcessResult second = mossbell({"--headless", "--frames", "3"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("already running"), std::string::npos) << second.err;
+    EXPECT_EQ(second.out, "");  // it ended before running a frame
+    first.stop(SIGTERM);
+    // The lock goes with the process.
+    EXPECT_EQ(mossbell({"--headless", "--frames", "3"}).status, 0);
+}
+
+// On a read-only data directory the game still runs, holds the first-start gift in memory and
+// tells the player that the progress cannot be saved, over the menu the help screen returns to.
+TEST_F(HarnessRun, AReadOnlyDataDirectoryIsToldToThePlayer) {
+    SmallDisk disk;
+    MOSSBELL_MOUNT_OR_SKIP(disk, 64 * 1024);
+    ASSERT_TRUE(disk.setReadOnly(true));
+    const std::string script = writeFile("ro.txt", "100 back\n160 summary\n161 quit\n");
+    ProcessResult r = runProcess(
+        MOSSBELL_EXE, {"--headless", "--lang", "en", "--script", script, "--data-dir", disk.dir()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << r.err;
+    // The summary line of frame 160 (the last line is the one after quit).
+    std::istringstream lines(r.out);
+    Json::Value at160;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("\"overlays\"") != std::string::npos &&
+            line.find("\"main_menu\"") != std::string::npos) {
+            at160 = parseJson(line);
+            break;
+        }
+    EXPECT_EQ(at160["overlays"], parseJson("[\"save_failed\"]")) << r.out;
+    EXPECT_EQ(at160["coins"].asInt(), 300) << r.out;
+}
+
+TEST_F(HarnessRun, AScreenshotOnAFullDiskFails) {
+    ProcessResult r = mossbell({"--headless", "--frames", "1", "--screenshot", "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("/dev/full"), std::string::npos) << r.err;
 }
 
 TEST_F(HarnessRun, ScriptRunsUntilItsLastEventAndTakesScreenshots) {

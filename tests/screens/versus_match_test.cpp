@@ -24,11 +24,16 @@ const char* const START_FIGHT = "320 230";    // versus lobby
 const char* const BANTOUCH_PROP = "255 688";  // 160 coins: refused with 100
 const char* const LOCK_PROP = "395 688";      // 60 coins
 const char* const LOCK_BUTTON = "80 133";     // versus game's prop bar
+const char* const RETRY_BUTTON = "180 148";   // game-over overlay
 
 struct Player {
     std::string name, lang, dir;
     std::string script;
+    // The versus clock, when shorter than the match's 120 s.
+    std::string matchSeconds;
     Json::Value summary;
+    // Every summary line, the script's mid-run ones first.
+    std::vector<Json::Value> summaries;
     int status = -1;
     std::string err;
 };
@@ -80,12 +85,15 @@ protected:
     static void play(Player* p, int frames, uint16_t port) {
         const std::string path = p->dir + "/script.txt";
         std::ofstream(path) << expand(*p, p->script);
-        ProcessResult r = runProcess(
-            MOSSBELL_EXE,
-            {"--headless", "--realtime", "--autoplay", "--scene", "main_menu", "--data-dir", p->dir + "/data",
-             "--lang", p->lang, "--script", path, "--frames", std::to_string(frames)},
-            {"SDL_AUDIODRIVER=dummy", "MOSSBELL_VERSUS_SERVER_IP=127.0.0.1",
-             "MOSSBELL_VERSUS_SERVER_PORT=" + std::to_string(port), "MOSSBELL_AUTOPLAY_INTERVAL=0.3"});
+        const std::vector<std::string> args = {
+            "--headless",          "--realtime", "--autoplay", "--scene",  "main_menu", "--data-dir",
+            p->dir + "/data",      "--lang",     p->lang,      "--script", path,        "--frames",
+            std::to_string(frames)};
+        std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "MOSSBELL_VERSUS_SERVER_IP=127.0.0.1",
+                                        "MOSSBELL_VERSUS_SERVER_PORT=" + std::to_string(port),
+                                        "MOSSBELL_AUTOPLAY_INTERVAL=0.3"};
+        if (!p->matchSeconds.empty()) env.push_back("MOSSBELL_VERSUS_MATCH_SECONDS=" + p->matchSeconds);
+        ProcessResult r = runProcess(MOSSBELL_EXE, args, env);
         p->status = r.status;
         p->err = r.err;
         std::ofstream(p->dir + "/log.txt") << r.err;
@@ -93,6 +101,13 @@ protected:
         std::string errs;
         std::istringstream last(r.lastOutLine());
         Json::parseFromStream(builder, last, &p->summary, &errs);
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] != '{') continue;
+            Json::Value v;
+            std::istringstream one(line);
+            if (Json::parseFromStream(builder, one, &v, &errs)) p->summaries.push_back(v);
+        }
     }
     static void playTogether(std::vector<Player*> players, int frames, uint16_t port) {
         std::vector<std::thread> threads;
@@ -181,6 +196,72 @@ TEST_F(VersusMatch, APlayerAloneGetsThePracticeRival) {
     EXPECT_TRUE(overGame(cy.summary)) << cy.summary;
     const int won = v["self_points"].asInt() > v["rival_points"].asInt() ? 10 : 0;
     EXPECT_EQ(cy.summary["coins"].asInt(), 100 + won);
+}
+
+// Ann's game ends long before the server's match (a board that filled, here a short clock),
+// and she presses where Retry is at once, then again once the result is up; Bo plays on and
+// scores after her end. The result waits for the server's final scores, so there is one
+// winner; Retry opens no game of its own, Bo sees Ann's real score, and one reward is paid.
+TEST_F(VersusMatch, AGameThatEndsFirstWaitsForTheServerAndRetryOpensNoGameOfItsOwn) {
+    versus::ServerProcess server({"--match-seconds", "12", "--practice-after", "0"});
+    ASSERT_TRUE(server.started()) << server.log();
+    Player ann = player("Ann", "en"), bo = player("Bo", "zh");
+    ann.matchSeconds = "8";
+    auto script = [](bool endsFirst) {
+        std::ostringstream s;
+        s << "20 tap " << FIGHT_ITEM << "\n"
+          << "240 tap " << START_FIGHT << "\n"
+          << "330 tap " << START_FIGHT << "\n"
+          << "420 tap " << START_FIGHT << "\n";
+        if (endsFirst)
+            s << "940 screenshot waiting_result.png\n"
+              << "950 tap " << RETRY_BUTTON << "\n"
+              << "1000 summary\n"
+              << "1800 summary\n"
+              << "1800 screenshot result.png\n"
+              << "1810 tap " << RETRY_BUTTON << "\n"
+              << "2050 screenshot lobby_after_retry.png\n";
+        else
+            s << "1800 screenshot result.png\n";
+        return s.str();
+    };
+    ann.script = script(true);
+    bo.script = script(false);
+    playTogether({&ann, &bo}, 2100, server.versusPort());
+    ASSERT_EQ(ann.status, 0) << ann.err;
+    ASSERT_EQ(bo.status, 0) << bo.err;
+    ASSERT_EQ(ann.summaries.size(), 3u) << ann.err;
+
+    // Ann's clock is out, the server's match still runs: no result yet, and the tap did nothing.
+    const Json::Value& waiting = ann.summaries[0];
+    EXPECT_EQ(waiting["scene"].asString(), "game") << waiting;
+    EXPECT_FALSE(overGame(waiting)) << waiting;
+    EXPECT_EQ(waiting["versus"]["state"].asInt(), 3) << waiting;
+    EXPECT_EQ(waiting["versus"]["time_left"].asDouble(), 0) << waiting;
+    // The server's result, shown and paid once.
+    const Json::Value& over = ann.summaries[1];
+    ASSERT_TRUE(overGame(over)) << over;
+    EXPECT_EQ(over["versus"]["state"].asInt(), 5) << over;
+    const Json::Value& a = over["versus"];
+    const Json::Value& b = bo.summary["versus"];
+    ASSERT_TRUE(overGame(bo.summary)) << bo.summary;
+    // Bo scored after Ann's end, and Ann's result counts it.
+    const size_t done = ann.err.find("waiting for the result");
+    ASSERT_NE(done, std::string::npos) << ann.err;
+    EXPECT_NE(ann.err.find("rival score: " + a["rival_points"].asString(), done), std::string::npos)
+        << ann.err;
+    EXPECT_EQ(b["rival_points"], a["self_points"]) << "Bo saw another score than Ann's";
+    EXPECT_EQ(a["rival_points"], b["self_points"]);
+    const int annWon = a["self_points"].asInt() > a["rival_points"].asInt() ? 10 : 0;
+    const int boWon = b["self_points"].asInt() > b["rival_points"].asInt() ? 10 : 0;
+    EXPECT_LE(annWon + boWon, 10);
+    EXPECT_EQ(over["coins"].asInt(), 100 + annWon);
+    EXPECT_EQ(bo.summary["coins"].asInt(), 100 + boWon);
+    // Retry leads to the lobby and stays there: the server started no match.
+    const Json::Value& after = ann.summary;
+    EXPECT_EQ(after["scene"].asString(), "versus_lobby") << after;
+    EXPECT_NE(after["versus"]["state"].asInt(), 3) << after;
+    EXPECT_EQ(after["coins"].asInt(), 100 + annWon);
 }
 
 }  // namespace

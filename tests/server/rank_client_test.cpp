@@ -15,8 +15,8 @@
 #include <sstream>
 #include <thread>
 
-#include "../screens/ProcessRunner.h"
 #include "Data/CGameData.h"
+#include "ProcessRunner.h"
 #include "ServerProcess.h"
 #include "StoreFixture.h"
 #include "bamboo/core/FileUtils.h"
@@ -141,6 +141,28 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::vector<std::string> m_requests;
+};
+
+// Takes connections (the kernel completes them on its backlog) and never answers a byte.
+class SilentService {
+public:
+    SilentService() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        ::listen(m_fd, 16);
+    }
+    ~SilentService() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
 };
 
 class RankClientTest : public ::testing::Test {
@@ -321,6 +343,37 @@ TEST_F(RankClientTest, AnswersThatAreNotTheServicesOwn) {
         EXPECT_EQ(v["rank_tab"].asString(), "global");
         EXPECT_EQ(v["rank_global"].size(), 0u) << v;
     }
+}
+
+TEST_F(RankClientTest, AnswersOutsideTheirRangeAreFailures) {
+    savePlayer("gil", 1500);
+    {
+        // No rank below 1: a failed post, shown as one, and posted again next time.
+        CannedService negative(200, "{\"rank\":-7}");
+        Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), negative.port());
+        EXPECT_EQ(v["rank_label"].asString(), "*") << v;
+        EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
+        EXPECT_FALSE(postState().first);
+    }
+    {
+        // An entry with a negative score is refused like one without a name; the rest show.
+        CannedService list(200,
+                           "{\"responseCode\":\"00\",\"socreRank\":[{\"username\":\"neg\",\"socre\":-5},"
+                           "{\"username\":\"pos\",\"socre\":3}]}");
+        Json::Value v = visit(Walk().tap(GLOBAL_TAB, ANSWER_FRAMES).finish(), list.port());
+        EXPECT_EQ(v["rank_global"][0], parse("[\"\",0,1]")) << v;
+        EXPECT_EQ(v["rank_global"][1], parse("[\"pos\",3,2]")) << v;
+    }
+}
+
+TEST_F(RankClientTest, AServiceThatNeverAnswersFailsWithinTenSeconds) {
+    savePlayer("hal", 800);
+    SilentService silent;
+    // Eleven seconds of frames: the request gives up at ten and the tip replaces the overlay.
+    Json::Value v = visit(Walk().wait(660).finish(), silent.port());
+    EXPECT_FALSE(v["rank_waiting"].asBool()) << v;
+    EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
+    EXPECT_FALSE(postState().first);
 }
 
 TEST_F(RankClientTest, GlobalTabFetchesOnceAndShowMorePagesThirtyFiveEntries) {

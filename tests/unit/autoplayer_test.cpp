@@ -122,8 +122,10 @@ TEST(AutoPlayerSettings, TheIntervalComesFromTheEnvironmentWithinLimits) {
         const char* value;
         float expected;
     };
-    const Case cases[] = {{nullptr, 1.0f}, {"0.5", 0.5f}, {"2", 2.0f},   {"0", 1.0f},
-                          {"fast", 1.0f},  {"1e9", 1.0f}, {"0.3s", 1.0f}};
+    // Plain decimals only, as the command line reads them: no blanks, sign or hex.
+    const Case cases[] = {{nullptr, 1.0f}, {"0.5", 0.5f},  {"2", 2.0f},    {"0", 1.0f},
+                          {"fast", 1.0f},  {"1e9", 1.0f},  {"0.3s", 1.0f}, {"0x1p-2", 1.0f},
+                          {" 0.5", 1.0f},  {"+0.5", 1.0f}, {"0.5 ", 1.0f}, {"5e-1", 0.5f}};
     for (const Case& c : cases) {
         if (c.value)
             ::setenv("MOSSBELL_AUTOPLAY_INTERVAL", c.value, 1);

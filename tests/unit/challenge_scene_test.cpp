@@ -13,6 +13,8 @@
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemToggle.h"
+#include "bamboo/core/Sprite.h"
+#include "bamboo/core/SpriteFrameCache.h"
 #include "versus_fixture.h"
 
 using namespace versus_test;
@@ -65,6 +67,16 @@ protected:
     std::string sceneName() const {
         return bamboo::Director::getInstance()->getRunningScene()->getSceneName();
     }
+    static bool showing(bamboo::Sprite* sprite, const char* frame) {
+        return sprite->isFrameDisplayed(bamboo::SpriteFrameCache::getInstance()->getSpriteFrameByName(frame));
+    }
+    void expectUnreachable() {
+        ASSERT_NE(lobby->getUnreachableDialog(), nullptr);
+        EXPECT_EQ(lobby->getUnreachableDialog()->getTextLabel()->getString(),
+                  CJSONParser::sharedJSONParser()->getStrRes("serverunreachable"));
+        EXPECT_FALSE(lobby->isPolling());
+        EXPECT_FALSE(lobby->getMenu()->isEnabled());
+    }
 
     FakeServer server;
     CChallengeScene* lobby = nullptr;
@@ -108,25 +120,60 @@ TEST_F(ChallengeScene, TheOverlayGivesUpAfterFortySeconds) {
     EXPECT_TRUE(lobby->getMenu()->isEnabled());
 }
 
-TEST_F(ChallengeScene, ALostConnectionEndsTheWaitShowsTheToastOnceAndStopsPolling) {
+TEST_F(ChallengeScene, ALostConnectionEndsTheWaitAndOffersToTryAgain) {
     open();
     server.closeClient();
     ASSERT_TRUE(waitUntil([&] { return model->getState() == CFightModel::FIGHT_DISCONNECTED; }));
     stepFor(0.6f);
     EXPECT_FALSE(shown("waiting_rival"));
-    ASSERT_NE(lobby->getToast(), nullptr);
-    EXPECT_EQ(lobby->getToast()->getTextLabel()->getString(),
-              CJSONParser::sharedJSONParser()->getStrRes("networkerror"));
-    EXPECT_FALSE(lobby->isPolling());
-    stepFor(1.6f);
-    EXPECT_EQ(lobby->getToast(), nullptr);
-    EXPECT_TRUE(lobby->getMenu()->isEnabled());
-    // Another rival: the poll runs again and the game connects anew.
-    ASSERT_TRUE(waitIdle());
-    lobby->changeRivalCallback(nullptr);
+    expectUnreachable();
+    // It stays until answered.
+    stepFor(3.0f);
+    EXPECT_NE(lobby->getUnreachableDialog(), nullptr);
+    // Try again: the poll runs again and the game connects anew.
+    lobby->tryAgainCallback(nullptr);
+    stepFor(0.3f);
+    EXPECT_EQ(lobby->getUnreachableDialog(), nullptr);
     EXPECT_TRUE(lobby->isPolling());
     EXPECT_TRUE(shown("waiting_rival"));
     ASSERT_TRUE(server.accept());
+}
+
+// With nothing listening, Fight must not leave the player at "Ready!" with nothing behind it.
+TEST_F(ChallengeScene, WithTheServerDownItSaysSoAndReadyDoesNotPretend) {
+    CConstants::SERVER_PORT = server.port();
+    server.stopListening();
+    open(false);
+    ASSERT_TRUE(waitUntil([&] { return model->getState() == CFightModel::FIGHT_DISCONNECTED; }));
+    stepFor(0.6f);
+    expectUnreachable();
+    lobby->startFightCallback(nullptr);
+    EXPECT_TRUE(showing(lobby->getMyState(), "challenge_waiting.png"));
+    // Trying again while it is still down comes back to the same offer.
+    lobby->tryAgainCallback(nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        step();
+        return lobby->getUnreachableDialog() != nullptr;
+    }));
+    expectUnreachable();
+    lobby->returnCallback(nullptr);
+    step(2);
+    EXPECT_EQ(sceneName(), "main_menu");
+}
+
+TEST_F(ChallengeScene, ARivalWhoLeftLeavesNeitherHeadNorName) {
+    open();
+    SM_MESSAGE rival = about(ENTER_TABLE, "rv");
+    rival.mutable_client()->set_name("Bo");
+    sendAndWait(rival, [&] { return model->hasRival(); });
+    stepFor(0.6f);
+    ASSERT_EQ(lobby->getRivalName()->getString(), "Bo");
+    ASSERT_TRUE(showing(lobby->getRivalHead(), "vs_rivalhead_medium.png"));
+    sendAndWait(about(LEAVE_TABLE, "rv"), [&] { return !model->hasRival(); });
+    stepFor(0.6f);
+    EXPECT_EQ(lobby->getRivalName()->getString(), " ");
+    EXPECT_TRUE(showing(lobby->getRivalHead(), "challenge_head_medium.png"));
+    EXPECT_TRUE(showing(lobby->getRivalState(), "challenge_waiting.png"));
 }
 
 TEST_F(ChallengeScene, TheOnlineLabelShowsTheServersCountPlusEightHundredOdd) {
@@ -167,7 +214,7 @@ TEST_F(ChallengeScene, APropThePlayerCannotAffordIsRefusedAndBlinks) {
     EXPECT_EQ(lobby->getDescription()->getString(), CJSONParser::sharedJSONParser()->getStrRes("propsdescr"));
 }
 
-TEST_F(ChallengeScene, PropsArePaidOnlyWhenTheServerStartsTheMatchAndGiveExactlyOne) {
+TEST_F(ChallengeScene, PropsArePaidOnlyWhenTheServerStartsTheMatchAndAddOneToTheStock) {
     data()->addCoin(500 - data()->getCoin());
     data()->setPropsNum(3, 3);
     data()->setPropsNum(6, 2);
@@ -182,7 +229,7 @@ TEST_F(ChallengeScene, PropsArePaidOnlyWhenTheServerStartsTheMatchAndGiveExactly
     EXPECT_EQ(sceneName(), "game");
     EXPECT_EQ(CConstants::MODE, 1);
     EXPECT_EQ(data()->getCoin(), 500 - 30 - 60);
-    EXPECT_EQ(data()->getPropsNum(3), 1);
+    EXPECT_EQ(data()->getPropsNum(3), 4);
     EXPECT_EQ(data()->getPropsNum(4), 1);
     EXPECT_EQ(data()->getPropsNum(6), 2);
 }
@@ -237,6 +284,35 @@ TEST_F(ChallengeScene, BackFromAMatchTheRivalIsStillThereAndNotReady) {
 }  // namespace
 
 namespace {
+
+// Retry while the server's match still runs (the board filled first): no game opens until the
+// server starts the next match, whatever scores of the old one still arrive.
+TEST_F(ChallengeScene, BackWhileTheOldMatchStillRunsNoGameOpensUntilTheServerStartsOne) {
+    open();
+    seat();
+    SM_MESSAGE rival = about(ENTER_TABLE, "rv");
+    sendAndWait(rival, [&] { return model->hasRival(); });
+    sendAndWait(reply(GAME_START), [&] { return model->isMatchRunning(); });
+    // The game that took this start is over on this phone; the server's match runs on.
+    ASSERT_TRUE(model->takeMatchStart());
+    lobby = CChallengeScene::create();
+    ASSERT_NE(lobby, nullptr);
+    bamboo::Director::getInstance()->replaceScene(lobby);
+    stepFor(1.2f);
+    EXPECT_EQ(sceneName(), "versus_lobby");
+    SM_MESSAGE point = about(SEND_POINT, "rv");
+    point.set_point(800);
+    sendAndWait(point, [&] { return model->getRivalPoint() == 800; });
+    stepFor(1.2f);
+    EXPECT_EQ(sceneName(), "versus_lobby");
+    sendAndWait(reply(GAME_FINISH, FAIL), [&] { return !model->isMatchRunning(); });
+    stepFor(0.6f);
+    EXPECT_EQ(model->getState(), CFightModel::FIGHT_RIVAL_IN);
+    EXPECT_EQ(sceneName(), "versus_lobby");
+    sendAndWait(reply(GAME_START), [&] { return model->isMatchRunning(); });
+    stepFor(0.6f);
+    EXPECT_EQ(sceneName(), "game");
+}
 
 TEST_F(ChallengeScene, OpenedAgainWhileStillConnectedItLooksForAnotherTable) {
     open();

@@ -264,10 +264,33 @@ TEST_F(ServiceSettingsTest, RefusesValuesThatAreNotAddresses) {
     for (const char* bad : {"", "a b", "host:80", "host/path", "http://x", "x\r\nHost: y", "-x", ".x",
                             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})
         EXPECT_FALSE(CConstants::setRankServiceHost(bad)) << bad;
+    // Numbers the resolver would read as some other address: a host is a dotted quad of four
+    // parts or a name.
+    for (const char* bad : {"1.2.3", "1.2", "16909060", "0x7f.1", "0x7f000001", "1.2.3.4.5", "256.1.1.1"}) {
+        EXPECT_FALSE(CConstants::setRankServiceHost(bad)) << bad;
+        EXPECT_FALSE(CConstants::setServerAddressDN(bad)) << bad;
+    }
+    for (const char* good : {"10.0.0.7", "rank.example.org", "localhost", "x1.example", "1x.org"}) {
+        EXPECT_TRUE(CConstants::setRankServiceHost(good)) << good;
+    }
+    CConstants::setRankServiceHost("127.0.0.1");
     EXPECT_STREQ(CConstants::RANK_SERVICE_HOST, "127.0.0.1");
     EXPECT_FALSE(CConstants::setServerPort(0));
     EXPECT_FALSE(CConstants::setRankServicePort(65536));
     EXPECT_EQ(CConstants::SERVER_PORT, 53777);
+}
+
+TEST_F(ServiceSettingsTest, PortsFromTheEnvironmentArePlainDecimals) {
+    for (const char* bad : {" 53771", "+80", "80 ", "0x50", "080000", "-1", ""}) {
+        setenv("MOSSBELL_RANK_SERVICE_PORT", bad, 1);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(CConstants::loadSettingsFromEnvironment()) << "'" << bad << "'";
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(CConstants::RANK_SERVICE_PORT, 53770) << "'" << bad << "'";
+    }
+    setenv("MOSSBELL_RANK_SERVICE_PORT", "8080", 1);
+    EXPECT_TRUE(CConstants::loadSettingsFromEnvironment());
+    EXPECT_EQ(CConstants::RANK_SERVICE_PORT, 8080);
 }
 
 TEST_F(ServiceSettingsTest, EnvironmentOverridesDefaultsAndBadValuesAreIgnored) {

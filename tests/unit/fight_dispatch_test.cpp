@@ -136,6 +136,28 @@ const DispatchCase kCases[] = {
      3,
      GAMEING,
      READY},
+    {"a negative point count is refused",
+     [] {
+         SM_MESSAGE m = about(SEND_POINT, "rival");
+         m.set_point(-2147483647 - 1);
+         return m;
+     },
+     {},
+     5,
+     3,
+     GAMEING,
+     READY},
+    {"a negative final point count is refused",
+     [] {
+         SM_MESSAGE m = about(FIGHT_COMPLETE, "rival");
+         m.set_point(-7);
+         return m;
+     },
+     {},
+     5,
+     3,
+     GAMEING,
+     READY},
     {"we leave the table",
      [] {
          SM_MESSAGE m = about(LEAVE_TABLE, "me");

@@ -86,6 +86,11 @@ public:
     }
 
     int port() const { return m_port; }
+    // Nothing listens on port() any more: connections there are refused, as with a server down.
+    void stopListening() {
+        if (m_listen >= 0) ::close(m_listen);
+        m_listen = -1;
+    }
 
     bool accept(std::chrono::milliseconds timeout = WAIT) {
         pollfd p{m_listen, POLLIN, 0};

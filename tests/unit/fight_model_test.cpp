@@ -63,15 +63,16 @@ TEST_F(FightModel, NoRivalMeansNoRivalStateAndNoRivalPlayerState) {
 TEST_F(FightModel, StatesTheListenerSetsHoldWhateverThePlayersDoUntilReset) {
     struct Sticky {
         const char* name;
-        SM_MESSAGE message;
+        std::vector<SM_MESSAGE> messages;
         int state;
     };
     const Sticky cases[] = {
-        {"game start", reply(GAME_START), CFightModel::FIGHT_PLAYING},
-        {"a score", about(SEND_POINT, "rv"), CFightModel::FIGHT_PLAYING},
-        {"game finish", reply(GAME_FINISH, FAIL), CFightModel::FIGHT_FINISHED},
-        {"fight complete", about(FIGHT_COMPLETE, "me"), CFightModel::FIGHT_FINISHED},
-        {"kicked", about(KICK_CLIENT, "me", FAIL), CFightModel::FIGHT_KICKED},
+        {"game start", {reply(GAME_START)}, CFightModel::FIGHT_PLAYING},
+        {"game finish", {reply(GAME_START), reply(GAME_FINISH, FAIL)}, CFightModel::FIGHT_FINISHED},
+        {"both final scores",
+         {reply(GAME_START), about(FIGHT_COMPLETE, "rv"), about(FIGHT_COMPLETE, "me")},
+         CFightModel::FIGHT_FINISHED},
+        {"kicked", {about(KICK_CLIENT, "me", FAIL)}, CFightModel::FIGHT_KICKED},
     };
     for (const Sticky& c : cases) {
         model->reset();
@@ -79,7 +80,7 @@ TEST_F(FightModel, StatesTheListenerSetsHoldWhateverThePlayersDoUntilReset) {
         rivalArrives();
         setStates(READY, READY);
         ASSERT_EQ(model->getState(), CFightModel::FIGHT_BOTH_READY) << c.name;
-        feed(c.message);
+        for (const SM_MESSAGE& m : c.messages) feed(m);
         for (int self : {NOT_READY, READY, PLAY}) {
             setStates(self, NOT_READY);
             EXPECT_EQ(model->getState(), c.state) << c.name;
@@ -101,18 +102,55 @@ TEST_F(FightModel, ARivalWhoWasReadyStaysReady) {
     EXPECT_EQ(model->getState(CFightModel::PLAYER_RIVAL), READY);
 }
 
-TEST_F(FightModel, OwnScoreStartsTheMatchButLeavesTheRivalsPoints) {
+// Only the server's GAME_START opens a game; a score, late from a match that is over, never does.
+TEST_F(FightModel, OnlyTheServersStartOpensAMatchAndOnlyTheRivalsScoreCountsInIt) {
     rivalArrives();
+    SM_MESSAGE late = about(SEND_POINT, "rv");
+    late.set_point(300);
+    feed(late);
+    EXPECT_EQ(model->getState(), CFightModel::FIGHT_RIVAL_IN);
+    EXPECT_EQ(model->m_iRivalPoint, 0);
+    EXPECT_FALSE(model->takeMatchStart());
+
+    feed(reply(GAME_START));
+    EXPECT_EQ(model->getState(), CFightModel::FIGHT_PLAYING);
+    EXPECT_TRUE(model->isMatchRunning());
+    EXPECT_TRUE(model->takeMatchStart());
+    EXPECT_FALSE(model->takeMatchStart());
     model->m_iRivalPoint = 70;
     SM_MESSAGE own = about(SEND_POINT, "me");
     own.set_point(400);
     feed(own);
-    EXPECT_EQ(model->getState(), CFightModel::FIGHT_PLAYING);
     EXPECT_EQ(model->m_iRivalPoint, 70);
     SM_MESSAGE rival = about(SEND_POINT, "rv");
     rival.set_point(600);
     feed(rival);
     EXPECT_EQ(model->m_iRivalPoint, 600);
+
+    feed(reply(GAME_FINISH, FAIL));
+    EXPECT_FALSE(model->isMatchRunning());
+    EXPECT_EQ(model->getState(), CFightModel::FIGHT_FINISHED);
+    // The lobby's next match is decided by readiness again.
+    model->leaveFinished();
+    EXPECT_EQ(model->getState(), CFightModel::FIGHT_RIVAL_IN);
+    feed(late);
+    EXPECT_EQ(model->getState(), CFightModel::FIGHT_RIVAL_IN);
+    EXPECT_FALSE(model->takeMatchStart());
+}
+
+// Our server kicks and then closes; the close reported right after must not hide the kick.
+TEST_F(FightModel, AKickStaysAKickWhenTheConnectionEndsAfterIt) {
+    rivalArrives();
+    feed(reply(GAME_START));
+    feed(about(KICK_CLIENT, "me", FAIL));
+    callback.onDisconnectServer(0, "connection closed");
+    EXPECT_EQ(model->getState(), CFightModel::FIGHT_KICKED);
+    callback.onConnectTimeout();
+    EXPECT_EQ(model->getState(), CFightModel::FIGHT_KICKED);
+    EXPECT_FALSE(model->isMatchRunning());
+    model->reset();
+    callback.onDisconnectServer(0, "connection closed");
+    EXPECT_EQ(model->getState(), CFightModel::FIGHT_DISCONNECTED);
 }
 
 TEST_F(FightModel, SeatedAtATableTheLastOtherEntryIsTheRivalNotYetReady) {
@@ -145,17 +183,26 @@ TEST_F(FightModel, ARivalComesWithItsStateAndGoesWhenItLeavesOrIsKicked) {
     }
 }
 
-TEST_F(FightModel, TheFinalScoresGoToTheirPlayers) {
+TEST_F(FightModel, TheFinalScoresGoToTheirPlayersAndTheResultWaitsForBoth) {
     rivalArrives();
+    feed(reply(GAME_START));
     SM_MESSAGE mine = about(FIGHT_COMPLETE, "me");
     mine.set_point(1200);
     feed(mine);
+    EXPECT_FALSE(model->hasResult());
+    EXPECT_EQ(model->getState(), CFightModel::FIGHT_PLAYING);
     SM_MESSAGE theirs = about(FIGHT_COMPLETE, "rv");
     theirs.set_point(900);
     feed(theirs);
     EXPECT_EQ(model->m_iSelfPoint, 1200);
     EXPECT_EQ(model->m_iRivalPoint, 900);
+    EXPECT_TRUE(model->hasResult());
     EXPECT_EQ(model->getState(), CFightModel::FIGHT_FINISHED);
+    // A next match starts from nothing.
+    feed(reply(GAME_START));
+    EXPECT_FALSE(model->hasResult());
+    EXPECT_EQ(model->m_iSelfPoint, 0);
+    EXPECT_EQ(model->m_iRivalPoint, 0);
 }
 
 TEST_F(FightModel, TheRivalsAttacksWaitForTheBoardInArrivalOrderAndOnlyOnce) {

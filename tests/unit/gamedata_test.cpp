@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "Data/CGameData.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
+#include "small_disk_fixture.h"
 
 namespace {
 
@@ -575,6 +578,166 @@ TEST_F(GameDataTest, AFifoInPlaceOfTheFileIsSetAsideWithoutWaitingOnIt) {
     gd->addCoin(40);
     gd->save();
     EXPECT_EQ(reload()->getCoin(), 40);
+}
+
+// ---- the last good copy ----
+
+class LastGoodCopyTest : public GameDataTest, public ::testing::WithParamInterface<int> {
+protected:
+    // A record worth keeping, saved; returns the file's bytes.
+    std::string saveProgress() {
+        CGameData* gd = CGameData::sharedGameData();
+        gd->addCoin(1234);
+        gd->setDailyPackDate(20261224);
+        gd->endFirstPlay();
+        return readRaw(path());
+    }
+    static void expectProgress(CGameData* gd) {
+        EXPECT_EQ(gd->getCoin(), 1234);
+        EXPECT_EQ(gd->getDailyPackDate(), 20261224);
+        EXPECT_FALSE(gd->isFirstPlay());
+    }
+};
+
+// Cut lengths as fractions of the file, in per mille: from nothing to all but the closing "}\n".
+TEST_P(LastGoodCopyTest, ACutSaveFallsBackToTheLastGoodRecord) {
+    const std::string good = saveProgress();
+    EXPECT_EQ(readRaw(path() + ".last"), good);
+    const std::string cut = good.substr(0, std::min(good.size() - 2, good.size() * GetParam() / 1000));
+    writeRaw(path(), cut);
+
+    expectProgress(reload());
+    // Written back whole at once, and the cut file kept aside unless it held nothing.
+    EXPECT_EQ(readRaw(path()), good);
+    EXPECT_EQ(exists(path() + ".damaged"), !cut.empty());
+    if (!cut.empty()) {
+        EXPECT_EQ(readRaw(path() + ".damaged"), cut);
+    }
+    expectProgress(reload());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, LastGoodCopyTest, ::testing::Values(0, 1, 250, 500, 900, 1000));
+
+TEST_F(LastGoodCopyTest, ARecordThatLoadedBecomesTheLastGoodCopy) {
+    const std::string good = saveProgress();
+    std::remove((path() + ".last").c_str());  // a save file from before the copy was kept
+    expectProgress(reload());
+    EXPECT_EQ(readRaw(path() + ".last"), good);
+}
+
+TEST_F(LastGoodCopyTest, AMissingSaveComesBackFromTheCopy) {
+    saveProgress();
+    std::remove(path().c_str());
+    expectProgress(reload());
+}
+
+TEST_F(LastGoodCopyTest, EveryDamagedCopyIsKeptApartUpToTheBound) {
+    saveProgress();
+    const int rounds = CGameData::MAX_DAMAGED_COPIES + 3;
+    for (int k = 0; k < rounds; ++k) {
+        writeRaw(path(), "damage " + std::to_string(k));
+        expectProgress(reload());
+    }
+    int kept = 0;
+    std::set<std::string> contents;
+    for (int k = 0; k < CGameData::MAX_DAMAGED_COPIES + 2; ++k) {
+        const std::string name = path() + ".damaged" + (k == 0 ? "" : "." + std::to_string(k));
+        if (!exists(name)) continue;
+        ++kept;
+        contents.insert(readRaw(name));
+    }
+    // Each copy its own bytes; beyond the bound the oldest made room for the newest.
+    EXPECT_EQ(kept, CGameData::MAX_DAMAGED_COPIES);
+    EXPECT_EQ(contents.size(), static_cast<size_t>(CGameData::MAX_DAMAGED_COPIES));
+    EXPECT_EQ(contents.count("damage " + std::to_string(rounds - 1)), 1u);
+}
+
+TEST_F(LastGoodCopyTest, TwoDamagesKeepBothCopies) {
+    saveProgress();
+    writeRaw(path(), "first damage");
+    expectProgress(reload());
+    writeRaw(path(), "second damage");
+    expectProgress(reload());
+    EXPECT_EQ(readRaw(path() + ".damaged"), "first damage");
+    EXPECT_EQ(readRaw(path() + ".damaged.1"), "second damage");
+}
+
+TEST_F(LastGoodCopyTest, BothDamagedStartsAfreshAndKeepsBoth) {
+    saveProgress();
+    writeRaw(path(), "bad record");
+    writeRaw(path() + ".last", "bad copy");
+    expectDefaults(reload());
+    EXPECT_EQ(readRaw(path()), "");
+    std::set<std::string> kept{readRaw(path() + ".damaged"), readRaw(path() + ".damaged.1")};
+    EXPECT_EQ(kept, (std::set<std::string>{"bad record", "bad copy"}));
+}
+
+// ---- a disk that takes nothing ----
+
+class UnsavedTest : public GameDataTest {
+protected:
+    void TearDown() override {
+        CGameData::setSaveFailureHandler(nullptr);
+        GameDataTest::TearDown();
+    }
+    std::vector<int> m_failures;
+    void listen() {
+        CGameData::setSaveFailureHandler([this](int error) { m_failures.push_back(error); });
+    }
+};
+
+TEST_F(UnsavedTest, AFullDiskIsToldOnceAndTheCoinsAreWrittenWhenSpaceReturns) {
+    SmallDisk disk;
+    MOSSBELL_MOUNT_OR_SKIP(disk, 64 * 1024);
+    bamboo::FileUtils::getInstance()->setWritablePath(disk.dir());
+    listen();
+    CGameData* gd = CGameData::sharedGameData();
+    gd->addCoin(100);
+    ASSERT_TRUE(gd->save());
+    EXPECT_EQ(gd->getSaveError(), 0);
+
+    disk.fill();
+    gd->addCoin(188);
+    EXPECT_FALSE(gd->save());
+    EXPECT_EQ(gd->getSaveError(), ENOSPC);
+    gd->setPropsNum(0, 3);
+    EXPECT_FALSE(gd->save());
+    EXPECT_EQ(m_failures, std::vector<int>{ENOSPC});  // told once, not at every save point
+    EXPECT_TRUE(gd->isDirty());
+    EXPECT_EQ(gd->getCoin(), 288);  // still held while the game runs
+
+    disk.unfill();
+    EXPECT_TRUE(gd->save());
+    EXPECT_EQ(gd->getSaveError(), 0);
+    CGameData* back = reload();
+    EXPECT_EQ(back->getCoin(), 288);
+    EXPECT_EQ(back->getPropsNum(0), 3);
+
+    // A new failure after a landed write is told again.
+    disk.fill();
+    back->addCoin(1);
+    EXPECT_FALSE(back->save());
+    EXPECT_EQ(m_failures, (std::vector<int>{ENOSPC, ENOSPC}));
+    disk.unfill();
+    bamboo::FileUtils::getInstance()->setWritablePath(m_dir);
+}
+
+TEST_F(UnsavedTest, AReadOnlyDataDirectoryIsToldWithItsReason) {
+    SmallDisk disk;
+    MOSSBELL_MOUNT_OR_SKIP(disk, 64 * 1024);
+    bamboo::FileUtils::getInstance()->setWritablePath(disk.dir());
+    listen();
+    CGameData* gd = CGameData::sharedGameData();
+    gd->addCoin(50);
+    ASSERT_TRUE(gd->save());
+    ASSERT_TRUE(disk.setReadOnly(true));
+    gd->addCoin(188);
+    EXPECT_FALSE(gd->save());
+    EXPECT_EQ(gd->getSaveError(), EROFS);
+    EXPECT_EQ(m_failures, std::vector<int>{EROFS});
+    EXPECT_EQ(reload()->getCoin(), 50);  // the old record is intact
+    ASSERT_TRUE(disk.setReadOnly(false));
+    bamboo::FileUtils::getInstance()->setWritablePath(m_dir);
 }
 
 TEST_F(GameDataTest, ScoresStopAtTheCap) {

@@ -217,4 +217,27 @@ TEST_F(GameOverlays, ShareSendsTheScoreOnlyWhenTheHostCan) {
     EXPECT_EQ(m_host.calls[0], "shareToSns(" + expected + ")");
 }
 
+// A classic game kept with pause and quit stays as it was through a whole versus match, and
+// share after the match sends the versus score.
+TEST_F(GameOverlays, AfterAVersusMatchShareSendsItsScoreAndReturnKeepsTheClassicGame) {
+    CConstants::MODE = 1;
+    openGame();
+    CGameData* data = CGameData::sharedGameData();
+    data->cacheScore(12345);
+    data->setGameTime(83.9f);
+    data->setErasePandaNum(41);
+    CGameOverLayer* over = CGameOverLayer::create(bamboo::Color4B(0, 0, 0, 128), 700, 400);
+    ASSERT_NE(over, nullptr);
+    m_host.has = true;
+    over->shareCallback(nullptr);
+    ASSERT_EQ(m_host.calls.size(), 1u);
+    EXPECT_EQ(m_host.calls[0],
+              "shareToSns(" + CJSONParser::sharedJSONParser()->formatStrRes("share", 700) + ")");
+    over->returnCallback(nullptr);
+    step(2);
+    EXPECT_EQ(data->getCacheScore(), 12345);
+    EXPECT_EQ(data->m_iErasePandaNum, 41);
+    EXPECT_EQ(static_cast<int>(data->m_fGameTime), 83);
+}
+
 }  // namespace

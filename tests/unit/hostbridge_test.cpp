@@ -1,7 +1,9 @@
 // The host bridge on the game side (share text cut, pay interface, no-host default) and the
 // desktop host (analytics lines, clipboard, the store's grant/decline/ask answers).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,14 +22,17 @@
 #include "Data/CGameData.h"
 #include "Data/CSetting.h"
 #include "DesktopHost.h"
+#include "Screens/CSaveNotice.h"
 #include "StoreConfirmLayer.h"
 #include "bamboo/backend/headless/HeadlessBackend.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
+#include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/MenuItem.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/services/UserDefault.h"
+#include "small_disk_fixture.h"
 
 namespace {
 
@@ -288,6 +293,28 @@ TEST_F(DesktopHostTest, AnalyticsEventsAreAppendedAsJsonLines) {
     }
 }
 
+// A FIFO or a symlink in the analytics file's place is refused at once: the game neither
+// hangs on the open nor appends through the link.
+TEST_F(DesktopHostTest, AnalyticsRefusesAFifoOrASymlinkWithoutWaiting) {
+    host(DesktopStore::Mode::DECLINE);
+    const std::string path = m_dir + DesktopHost::ANALYTICS_FILE;
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    EXPECT_TRUE(CHostBridge::umengEvent(CConstants::UMENG_CLASSIC));
+    // With a reader on the FIFO the open would succeed: it is refused as not a regular file.
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(CHostBridge::umengEvent(CConstants::UMENG_CLASSIC));
+    char buf[16];
+    EXPECT_LE(::read(reader, buf, sizeof buf), 0);
+    ::close(reader);
+    std::remove(path.c_str());
+
+    const std::string elsewhere = m_dir + "elsewhere";
+    ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+    EXPECT_TRUE(CHostBridge::umengEvent(CConstants::UMENG_CLASSIC));
+    EXPECT_FALSE(std::ifstream(elsewhere).good());
+}
+
 TEST(DesktopHostTime, FormatsUtcWithMilliseconds) {
     EXPECT_EQ(DesktopHost::formatTime(0), "1970-01-01T00:00:00.000Z");
     EXPECT_EQ(DesktopHost::formatTime(kFixedMs), "2024-01-02T03:04:05.678Z");
@@ -357,6 +384,47 @@ INSTANTIATE_TEST_SUITE_P(Modes, StoreAnswerTest,
                          [](const ::testing::TestParamInfo<StoreCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// On a read-only data directory the purchase already granted is kept in memory and told to the
+// player; no new purchase is taken until a write lands, and the first one that lands keeps all.
+TEST_F(DesktopHostTest, NoPurchaseIsTakenWhileTheRecordCannotBeWritten) {
+    SmallDisk disk;
+    MOSSBELL_MOUNT_OR_SKIP(disk, 256 * 1024);
+    bamboo::FileUtils::getInstance()->setWritablePath(disk.dir());
+    CGameData::purgeSharedGameData();
+    CSaveNotice::install();
+    host(DesktopStore::Mode::GRANT);
+    CGameData* gd = CGameData::sharedGameData();
+    gd->addCoin(10);
+    ASSERT_TRUE(gd->save());
+
+    ASSERT_TRUE(disk.setReadOnly(true));
+    CAndGamePayInterface::callThirdPay(3);
+    step(3);
+    EXPECT_EQ(gd->getCoin(), 510);  // charged, so kept and retried
+    ASSERT_NE(CSaveNotice::current(), nullptr);
+    EXPECT_NE(CSaveNotice::current()->getTextLabel()->getString().find("read-only"), std::string::npos);
+    CSaveNotice::current()->okCallback(nullptr);
+    EXPECT_EQ(CSaveNotice::current(), nullptr);
+
+    TestCoinLayer* layer = addCoinLayer();
+    CAndGamePayInterface::callThirdPay(8);
+    EXPECT_TRUE(CHostBridge::buy(2, 77));
+    step(3);
+    EXPECT_EQ(gd->getCoin(), 510);
+    EXPECT_EQ(layer->calls, "");  // the five-pack store did not even start waiting
+    ASSERT_NE(CSaveNotice::current(), nullptr);
+    EXPECT_EQ(CSaveNotice::current()->getTextLabel()->getString(), CSaveNotice::storeClosedText(EROFS));
+
+    ASSERT_TRUE(disk.setReadOnly(false));
+    CAndGamePayInterface::callThirdPay(1);
+    step(3);
+    EXPECT_EQ(gd->getSaveError(), 0);
+    EXPECT_EQ(savedCoins(), 620);
+    CGameData::setSaveFailureHandler(nullptr);
+    CGameData::purgeSharedGameData();
+    bamboo::FileUtils::getInstance()->setWritablePath(m_dir);
+}
 
 TEST_F(DesktopHostTest, FivePackPurchaseWaitsCreditsAndStopsWaiting) {
     struct Case {

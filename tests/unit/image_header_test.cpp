@@ -2,8 +2,12 @@
 // than any the game uses (a header claiming 65535 x 65535 must not make it allocate gigabytes)
 // and of formats the game does not ship.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bamboo/backend/Backend.h"
@@ -124,6 +128,44 @@ TEST(ImageDecode, StillDecodesAPictureOfAllowedSize) {
     EXPECT_EQ(back.height, 2);
     EXPECT_EQ(back.rgba[0], 255);
     EXPECT_EQ(back.rgba[1], 0);
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    return bytes;
+}
+
+// A 135-byte PNG on which SDL_image's PNG reader loops for ever. The decode runs in a child
+// that an alarm ends, so a regression fails here instead of hanging the test run.
+TEST(ImageDecode, ALoopingPngIsRefusedAndTheDecoderReturns) {
+    const std::vector<uint8_t> bytes = readBytes(std::string(MOSSBELL_TEST_DATA_DIR) + "/png-loop-135b.png");
+    ASSERT_EQ(bytes.size(), 135u);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);
+        Image out;
+        const bool decoded = SdlImageCodec::decode(bytes, out);
+        ::_exit(decoded ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "the decoder did not return (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the looping PNG decoded";
+}
+
+TEST(ImageDecode, APngThatCannotBeWrittenIsAFailure) {
+    Image img;
+    img.width = 64;
+    img.height = 64;
+    img.rgba.assign(64 * 64 * 4, 200);
+    EXPECT_FALSE(SdlImageCodec::savePng(img, "/dev/full"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "App/NameText.h"
 #include "Data/CGameData.h"
 #include "Screens/CDialogLayer.h"
 #include "Screens/CInputNameLayer.h"
@@ -89,6 +90,38 @@ TEST_F(NameEntry, AnEmptyNameIsRefusedAndTheBoxStaysUp) {
     tap(kTipOkX, kTipOkY);
     EXPECT_FALSE(tipShown());
     EXPECT_TRUE(m_layer->getPanel()->isVisible());
+}
+
+// Right-to-left overrides and isolates, zero-width and other format characters: the name is
+// refused with its own message and nothing is stored.
+TEST_F(NameEntry, NamesWithInvisibleFormatCharactersAreRefused) {
+    for (const char* bad : {"ab\u202Ecd", "\u2066x\u2069", "\u2067y", "\u2068z", "a\u200Bb", "\uFEFFan",
+                            "x\u00ADy", "a\u2028b", "\U000E0041x"}) {
+        SCOPED_TRACE(bad);
+        m_layer->getEditBox()->setText(bad);
+        ASSERT_EQ(m_layer->getEditBox()->getText(), std::string(bad));  // the box itself keeps them
+        tap(kOkX, kButtonsY);
+        EXPECT_TRUE(tipShown());
+        EXPECT_EQ(tipText(), CJSONParser::sharedJSONParser()->getStrRes("nameformatchars"));
+        EXPECT_EQ(storedName(), "");
+        EXPECT_TRUE(m_layer->getPanel()->isVisible());
+        tap(kTipOkX, kTipOkY);
+    }
+    // Letters of any script still pass.
+    m_layer->getEditBox()->setText("Ann \u00e9\u6797\u05d0");
+    tap(kOkX, kButtonsY);
+    EXPECT_EQ(storedName(), "Ann \u00e9\u6797\u05d0");
+}
+
+TEST(NameText, FormatCharactersAreFoundWhereverTheyStand) {
+    EXPECT_FALSE(name_text::hasFormatCharacters(""));
+    EXPECT_FALSE(name_text::hasFormatCharacters("plain"));
+    EXPECT_FALSE(name_text::hasFormatCharacters("\u6797\u0627\u05d0"));
+    EXPECT_TRUE(name_text::hasFormatCharacters("\u202D"));
+    EXPECT_TRUE(name_text::hasFormatCharacters("end\u2069"));
+    EXPECT_TRUE(name_text::hasFormatCharacters("\u061C"));
+    // The code points next to the ranges are letters or symbols, not format characters.
+    EXPECT_FALSE(name_text::hasFormatCharacters("\u2065\u2070\u200A\u2030"));
 }
 
 TEST_F(NameEntry, TypedTextWithItsCompositionBecomesTheStoredName) {

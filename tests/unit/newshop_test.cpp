@@ -1,7 +1,13 @@
 // The coin shop: nine packs in a scrolling list, the daily pack sold once per calendar day,
 // purchases handed to the host by pack index, and the host's success crediting and saving.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "App/CHostBridge.h"
@@ -13,6 +19,7 @@
 #include "Screens/IShopOwner.h"
 #include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/LabelTTF.h"
+#include "bamboo/core/Log.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemImage.h"
 #include "bamboo/core/Sprite.h"
@@ -161,14 +168,64 @@ INSTANTIATE_TEST_SUITE_P(Packs, CoinShopPacks,
                          ::testing::Values(PackCase{8, 6666}, PackCase{3, 500}, PackCase{1, 110},
                                            PackCase{9, 0}, PackCase{-1, 0}));
 
-TEST_F(CoinShop, ASuccessAfterTheShopClosedStillCreditsWithoutADate) {
+TEST_F(CoinShop, ASuccessAfterTheShopClosedStillCreditsAndRecordsTheDay) {
     const int before = CGameData::sharedGameData()->getCoin();
     closeShop(openShop());
     EXPECT_EQ(CNewShopLayer::pNewShopLayer, nullptr);
     CHostNatives::doPaySuccess(0);
     step();
     EXPECT_EQ(savedCoins(), before + 188);
-    EXPECT_EQ(storedSetting(CSetting::KEY_DAY), 0);
+    EXPECT_EQ(CGameData::sharedGameData()->getDailyPackDate(), 20261224);
+    EXPECT_FALSE(buyButton(openShop(), 0)->isVisible());
+}
+
+// Everything in memory is gone, as after a kill: the next start sees only the disk.
+void forgetAllButTheDisk() {
+    CGameData::purgeSharedGameData();
+    CSetting::purgeSharedSetting();
+    bamboo::UserDefault::destroyInstance();
+}
+
+TEST_F(CoinShop, AKillRightAfterTheDailyPacksCoinsCannotSellItTwice) {
+    const int before = CGameData::sharedGameData()->getCoin();
+    closeShop(openShop());  // the settings exist, as on any device that opened the shop
+    CNewShopLayer* shop = openShop();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed between the payment and the shop's next frame, which writes the settings.
+        bamboo::setLogEnabled(false);
+        CNewShopLayer::addCoin(0);
+        ::raise(SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    closeShop(shop);
+
+    forgetAllButTheDisk();
+    EXPECT_EQ(storedSetting(CSetting::KEY_DAY), 0);  // the settings never heard of it
+    EXPECT_EQ(CGameData::sharedGameData()->getCoin(), before + 188);
+    shop = openShop();
+    EXPECT_FALSE(shop->isDailyPackOffered());
+    EXPECT_FALSE(buyButton(shop, 0)->isVisible());
+}
+
+TEST_F(CoinShop, ASettingsWriteThatFailsCannotSellTheDailyPackTwice) {
+    CNewShopLayer* shop = openShop();
+    // A directory where the settings file goes: their write fails, the record's does not.
+    const std::string settings = bamboo::UserDefault::getInstance()->getFilePath();
+    std::remove(settings.c_str());
+    ASSERT_EQ(::mkdir(settings.c_str(), 0755), 0);
+    CNewShopLayer::addCoin(0);
+    step();
+    closeShop(shop);
+
+    forgetAllButTheDisk();
+    EXPECT_FALSE(openShop()->isDailyPackOffered());
+    ::rmdir(settings.c_str());
 }
 
 TEST_F(CoinShop, BuyButtonsHandTheirPackToTheHost) {

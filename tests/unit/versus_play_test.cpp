@@ -36,6 +36,9 @@ protected:
         m_layer->m_bNewBoard = false;
         holdGenerators();
         m_layer->m_iSuspend = 0;
+        // The match this board plays is one the server started.
+        model->startMatch();
+        model->takeMatchStart();
     }
     void TearDown() override {
         tearDownVersus();
@@ -61,6 +64,25 @@ protected:
         return false;
     }
     bool ended() const { return m_layer->m_iSuspend != 0 && overlayShown("game_over"); }
+    const CGameOverLayer* gameOver() const {
+        return dynamic_cast<const CGameOverLayer*>(
+            m_layer->getParent()->getChildByTag(CGameOverLayer::TAG_GAME_OVER));
+    }
+    // The server's end of the match: both final scores, then the finish.
+    void serverEnds(int self, int rival) {
+        SM_MESSAGE mine = about(FIGHT_COMPLETE, "me");
+        mine.set_point(self);
+        feed(mine);
+        SM_MESSAGE theirs = about(FIGHT_COMPLETE, "rv");
+        theirs.set_point(rival);
+        feed(theirs);
+        feed(reply(GAME_FINISH, FAIL));
+    }
+    void rivalScores(int point) {
+        SM_MESSAGE m = about(SEND_POINT, "rv");
+        m.set_point(point);
+        feed(m);
+    }
     std::string timeShown() const { return m_layer->m_pTimeLabel->getString(); }
     int lockedCount() const {
         int n = 0;
@@ -70,7 +92,7 @@ protected:
     }
 };
 
-TEST_F(VersusPlay, TheClockCountsWholeSecondsAndEndsTheMatchBelowOne) {
+TEST_F(VersusPlay, TheClockCountsWholeSecondsAndBelowOneWaitsForTheServersResult) {
     EXPECT_EQ(timeShown(), "120");
     step();
     EXPECT_EQ(timeShown(), "119");
@@ -84,15 +106,19 @@ TEST_F(VersusPlay, TheClockCountsWholeSecondsAndEndsTheMatchBelowOne) {
     EXPECT_FLOAT_EQ(m_layer->m_pProgress->getPercentage(), 50);
     m_layer->m_fTimeLeft = 2.5f;
     int frames = 0;
-    while (!ended() && frames < 200) {
+    while (!m_layer->m_bAwaitingResult && frames < 200) {
         step();
         ++frames;
     }
-    ASSERT_TRUE(ended());
+    ASSERT_TRUE(m_layer->m_bAwaitingResult);
     // 1.5 s of frames: the last one took the clock under a second.
     EXPECT_EQ(frames, 91);
     EXPECT_EQ(timeShown(), "0");
     EXPECT_EQ(m_layer->m_fTimeLeft, 0);
+    EXPECT_FALSE(ended());
+    serverEnds(10, 20);
+    step();
+    EXPECT_TRUE(ended());
 }
 
 // Large points stay clear of their captions ("Me", "Rival"): they are drawn smaller instead.
@@ -134,10 +160,10 @@ TEST_F(VersusPlay, OnlyABoardFullInTwoFramesInARowEndsTheMatch) {
     m_layer->fightProc(DT);
     m_layer->setPanda(0, 0, p);
     m_layer->fightProc(DT);
-    EXPECT_FALSE(overlayShown("game_over"));
+    EXPECT_FALSE(m_layer->m_bAwaitingResult);
     m_layer->fightProc(DT);
-    EXPECT_TRUE(ended());
-    EXPECT_GT(m_layer->m_fTimeLeft, -1);
+    EXPECT_TRUE(m_layer->m_bAwaitingResult);
+    EXPECT_GT(m_layer->m_fTimeLeft, 100);
 }
 
 TEST_F(VersusPlay, TheServersEndOfTheMatchEndsItAtTheNextFrameWithTimeLeft) {
@@ -295,6 +321,112 @@ TEST_F(VersusPlay, ALostConnectionShowsTheToastAndThenLeavesForTheMainMenu) {
     stepFor(1.2f);
     step();
     EXPECT_EQ(bamboo::Director::getInstance()->getRunningScene()->getSceneName(), "main_menu");
+}
+
+// The local board is done before the server is: the rival still scores, and only the server's
+// final scores decide, so the two players can never both win.
+TEST_F(VersusPlay, TheResultComesFromTheServersFinalScoresNotFromTheLocalEnd) {
+    CGameData::sharedGameData()->endFirstPlay();
+    const int coins = CGameData::sharedGameData()->getCoin();
+    model->addSelfPoint(100);
+    rivalScores(50);
+    m_layer->m_fTimeLeft = 1.01f;
+    step(2);
+    ASSERT_TRUE(m_layer->m_bAwaitingResult);
+    EXPECT_FALSE(overlayShown("game_over"));
+    EXPECT_TRUE(overlayShown("dialog"));
+    // The rival's last score lands after the local clock has run out.
+    rivalScores(150);
+    step();
+    EXPECT_EQ(m_layer->m_pRivalPointLabel->getString(), "150");
+    // Only the first final score is in: still no result.
+    SM_MESSAGE mine = about(FIGHT_COMPLETE, "me");
+    mine.set_point(100);
+    feed(mine);
+    step();
+    EXPECT_FALSE(ended());
+    serverEnds(100, 150);
+    step();
+    ASSERT_TRUE(ended());
+    ASSERT_NE(gameOver(), nullptr);
+    EXPECT_FALSE(gameOver()->isWon());
+    EXPECT_EQ(gameOver()->getReward(), 0);
+    EXPECT_EQ(CGameData::sharedGameData()->getCoin(), coins);
+    EXPECT_FALSE(overlayShown("dialog"));
+}
+
+TEST_F(VersusPlay, ABoardFullEarlyStandsStillUntilTheMatchEndsAndAResultThatNeverComesIsSaid) {
+    CGameData::sharedGameData()->endFirstPlay();
+    const int coins = CGameData::sharedGameData()->getCoin();
+    fillFrom(0);
+    m_layer->m_fTimeLeft = 20.5f;
+    step(3);
+    ASSERT_TRUE(m_layer->m_bAwaitingResult);
+    const std::string board = CBoardSummary::boardRows(m_layer)[8];
+    // Nothing on the board answers: no touch, no prop button, no attack.
+    touchOn(8, 0);
+    EXPECT_EQ(m_layer->m_pDragPanda, nullptr);
+    EXPECT_FALSE(m_layer->m_pPropsMenu->isTouchEnabled());
+    model->pushAttack(4);
+    // The rest of the match and the server's grace: still waiting, the clock running on.
+    stepFor(25.0f);
+    EXPECT_TRUE(m_layer->m_bAwaitingResult);
+    EXPECT_EQ(timeShown(), "0");
+    EXPECT_EQ(lockedCount(), 0);
+    EXPECT_EQ(CBoardSummary::boardRows(m_layer)[8], board);
+    stepFor(6.0f);
+    EXPECT_FALSE(m_layer->m_bAwaitingResult);
+    EXPECT_FALSE(overlayShown("game_over"));
+    ASSERT_NE(m_layer->m_pResultNotice, nullptr);
+    EXPECT_EQ(m_layer->m_pResultNotice->getTextLabel()->getString(),
+              CJSONParser::sharedJSONParser()->getStrRes("noresult"));
+    EXPECT_EQ(CGameData::sharedGameData()->getCoin(), coins);
+    // A result after the limit changes nothing any more.
+    serverEnds(0, 0);
+    step(3);
+    EXPECT_FALSE(overlayShown("game_over"));
+    m_layer->noResultCallback(nullptr);
+    step(2);
+    EXPECT_EQ(bamboo::Director::getInstance()->getRunningScene()->getSceneName(), "main_menu");
+}
+
+TEST_F(VersusPlay, ABanDropsAPieceHeldWhenItLands) {
+    place(8, 3, CPanda::TYPE_PANDA);
+    touchOn(8, 3);
+    CPanda* held = m_layer->m_pDragPanda;
+    ASSERT_NE(held, nullptr);
+    const bamboo::Vec2 at = held->getPosition();
+    m_layer->showBanTouch();
+    EXPECT_EQ(m_layer->m_pDragPanda, nullptr);
+    EXPECT_EQ(held->getStatus(), CPanda::STATUS_NORMAL);
+    // The finger moves on over empty cells; the piece stays where it was put down.
+    auto* d = bamboo::Director::getInstance();
+    bamboo::Vec2 scene = m_layer->cellCenter(4, 3);
+    scene.y += 88 * CConstants::SCALE_Y / CConstants::POSITION_SCALE;
+    const bamboo::Vec2 pixel = d->convertToUI(scene);
+    bamboo::InputEvent e;
+    e.type = bamboo::InputEvent::TouchMoved;
+    e.id = 0;
+    e.x = pixel.x;
+    e.y = pixel.y;
+    d->queueEvent(e);
+    step(3);
+    EXPECT_EQ(held->getPosition(), at);
+    EXPECT_EQ(m_layer->getPanda(8, 3), held);
+}
+
+// Versus clears and the versus game-over keep away from the classic game kept with quit.
+TEST_F(VersusPlay, VersusClearsLeaveTheKeptClassicGameAlone) {
+    CGameData* data = CGameData::sharedGameData();
+    data->cacheScore(5000);
+    data->setErasePandaNum(17);
+    place(8, 0, CPanda::TYPE_PANDA);
+    place(8, 1, CPanda::TYPE_PANDA);
+    place(8, 2, CPanda::TYPE_PANDA);
+    stepFor(2.5f);
+    ASSERT_GT(model->getSelfPoint(), 0);
+    EXPECT_EQ(data->getCacheScore(), 5000);
+    EXPECT_EQ(data->m_iErasePandaNum, 17);
 }
 
 }  // namespace

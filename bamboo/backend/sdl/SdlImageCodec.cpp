@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -27,6 +29,49 @@ void SdlImageCodec::init() {
     });
 }
 
+namespace {
+
+bool isPng(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
+}
+
+// The simplified libpng reader over bytes in memory; false (and nothing held) when the header
+// does not read.
+bool beginPng(const std::vector<uint8_t>& bytes, png_image& png) {
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        png_image_free(&png);
+        return false;
+    }
+    return true;
+}
+
+// PNG through the simplified libpng reader: SDL_image's own PNG path (over libpng's
+// progressive reader) can loop for ever on a crafted stream where this one stops at the error.
+bool decodePng(const std::vector<uint8_t>& bytes, Image& out) {
+    png_image png;
+    if (!beginPng(bytes, png)) return false;
+    if (png.width == 0 || png.height == 0 || png.width > static_cast<png_uint_32>(MAX_IMAGE_SIDE) ||
+        png.height > static_cast<png_uint_32>(MAX_IMAGE_SIDE)) {
+        BBLOG("image refused: %ux%u pixels, more than %d on a side", png.width, png.height, MAX_IMAGE_SIDE);
+        png_image_free(&png);
+        return false;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    Image img;
+    img.width = static_cast<int>(png.width);
+    img.height = static_cast<int>(png.height);
+    img.rgba.resize(static_cast<size_t>(img.width) * img.height * 4);
+    const bool ok = png_image_finish_read(&png, nullptr, img.rgba.data(), img.width * 4, nullptr) != 0;
+    png_image_free(&png);
+    if (!ok) return false;
+    out = std::move(img);
+    return true;
+}
+
+}  // namespace
+
 bool SdlImageCodec::decode(const std::vector<uint8_t>& bytes, Image& out) {
     init();
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
@@ -40,9 +85,10 @@ bool SdlImageCodec::decode(const std::vector<uint8_t>& bytes, Image& out) {
               MAX_IMAGE_SIDE);
         return false;
     }
+    if (format == ImageFormat::Png) return decodePng(bytes, out);
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return false;
-    SDL_Surface* loaded = IMG_LoadTyped_RW(rw, 1, format == ImageFormat::Png ? "PNG" : "JPG");
+    SDL_Surface* loaded = IMG_LoadTyped_RW(rw, 1, "JPG");
     if (!loaded) return false;
     if (loaded->w > MAX_IMAGE_SIDE || loaded->h > MAX_IMAGE_SIDE) {
         BBLOG("image refused: %dx%d pixels, more than %d on a side", loaded->w, loaded->h, MAX_IMAGE_SIDE);
@@ -50,8 +96,7 @@ bool SdlImageCodec::decode(const std::vector<uint8_t>& bytes, Image& out) {
         return false;
     }
     // RGBA32 is R,G,B,A in memory order whatever the host's endianness: exactly Image's layout.
-    // PNGs with alpha usually come out that way already, so they skip the conversion (unless a
-    // colour key is to be turned into alpha).
+    // A JPEG comes as RGB24 and is converted.
     SDL_Surface* rgba = loaded;
     if (loaded->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_HasColorKey(loaded)) {
         rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -74,26 +119,6 @@ bool SdlImageCodec::decode(const std::vector<uint8_t>& bytes, Image& out) {
     out = std::move(img);
     return true;
 }
-
-namespace {
-
-bool isPng(const std::vector<uint8_t>& bytes) {
-    return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
-}
-
-// The simplified libpng reader over bytes in memory; false (and nothing held) when the header
-// does not read.
-bool beginPng(const std::vector<uint8_t>& bytes, png_image& png) {
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-        png_image_free(&png);
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool SdlImageCodec::readSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
     // The same door as decode: PNG and JPEG only, and no more than any sheet on a side.
@@ -140,13 +165,39 @@ bool SdlImageCodec::decodeInto(const std::vector<uint8_t>& bytes, const PixelTar
 bool SdlImageCodec::savePng(const Image& image, const std::string& path) {
     if (image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4)
         return false;
-    SDL_Surface* s =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width, image.height,
-                                           32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return false;
-    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) BBLOG("savePng: cannot write '%s': %s", path.c_str(), IMG_GetError());
-    SDL_FreeSurface(s);
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
+    png.format = PNG_FORMAT_RGBA;
+    // Encoded in memory first, so that a failure to write is the file's alone and is seen.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(png, size, 0, image.rgba.data(), image.width * 4, nullptr)) {
+        BBLOG("savePng: cannot encode '%s': %s", path.c_str(), png.message);
+        png_image_free(&png);
+        return false;
+    }
+    std::vector<uint8_t> encoded(size);
+    const bool encodedOk = png_image_write_to_memory(&png, encoded.data(), &size, 0, image.rgba.data(),
+                                                     image.width * 4, nullptr) != 0;
+    png_image_free(&png);
+    if (!encodedOk) {
+        BBLOG("savePng: cannot encode '%s'", path.c_str());
+        return false;
+    }
+    encoded.resize(size);
+    // A full disk (or /dev/full) shows at the write, the flush or the close; any of them fails it.
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        BBLOG("savePng: cannot write '%s': %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(encoded.data(), 1, encoded.size(), f) == encoded.size();
+    ok = std::fflush(f) == 0 && ok;
+    const int err = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) BBLOG("savePng: cannot write '%s': %s", path.c_str(), std::strerror(err != 0 ? err : errno));
     return ok;
 }
 

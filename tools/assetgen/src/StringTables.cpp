@@ -21,6 +21,8 @@ const Entry kEntries[] = {
     {"namecannotbenull", "The name cannot be empty.", "名字不能为空。"},
     {"namecut", "Names have at most %d characters; the rest was left out.",
      "名字最多%d个字，多出的部分已去掉。"},
+    {"nameformatchars", "The name cannot hold invisible or direction-changing characters.",
+     "名字不能包含不可见或改变文字方向的字符。"},
     {"propsdescr", "Tap a prop to read about it. Picked props go into your next game.",
      "点击道具查看说明，选中的道具会带进下一局游戏。"},
     {"stromdescr", "Storm: whirls most animals off the board, then three rows rise.",
@@ -45,6 +47,11 @@ const Entry kEntries[] = {
     {"online", "Online: ", "在线人数："},
     {"networkerror", "Network error. Please check your connection.", "网络错误，请检查网络连接。"},
     {"kickedbyserver", "You have been disconnected by the server.", "你已被服务器断开连接。"},
+    {"serverunreachable", "The versus server cannot be reached. Try again?",
+     "无法连接对战服务器，要再试一次吗？"},
+    {"waitresult", "Waiting for the final result...", "正在等待最终结果……"},
+    {"noresult", "The result of the match did not arrive. No coins were paid.",
+     "没有收到本局的结果，未发放金币。"},
     {"postscorefail", "Could not upload your score. Please try again later.", "上传分数失败，请稍后再试。"},
     {"getrankfail", "Could not load the rankings. Please try again later.", "获取排行榜失败，请稍后再试。"},
     {"noscores", "No scores yet", "还没有分数"},
@@ -54,6 +61,15 @@ const Entry kEntries[] = {
      "桌面商店\n（不会收取真实费用）\n\n获得%s？"},
     {"coinsadded", "+%d coins", "+%d金币"},
     {"purchasedeclined", "Purchase declined", "购买已取消"},
+    // The record could not be written; "%s" stands for one of the reasons below.
+    {"savefailed", "Your progress cannot be saved: %s. The game keeps trying.",
+     "无法保存你的进度：%s。游戏会继续尝试保存。"},
+    {"storeclosed", "The shop is closed until your progress can be saved: %s.",
+     "进度可以保存之前，商店暂停营业：%s。"},
+    {"savefail_full", "the storage is full", "存储空间已满"},
+    {"savefail_readonly", "the storage is read-only", "存储空间为只读"},
+    {"savefail_denied", "the game may not write to its data folder", "游戏无权写入数据文件夹"},
+    {"savefail_other", "the storage reported an error", "存储设备出错"},
 };
 }  // namespace
 

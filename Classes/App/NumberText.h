@@ -1,7 +1,7 @@
 #pragma once
-// What the harness accepts as a number on its command line and in its scripts: plain decimal
-// text only. strtoll and strtod also take leading blanks, a '+', hex ("0x10") and hex floats;
-// a value written that way is almost always a mistake, so it is refused instead.
+// What the game accepts as a number from outside (the harness's command line and scripts, and
+// the environment's settings): plain decimal text only. strtoll and strtod also take leading blanks, a '+',
+// hex ("0x10") and hex floats; a value written that way is almost always a mistake, so it is refused instead.
 #include <cctype>
 #include <string>
 

@@ -1,0 +1,190 @@
+// Versus matches across real (if virtual) networks: the server and two game clients each in a
+// network namespace of their own, every client's link delayed, lossy or cut as a phone's is.
+// The clients are the real game, headless at wall-clock pace, walked into the versus lobby by a
+// script while the built-in player makes the moves.
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "Data/CGameData.h"
+#include "NetRig.h"
+#include "bamboo/core/FileUtils.h"
+
+namespace {
+
+const char* const VERSUS_PORT = "53777";
+// Script points of the lifted screens at 640 x 1136: the main menu's fight item and the
+// versus lobby's start button.
+const char* const FIGHT_ITEM = "465 448";
+const char* const START_FIGHT = "320 230";
+
+struct Player {
+    std::string name, dir;
+    ProcessResult run;
+    Json::Value summary;
+};
+
+class NetVersus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = NetRig::unavailableReason();
+        if (!why.empty()) GTEST_SKIP() << "no network rig here: " << why;
+        char dir[] = "/tmp/mossbell-netvs-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        m_dir = dir;
+    }
+    void TearDown() override {
+        server.stop(SIGKILL);
+        rig.reset();
+        if (!m_dir.empty() && !HasFailure()) runProcess("/bin/rm", {"-rf", m_dir});
+    }
+
+    void makeRig(const NetRig::Link& link) {
+        rig = std::make_unique<NetRig>(2, link);
+        ASSERT_EQ(rig->error(), "");
+    }
+    // The real server on the server host, with a short match and no practice rival.
+    void startServer(int matchSeconds) {
+        const std::vector<std::string> argv =
+            rig->onServer({MOSSBELL_SERVER_PATH, "--bind", NetRig::serverAddress(), "--versus-port",
+                           VERSUS_PORT, "--rank-port", "0", "--data-dir", m_dir, "--threads", "2",
+                           "--match-seconds", std::to_string(matchSeconds), "--practice-after", "0"});
+        ASSERT_TRUE(server.launch(argv, m_dir + "/server.log"));
+        ASSERT_TRUE(server.waitUntil(
+            [this] { return server.log().find("mossbell-server running") != std::string::npos; }, 30))
+            << server.log();
+    }
+    // A player with a name and 100 coins, past the first start, in its own folder.
+    Player player(const std::string& name) {
+        Player p;
+        p.name = name;
+        p.dir = m_dir + "/" + name;
+        runProcess("/bin/mkdir", {"-p", p.dir + "/data"});
+        bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
+        files->setWritablePath(p.dir + "/data/");
+        CGameData::purgeSharedGameData();
+        CGameData* data = CGameData::sharedGameData();
+        data->endFirstPlay();
+        data->setUserName(name.c_str());
+        data->addCoin(100 - data->getCoin());
+        data->save();
+        CGameData::purgeSharedGameData();
+        files->setWritablePath("");
+        return p;
+    }
+    // Into the lobby and ready (tapped again in case the rival came late), then the built-in
+    // player plays; the run ends `frames` frames (1/60 s each) after the start.
+    void play(int client, Player* p, int frames) {
+        std::ostringstream s;
+        s << "20 down 0 " << FIGHT_ITEM << "\n22 up 0 " << FIGHT_ITEM << "\n";
+        for (int f : {240, 330, 420})
+            s << f << " down 0 " << START_FIGHT << "\n" << f + 2 << " up 0 " << START_FIGHT << "\n";
+        s << frames - 2 << " screenshot " << p->dir << "/result.png\n";
+        const std::string script = p->dir + "/script.txt";
+        std::ofstream(script) << s.str();
+        p->run = rig->runOnClient(
+            client,
+            {MOSSBELL_EXE, "--headless", "--realtime", "--autoplay", "--scene", "main_menu", "--data-dir",
+             p->dir + "/data", "--script", script, "--frames", std::to_string(frames)},
+            {"SDL_AUDIODRIVER=dummy", "MOSSBELL_VERSUS_SERVER_IP=" + NetRig::serverAddress(),
+             std::string("MOSSBELL_VERSUS_SERVER_PORT=") + VERSUS_PORT, "MOSSBELL_AUTOPLAY_INTERVAL=0.3"});
+        std::ofstream(p->dir + "/log.txt") << p->run.err;
+        Json::CharReaderBuilder builder;
+        std::string errs;
+        std::istringstream last(p->run.lastOutLine());
+        Json::parseFromStream(builder, last, &p->summary, &errs);
+    }
+    // Both clients play at once; `during` runs beside them (a cut, a restart).
+    void playBoth(Player* a, Player* b, int frames, const std::function<void()>& during = {}) {
+        std::thread ta([&] { play(0, a, frames); }), tb([&] { play(1, b, frames); });
+        if (during) during();
+        ta.join();
+        tb.join();
+    }
+    static bool overlay(const Json::Value& s, const std::string& name) {
+        for (const Json::Value& o : s["overlays"])
+            if (o.asString() == name) return true;
+        return false;
+    }
+    // Both finished one match and agree on its points; at most one was paid the win.
+    static void expectAgreedResult(const Player& a, const Player& b) {
+        for (const Player* p : {&a, &b}) {
+            ASSERT_EQ(p->run.status, 0) << p->name << "\n" << p->run.err;
+            ASSERT_TRUE(p->summary.isMember("versus")) << p->name << " " << p->summary;
+            EXPECT_EQ(p->summary["versus"]["state"].asInt(), 5) << p->name << " " << p->summary;
+            EXPECT_TRUE(overlay(p->summary, "game_over")) << p->name << " " << p->summary;
+        }
+        const Json::Value &va = a.summary["versus"], &vb = b.summary["versus"];
+        EXPECT_EQ(va["self_points"], vb["rival_points"]) << va << vb;
+        EXPECT_EQ(va["rival_points"], vb["self_points"]) << va << vb;
+        EXPECT_GT(va["self_points"].asInt() + vb["self_points"].asInt(), 0) << "nobody scored";
+        const int paid = (a.summary["coins"].asInt() - 100) + (b.summary["coins"].asInt() - 100);
+        EXPECT_LE(paid, 10) << "both were paid the win";
+    }
+
+    std::unique_ptr<NetRig> rig;
+    ChildProcess server;
+    std::string m_dir;
+};
+
+// A phone on a slow mobile link: 80 ms (± 20) each way and 2 % of packets lost on both
+// clients' links. TCP carries it; the match must end the same for both.
+TEST_F(NetVersus, AMatchOverDelayedLossyLinksEndsTheSameForBoth) {
+    makeRig({80, 20});
+    ASSERT_TRUE(rig->setLoss(0, 2) && rig->setLoss(1, 2)) << rig->error();
+    startServer(12);
+    Player ann = player("Ann"), bo = player("Bo");
+    playBoth(&ann, &bo, 1500);
+    expectAgreedResult(ann, bo);
+}
+
+// The rig itself: a cut link carries nothing, and carries again once restored.
+TEST_F(NetVersus, ACutLinkCarriesNothingUntilRestored) {
+    makeRig({0, 0});
+    startServer(12);
+    const std::vector<std::string> probe = {
+        "/usr/bin/timeout", "2", "/bin/bash", "-c",
+        "exec 3<>/dev/tcp/" + NetRig::serverAddress() + "/" + VERSUS_PORT};
+    EXPECT_EQ(rig->runOnClient(0, probe).status, 0);
+    ASSERT_TRUE(rig->setCut(0, true)) << rig->error();
+    EXPECT_NE(rig->runOnClient(0, probe).status, 0) << "a cut link connected";
+    EXPECT_EQ(rig->runOnClient(1, probe).status, 0) << "the other client's link was cut too";
+    ASSERT_TRUE(rig->setCut(0, false)) << rig->error();
+    EXPECT_EQ(rig->runOnClient(0, probe).status, 0);
+}
+
+// A cut far longer than any drop a match can bridge: the silent player forfeits, the rival is
+// told it won and is paid, and the player who was cut off is neither shown a win nor paid.
+TEST_F(NetVersus, ALinkCutForLongerThanTheSilenceLimitForfeitsTheMatch) {
+    makeRig({80, 20});
+    startServer(40);
+    Player ann = player("Ann"), bo = player("Bo");
+    // Well into the match (ready from 4 s, started by 7 s), Ann's link goes dead for 25 s.
+    playBoth(&ann, &bo, 2700, [&] {
+        std::this_thread::sleep_for(std::chrono::seconds(12));
+        ASSERT_TRUE(rig->setCut(0, true)) << rig->error();
+        std::this_thread::sleep_for(std::chrono::seconds(25));
+        ASSERT_TRUE(rig->setCut(0, false)) << rig->error();
+    });
+    for (const Player* p : {&ann, &bo}) ASSERT_EQ(p->run.status, 0) << p->name << "\n" << p->run.err;
+    const Json::Value& vb = bo.summary["versus"];
+    ASSERT_TRUE(vb.isObject()) << bo.summary;
+    EXPECT_EQ(vb["state"].asInt(), 5) << bo.summary;
+    EXPECT_TRUE(overlay(bo.summary, "game_over")) << bo.summary;
+    EXPECT_GT(vb["time_left"].asDouble(), 0) << "the forfeit came only with the clock's end";
+    EXPECT_EQ(bo.summary["coins"].asInt(), 110) << "the rival of a forfeit wins";
+    EXPECT_EQ(ann.summary["coins"].asInt(), 100) << "the one who was cut off was paid";
+    const Json::Value& va = ann.summary["versus"];
+    if (va.isObject() && va["state"].asInt() == 5) {
+        EXPECT_LE(va["self_points"].asInt(), va["rival_points"].asInt()) << "the one cut off was shown a win";
+    }
+}
+
+}  // namespace
