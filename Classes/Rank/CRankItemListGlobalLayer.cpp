@@ -65,14 +65,14 @@ bool CRankItemListGlobalLayer::fillRow(CRankItemLayer* row, const Json::Value& e
 void CRankItemListGlobalLayer::showRows(const Json::Value& entries, int count) {
     const int available = static_cast<int>(std::min<Json::ArrayIndex>(entries.size(), MAX_ITEMS));
     count = std::min(count, available);
-    // Rows shown keep their place; new ones stop at the first entry that is not one.
-    for (int i = 0; i < m_iShown; ++i) fillRow(m_ppItems[i], entries, i);
-    for (int i = m_iShown; i < count; ++i) {
-        if (!m_ppItems[i] && !addRow(i)) break;
-        if (!fillRow(m_ppItems[i], entries, i)) break;
-        m_iShown = i + 1;
+    // Entries are read up to `count`; one that is not an entry gets no row, and the rows after
+    // it keep their entries' ranks.
+    for (int i = m_iRead; i < count; ++i) {
+        if (!m_ppItems[m_iShown] && !addRow(m_iShown)) break;
+        m_iRead = i + 1;
+        if (fillRow(m_ppItems[m_iShown], entries, i)) ++m_iShown;
     }
-    m_bMore = m_iShown < available;
+    m_bMore = m_iRead < available;
     m_pMoreButton->setPosition(CLayout::point(MORE_X, -CRankItemListLayer::ROW_HEIGHT * m_iShown));
     checkIsDisplay();
 }
@@ -80,16 +80,18 @@ void CRankItemListGlobalLayer::showRows(const Json::Value& entries, int count) {
 void CRankItemListGlobalLayer::updateItemList(const std::string& response) {
     m_strResponse = response;
     Json::Value entries;
-    if (parseRankList(m_strResponse, &entries)) showRows(entries, std::max(m_iShown, FIRST_ITEMS));
+    if (parseRankList(m_strResponse, &entries)) showRows(entries, std::max(m_iRead, FIRST_ITEMS));
     checkIsDisplay();
 }
 
 void CRankItemListGlobalLayer::moreRankCallback(bamboo::Ref*) {
     Json::Value entries;
-    if (parseRankList(m_strResponse, &entries)) showRows(entries, m_iShown + MORE_STEP);
+    if (parseRankList(m_strResponse, &entries)) showRows(entries, m_iRead + MORE_STEP);
 }
 
 void CRankItemListGlobalLayer::checkIsDisplay() {
-    for (int i = 0; i < m_iShown; ++i) m_ppItems[i]->setVisible(CRankItemListLayer::isInView(m_ppItems[i]));
+    // A row made for an entry that was refused stays hidden until an entry fills it.
+    for (int i = 0; i < MAX_ITEMS && m_ppItems[i]; ++i)
+        m_ppItems[i]->setVisible(i < m_iShown && CRankItemListLayer::isInView(m_ppItems[i]));
     if (m_pMoreButton) m_pMoreButton->setVisible(m_bMore && CRankItemListLayer::isInView(m_pMoreButton));
 }

@@ -51,7 +51,8 @@ protected:
 
     CRankItemLayer** m_ppItems = nullptr;  // owned array of MAX_ITEMS slots; the rows belong to the layer
     std::string m_strResponse;
-    int m_iShown = 0;
+    int m_iShown = 0;      // rows made and filled
+    int m_iRead = 0;       // entries of the response read into them (refused ones get no row)
     bool m_bMore = false;  // the response holds entries past the rows shown
     bamboo::MenuItemImage* m_pMoreButton = nullptr;
     bamboo::Menu* m_pMenu = nullptr;

@@ -52,7 +52,7 @@ TEST_P(BackKey, DoesOneThingEverywhere) {
         if (named) d->setUserName("Fern");
         d->setIsPostScore(true);
     });
-    // The lobby looks at the connection every 0.5 s; its toast of the refusal stays 1.5 s.
+    // The lobby looks at the connection every 0.5 s before it asks about the refusal.
     const int lead = w.refused ? 60 : 10;
     std::ostringstream script;
     for (size_t i = 0; i < w.steps.size(); ++i) {
@@ -146,12 +146,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"tap " + kRank, "rank", {}},
                   {"back", "classic_lobby", {}},
                   {"back", "main_menu", {}}}},
-        // The refused connection is toasted; Back takes the toast away first.
+        // The refused connection asks whether to try again; Back is its cancel, which leaves.
         BackWalk{"versus_lobby",
                  "versus_lobby",
-                 {{"tap 0 0", "versus_lobby", {"dialog"}},
-                  {"back", "versus_lobby", {}},
-                  {"back", "main_menu", {}}},
+                 {{"tap 0 0", "versus_lobby", {"dialog"}}, {"back", "main_menu", {}}},
                  false,
                  true,
                  true},

@@ -356,13 +356,14 @@ TEST_F(RankClientTest, AnswersOutsideTheirRangeAreFailures) {
         EXPECT_FALSE(postState().first);
     }
     {
-        // An entry with a negative score is refused like one without a name; the rest show.
+        // An entry with a negative score is refused like one without a name: no row; the rest
+        // show with their ranks.
         CannedService list(200,
                            "{\"responseCode\":\"00\",\"socreRank\":[{\"username\":\"neg\",\"socre\":-5},"
                            "{\"username\":\"pos\",\"socre\":3}]}");
         Json::Value v = visit(Walk().tap(GLOBAL_TAB, ANSWER_FRAMES).finish(), list.port());
-        EXPECT_EQ(v["rank_global"][0], parse("[\"\",0,1]")) << v;
-        EXPECT_EQ(v["rank_global"][1], parse("[\"pos\",3,2]")) << v;
+        ASSERT_EQ(v["rank_global"].size(), 1u) << v;
+        EXPECT_EQ(v["rank_global"][0], parse("[\"pos\",3,2]")) << v;
     }
 }
 
