@@ -84,7 +84,10 @@ protected:
         const VirtualDisplay& display = VirtualDisplay::get();
         if (display.name().empty()) GTEST_SKIP() << display.why();
         m_windowed = true;
-        m_env = {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER"};
+        m_env = {"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER",
+                 // Under the sanitizers: the session bus an X11 window opens is libdbus's to free.
+                 "LSAN_OPTIONS=suppressions=" + std::string(MOSSBELL_SOURCE_DIR) +
+                     "/tests/screens/lsan_x11.supp:print_suppressions=0"};
         // A returning player with a name and ten scores, all of them posted (no upload dialog
         // over the rows).
         prepare([](CGameData* d) {
