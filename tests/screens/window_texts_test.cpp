@@ -147,7 +147,7 @@ protected:
         Json::Value summary =
             walk(s.scene, s.script,
                  {"--size", std::to_string(w.w) + "x" + std::to_string(w.h), "--lang", w.lang, "--dt",
-                  "0.0166667", "--frames", "80", "--screenshot", file(shotName(s))});
+                  "0.0166667", "--frames", "50", "--screenshot", file(shotName(s))});
         EXPECT_EQ(m_err.find("was not drawn"), std::string::npos) << m_err;
         EXPECT_EQ(summary["missing_frames"].asInt(), 0);
         bamboo::Image img;

@@ -497,43 +497,38 @@ TEST_F(RankClientTest, TheListScrollsByDraggingAndLongNamesAreCut) {
                 "}";
     body += "],\"rank\":1}";
     CannedService list(200, body);
-    Json::Value v = visit(Walk().tap(GLOBAL_TAB, ANSWER_FRAMES).finish(), list.port());
+    // A finger drawn 120 units up the list lifts it, the thumb going down its track; drawn
+    // outside the list (over the title, or on the tabs' side) it does not drag.
+    auto dragged = [&](const std::vector<std::pair<const char*, const char*>>& drags) {
+        std::ostringstream s;
+        s << "20 down 0 " << GLOBAL_TAB << "\n22 up 0 " << GLOBAL_TAB << "\n";
+        int at = 22 + ANSWER_FRAMES;
+        for (const auto& [from, to] : drags) {
+            s << at << " down 0 " << from << "\n"
+              << at + 10 << " move 0 " << to << "\n"
+              << at + 12 << " up 0 " << to << "\n";
+            at += 20;
+        }
+        s << at << " background\n" << at + 1 << " foreground\n";
+        return visit(s.str(), list.port());
+    };
+    Json::Value v = dragged({{"300 900", "300 1020"}, {"30 400", "30 520"}});
     ASSERT_EQ(v["rank_global"].size(), 10u) << v;
+    EXPECT_DOUBLE_EQ(v["rank_slider_y"].asDouble(), 624) << v;
+    // The row keeps the whole name; the screen shows its head and an ellipsis.
     EXPECT_EQ(v["rank_global"][0][0].asString(), longName);
-    EXPECT_DOUBLE_EQ(v["rank_slider_y"].asDouble(), 624);
     bool cut = false;
     for (const Json::Value& t : v["texts"]) {
         const std::string text = t["text"].asString();
         EXPECT_NE(text, longName) << "shown whole";
-        cut = cut || text.rfind("Barth", 0) == 0 && text.size() > 3 &&
-                         text.substr(text.size() - 3) == "\xE2\x80\xA6";
+        cut = cut || (text.rfind("Barth", 0) == 0 && text.size() > 3 &&
+                      text.substr(text.size() - 3) == "\xE2\x80\xA6");
     }
     EXPECT_TRUE(cut) << v;
 
-    // A finger drawn 120 units up the list lifts it, the thumb going down its track; drawn in
-    // the slider's column or outside the list it does not drag.
-    struct Case {
-        const char *from, *to;
-        bool scrolls;
-    };
-    const Case cases[] = {
-        {"300 400", "300 520", true}, {"300 900", "300 1020", false}, {"30 400", "30 520", false}};
-    for (const Case& c : cases) {
-        std::ostringstream drag;
-        const int at = 22 + ANSWER_FRAMES;
-        drag << "20 down 0 " << GLOBAL_TAB << "\n22 up 0 " << GLOBAL_TAB << "\n"
-             << at << " down 0 " << c.from << "\n"
-             << at + 10 << " move 0 " << c.to << "\n"
-             << at + 12 << " up 0 " << c.to << "\n"
-             << at + 20 << " background\n"
-             << at + 21 << " foreground\n";
-        Json::Value d = visit(drag.str(), list.port());
-        ASSERT_EQ(d["rank_global"].size(), 10u) << d;
-        if (c.scrolls)
-            EXPECT_LT(d["rank_slider_y"].asDouble(), 620) << c.from << d;
-        else
-            EXPECT_DOUBLE_EQ(d["rank_slider_y"].asDouble(), 624) << c.from << d;
-    }
+    v = dragged({{"300 400", "300 520"}});
+    ASSERT_EQ(v["rank_global"].size(), 10u) << v;
+    EXPECT_LT(v["rank_slider_y"].asDouble(), 620) << v;
 }
 
 }  // namespace
