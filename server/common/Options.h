@@ -20,12 +20,16 @@ struct Options {
     int practiceAfter = 8;
     // The practice rival's strength: seconds between the built-in player's moves.
     double practicePace = 1.0;
+    // Practice rivals (one board process each) at most at once; -1 = from the machine's memory.
+    int practiceMax = -1;
     // Score posts allowed per second from one address (a burst of the same size); 0 = no limit.
     double postRate = 10;
     // A request must arrive whole within this many seconds; idle connections close after it too.
     double requestTimeout = 10;
     // Seconds a drain waits for requests in flight before the process stops anyway.
     double drainSeconds = 10;
+    // Versus connections open at once from one address; 0 = no limit.
+    int maxPerAddress = 20000;
     // Threads running the io_context; 0 = one per core.
     int threads = 0;
     // Bind address of both services.
