@@ -217,7 +217,9 @@ bool VersusLobby::sameLogin(const Player& player, const Client& client) const {
 
 void VersusLobby::disconnected(SessionId session, Clock::time_point now) {
     Player* player = find(session);
-    if (player && player->resumable && !player->away && !player->remote && !player->practice) {
+    // Held already (closed for silence): the close that follows changes nothing.
+    if (player && player->away) return;
+    if (player && player->resumable && !player->remote && !player->practice) {
         goAway(*player, now + m_settings.resumeHold);
         return;
     }

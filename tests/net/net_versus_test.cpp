@@ -51,12 +51,12 @@ protected:
         ASSERT_EQ(rig->error(), "");
     }
     // The real server on the server host, with a short match and no practice rival.
-    void startServer(int matchSeconds) {
+    void startServer(int matchSeconds, const std::string& log = "server.log") {
         const std::vector<std::string> argv =
             rig->onServer({MOSSBELL_SERVER_PATH, "--bind", NetRig::serverAddress(), "--versus-port",
                            VERSUS_PORT, "--rank-port", "0", "--data-dir", m_dir, "--threads", "2",
                            "--match-seconds", std::to_string(matchSeconds), "--practice-after", "0"});
-        ASSERT_TRUE(server.launch(argv, m_dir + "/server.log"));
+        ASSERT_TRUE(server.launch(argv, m_dir + "/" + log));
         ASSERT_TRUE(server.waitUntil(
             [this] { return server.log().find("mossbell-server running") != std::string::npos; }, 30))
             << server.log();
@@ -184,6 +184,56 @@ TEST_F(NetVersus, ALinkCutForLongerThanTheSilenceLimitForfeitsTheMatch) {
     const Json::Value& va = ann.summary["versus"];
     if (va.isObject() && va["state"].asInt() == 5) {
         EXPECT_LE(va["self_points"].asInt(), va["rival_points"].asInt()) << "the one cut off was shown a win";
+    }
+    // Back after the seat was given up, Ann is told how the match ended rather than left
+    // waiting: her game is over with her forfeit's 0 against Bo's points.
+    ASSERT_TRUE(va.isObject()) << ann.summary;
+    EXPECT_EQ(va["state"].asInt(), 5) << ann.summary;
+    EXPECT_TRUE(overlay(ann.summary, "game_over")) << ann.summary;
+    EXPECT_EQ(va["self_points"].asInt(), 0) << ann.summary;
+    EXPECT_EQ(va["rival_points"], vb["self_points"]) << va << vb;
+    EXPECT_NE(ann.run.err.find("versus: resume ended with 2"), std::string::npos)
+        << "the returning client was not told the match is over";
+}
+
+// A phone moving from Wi-Fi to mobile data: its connection is reset and there is no network
+// for 5 s. The client gets back into its seat on its own; the match ends normally, the same
+// for both, with the points Ann made before, during and after the gap.
+TEST_F(NetVersus, AFiveSecondDropMidMatchIsBridgedAndThePointsKept) {
+    makeRig({80, 20});
+    startServer(25);
+    Player ann = player("Ann"), bo = player("Bo");
+    playBoth(&ann, &bo, 2100, [&] {
+        std::this_thread::sleep_for(std::chrono::seconds(14));
+        ASSERT_TRUE(rig->setCut(0, true)) << rig->error();
+        // Sockets killed where the phone is: the game sees its connection fail at once.
+        rig->runOnClient(0, {"/usr/bin/ss", "-K", "dst", NetRig::serverAddress()});
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        ASSERT_TRUE(rig->setCut(0, false)) << rig->error();
+    });
+    expectAgreedResult(ann, bo);
+    EXPECT_NE(ann.run.err.find("versus: resumed"), std::string::npos) << "no resume ran:\n" << ann.run.err;
+    EXPECT_GT(ann.summary["versus"]["self_points"].asInt(), 0) << ann.summary;
+}
+
+// The server is killed and started again mid-match: both players are told that the match
+// could not go on and are back on the main menu, instead of a board waiting for ever.
+TEST_F(NetVersus, AServerRestartedMidMatchIsShownToBothPlayers) {
+    makeRig({80, 20});
+    startServer(40);
+    Player ann = player("Ann"), bo = player("Bo");
+    playBoth(&ann, &bo, 1500, [&] {
+        std::this_thread::sleep_for(std::chrono::seconds(12));
+        server.stop(SIGKILL);
+        startServer(40, "server-again.log");
+    });
+    for (const Player* p : {&ann, &bo}) {
+        ASSERT_EQ(p->run.status, 0) << p->name << "\n" << p->run.err;
+        EXPECT_NE(p->run.err.find("versus: the match could not be resumed"), std::string::npos)
+            << p->name << "\n"
+            << p->run.err;
+        EXPECT_EQ(p->summary["scene"].asString(), "main_menu") << p->name << " " << p->summary;
+        EXPECT_EQ(p->summary["coins"].asInt(), 100) << p->name << " was paid for a match nobody finished";
     }
 }
 

@@ -212,6 +212,8 @@ TEST_F(ResumeTest, ASilentResumablePlayerIsClosedAtTheLimitAndHeldFromTheLastWor
     now = at(15.5);
     lobby.tick(now);
     EXPECT_EQ(output.closed.count(1), 1u) << "the silence limit stays";
+    // ... and the transport then reports the close, which must not end the hold.
+    lobby.disconnected(1, now);
     EXPECT_NE(find(drain(2), CLIENT_OFFLINE), nullptr);
     now = at(19.9);
     send(2, PING);
