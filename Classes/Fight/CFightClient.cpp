@@ -125,6 +125,14 @@ void CFightClient::resetStream() {
 }
 
 void CFightClient::disconnectServer() {
+    // Leaving for good: no try to get back runs on, and no seat is ours to come back to.
+    {
+        std::lock_guard<std::mutex> lock(m_resumeMutex);
+        m_bResumeStop = true;
+    }
+    m_resumeWake.notify_all();
+    m_bHoldRequests.store(false);
+    forgetResumeToken();
     CNetwork::sharedNetwork()->disconnect();
     stopHeartBeat();
 }
@@ -216,6 +224,9 @@ void CFightClient::beginResume() {
     std::lock_guard<std::mutex> threadLock(m_resumeThreadMutex);
     if (m_bResuming.exchange(true)) return;
     m_bHoldRequests.store(true);
+    // The connection that dropped ends here; the token stays for the next.
+    CNetwork::sharedNetwork()->disconnect();
+    stopHeartBeat();
     if (m_resumeThread.joinable()) {
         // Only ever the thread of an earlier resume that has reported and is ending.
         if (m_resumeThread.get_id() == std::this_thread::get_id())
@@ -243,7 +254,7 @@ void CFightClient::runResume() {
     typedef std::chrono::steady_clock Clock;
     CNetwork* network = CNetwork::sharedNetwork();
     const Clock::time_point started = Clock::now(),
-                            deadline = started + std::chrono::milliseconds(RESUME_WINDOW_MS);
+                            deadline = started + std::chrono::milliseconds(m_iResumeWindowMs.load());
     int backoff = RESUME_FIRST_BACKOFF_MS, outcome = RESUME_GAVE_UP, tries = 0;
     std::unique_lock<std::mutex> lock(m_resumeMutex);
     auto stopped = [this] { return m_bResumeStop; };

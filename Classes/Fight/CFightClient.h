@@ -62,7 +62,8 @@ public:
     void connectServerByDN(const char* host, int port);
     // Connects to the configured versus server (CConstants::SERVER_ADDRESS_IP, SERVER_PORT).
     void connectConfiguredServer();
-    // Ends the connection and stops the heartbeat.
+    // Ends the connection and stops the heartbeat, and any try to get a lost one back; the
+    // resume token is forgotten.
     void disconnectServer();
     // Starts the heartbeat thread unless one is running: a ping now, then every interval.
     void startHeartBeat();
@@ -123,6 +124,8 @@ public:
     // reaches the listener's resumeFinished().
     void beginResume();
     bool isResuming() const { return m_bResuming.load(); }
+    // RESUME_WINDOW_MS unless set (tests).
+    void setResumeWindowMs(int ms) { m_iResumeWindowMs.store(ms); }
     // Sends the resume request on a fresh connection; the receive thread, before anything else.
     void sendResume();
     // What the server said to the resume (called by the message handler).
@@ -171,6 +174,7 @@ private:
     std::string m_resumeToken;     // under the record lock
     std::vector<int> m_heldProps;  // under the record lock
     std::atomic<bool> m_bResuming{false};
+    std::atomic<int> m_iResumeWindowMs{RESUME_WINDOW_MS};
     std::atomic<bool> m_bHoldRequests{false};
     std::mutex m_resumeMutex;
     std::condition_variable m_resumeWake;

@@ -58,7 +58,6 @@ bool tryResume() {
     if (fc()->isResuming()) return true;  // one try failed; the others follow
     if (!worthResuming()) return false;
     BBLOG("versus: the connection dropped; reconnecting");
-    fc()->disconnectServer();
     model()->setReconnecting(true);
     fc()->beginResume();
     return true;
