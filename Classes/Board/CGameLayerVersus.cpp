@@ -142,7 +142,8 @@ void CGameLayer::showLinkNotice() {
     const std::string text = CJSONParser::sharedJSONParser()->getStrRes(key);
     m_pLinkNotice = CDialogLayer::newDialog("alertbg.png", text.c_str(), bamboo::Color3B(0, 0, 0));
     if (!m_pLinkNotice) return;
-    m_pLinkNotice->setPosition(dx(80), dy(560));
+    // Below the scores and the clock, which go on counting.
+    m_pLinkNotice->setPosition(dx(80), dy(430));
     addChild(m_pLinkNotice, Z_NOTICE);
 }
 
