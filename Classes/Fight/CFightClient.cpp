@@ -25,6 +25,9 @@ namespace {
 
 void stopFightClientAtExit() { CFightClient::sharedFightClient()->shutdownForExit(); }
 
+// True on the thread that gets a lost connection back.
+thread_local bool t_bOnResumeThread = false;
+
 // One frame: the varint32 length, then the message. Empty when the message cannot be written.
 std::vector<unsigned char> frameMessage(const CM_MESSAGE& message) {
     std::vector<unsigned char> frame;
@@ -102,6 +105,7 @@ std::vector<unsigned char> CFightClient::getPingFrame() {
 }
 
 void CFightClient::connectServerByIP(const char* host, int port) {
+    allowResume();
     CNetwork* network = CNetwork::sharedNetwork();
     network->setDataFunction(&CFightClient::messageReceived);
     resetStream();
@@ -109,10 +113,16 @@ void CFightClient::connectServerByIP(const char* host, int port) {
 }
 
 void CFightClient::connectServerByDN(const char* host, int port) {
+    allowResume();
     CNetwork* network = CNetwork::sharedNetwork();
     network->setDataFunction(&CFightClient::messageReceived);
     resetStream();
     network->connectServerByDN(host, port);
+}
+
+void CFightClient::allowResume() {
+    std::lock_guard<std::mutex> lock(m_resumeMutex);
+    m_bLeft = false;
 }
 
 void CFightClient::connectConfiguredServer() {
@@ -129,12 +139,19 @@ void CFightClient::disconnectServer() {
     {
         std::lock_guard<std::mutex> lock(m_resumeMutex);
         m_bResumeStop = true;
+        m_bLeft = true;
     }
     m_resumeWake.notify_all();
     m_bHoldRequests.store(false);
     forgetResumeToken();
     CNetwork::sharedNetwork()->disconnect();
     stopHeartBeat();
+    // A try that was under way ends within a few ms; a connection made next must not be taken
+    // for one of its tries. Not waited for from that thread itself.
+    const bool own = t_bOnResumeThread;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!own && m_bResuming.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 void CFightClient::startHeartBeat() {
@@ -222,7 +239,14 @@ void CFightClient::forgetResumeToken() {
 
 void CFightClient::beginResume() {
     std::lock_guard<std::mutex> threadLock(m_resumeThreadMutex);
-    if (m_bResuming.exchange(true)) return;
+    {
+        // A player who left versus meanwhile (on another thread) is not taken back.
+        std::lock_guard<std::mutex> lock(m_resumeMutex);
+        if (m_bLeft || m_bResuming.load()) return;
+        m_bResuming.store(true);
+        m_bResumeStop = false;
+        m_iResumeAnswer = -1;
+    }
     m_bHoldRequests.store(true);
     // The connection that dropped ends here; the token stays for the next.
     CNetwork::sharedNetwork()->disconnect();
@@ -233,11 +257,6 @@ void CFightClient::beginResume() {
             m_resumeThread.detach();
         else
             m_resumeThread.join();
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_resumeMutex);
-        m_bResumeStop = false;
-        m_iResumeAnswer = -1;
     }
     try {
         m_resumeThread = std::thread([this] { runResume(); });
@@ -251,6 +270,7 @@ void CFightClient::beginResume() {
 }
 
 void CFightClient::runResume() {
+    t_bOnResumeThread = true;
     typedef std::chrono::steady_clock Clock;
     CNetwork* network = CNetwork::sharedNetwork();
     const Clock::time_point started = Clock::now(),
@@ -264,12 +284,11 @@ void CFightClient::runResume() {
             m_resumeWake.wait_for(lock, std::chrono::milliseconds(10), stopped);
         if (m_bResumeStop || Clock::now() >= deadline) break;
         m_iResumeAnswer = -1;
-        lock.unlock();
         ++tries;
+        // Started under the lock: once disconnectServer() has said stop, no try starts.
         network->setConnectTimeoutMs(RESUME_CONNECT_MS);
         resetStream();
         network->reconnect();
-        lock.lock();
         // Until the server answers, the try fails (the connection ends), or it takes too long.
         const Clock::time_point giveUp =
             Clock::now() + std::chrono::milliseconds(RESUME_CONNECT_MS + RESUME_ANSWER_MS);

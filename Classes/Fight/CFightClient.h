@@ -143,6 +143,7 @@ private:
     static void* heartBeat(void*);
     void runHeartBeat();
     void runResume();
+    void allowResume();
     // Ordinary requests wait while a lost connection is being got back.
     bool holdingRequests() const { return m_bHoldRequests.load(); }
 
@@ -180,6 +181,8 @@ private:
     std::condition_variable m_resumeWake;
     int m_iResumeAnswer = -1;    // under m_resumeMutex: -1 while waiting
     bool m_bResumeStop = false;  // under m_resumeMutex
+    // Under m_resumeMutex: disconnectServer() was called and no connect since.
+    bool m_bLeft = false;
     std::mutex m_resumeThreadMutex;
     std::thread m_resumeThread;
 };

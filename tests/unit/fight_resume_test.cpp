@@ -29,7 +29,12 @@ protected:
         server.send(token);
         ASSERT_TRUE(waitUntil([&] { return fc->hasResumeToken(); }));
         seat();
-        rivalArrives();
+        // Through the socket: the receive thread alone reads the stream.
+        SM_MESSAGE rival = about(ENTER_TABLE, "rv");
+        rival.mutable_client()->set_name("Bo");
+        rival.mutable_table()->set_id(3);
+        server.send(rival);
+        ASSERT_TRUE(waitUntil([&] { return model->hasRival(); }));
         server.send(reply(GAME_START));
         ASSERT_TRUE(waitUntil([&] { return model->getState() == CFightModel::FIGHT_PLAYING; }));
         model->setSelfPoint(35);
