@@ -15,6 +15,8 @@ class Backend;
 }
 class AppDelegate;
 class CAutoPlayer;
+class CReplayControls;
+class CReplayPlayer;
 class DesktopHost;
 
 class Harness {
@@ -39,10 +41,16 @@ private:
     // save once that frame is drawn, and in *summaries how many summary lines to print then.
     std::vector<std::string> queueScriptEvents(long long frame, size_t* next, int* summaries);
     void printSummary();
+    // With MOSSBELL_FRAME_TIMES set, when each frame ended (steady clock, seconds), one a line.
+    void writeFrameTimes();
     bool saveScreenshot(const std::string& path);
     double frameTime() const;
     // Gives a window the grove picture to show round the game's frame.
     void loadSurround();
+    // --replay: reads the file and plays in a scratch data directory at the recorded size.
+    bool prepareReplay();
+    // Builds the replay's controls over the game scene (a window only).
+    void addReplayControls();
     void shutDown();
 
     CommandLine m_options;
@@ -51,8 +59,13 @@ private:
     std::unique_ptr<AppDelegate> m_app;
     std::unique_ptr<CAutoPlayer> m_autoPlayer;  // with --autoplay
     std::unique_ptr<DesktopHost> m_host;
+    std::unique_ptr<CReplayPlayer> m_replayPlayer;  // with --replay
+    CReplayControls* m_pReplayControls = nullptr;   // owned by the game scene
+    std::string m_replayDataDir;
     DataDirLock m_dataLock;
     RunStats m_stats;
     std::string m_resources;
     bool m_screenshotFailed = false;
+    const char* m_frameTimesPath = nullptr;
+    std::vector<double> m_frameTimes;
 };

@@ -6,6 +6,7 @@
 #include "App/SceneRegistry.h"
 #include "Board/CGameLayer.h"
 #include "Data/CGameData.h"
+#include "Replay/CReplayRecorder.h"
 #include "Screens/CSaveNotice.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Log.h"
@@ -65,6 +66,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    CReplayRecorder::sharedRecorder()->background();
     bamboo::Director::getInstance()->pause();
     // Always saved: the app may never come back, even in the middle of a game.
     CGameData::sharedGameData()->save();
@@ -72,6 +74,7 @@ void AppDelegate::applicationDidEnterBackground() {
 }
 
 void AppDelegate::applicationWillEnterForeground() {
+    CReplayRecorder::sharedRecorder()->foreground();
     bamboo::Director::getInstance()->resume();
     CMusicManage::resumeMusic();
 }

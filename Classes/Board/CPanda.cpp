@@ -7,6 +7,7 @@
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
 #include "App/CTools.h"
+#include "Board/CClearPop.h"
 #include "Board/CFeather.h"
 #include "Board/CGameLayer.h"
 #include "Board/CLbBMFScore.h"
@@ -274,21 +275,27 @@ void CPanda::explode() {
     genFeather();
     genFeather();
     addScore();
-    // removePanda may free this piece: nothing of it is touched afterwards.
+    // removePanda may free this piece: nothing of it is touched afterwards. The pop is drawn
+    // beside the rules, before the piece goes.
     switch (m_variant) {
         case VARIANT_LOCK: lockBreak(); break;
         case VARIANT_LIGHT:
+            CClearPop::spawn(layer, this, true, layer->m_pBoardNode);
             layer->doByVariantExplode4(this);
             layer->removePanda(this);
             break;
         case VARIANT_FIRE: fire(); break;
         case VARIANT_LIGHTNING:
+            CClearPop::spawn(layer, this, true, layer->m_pBoardNode);
             layer->doByVariantExplode6(this);
             layer->removePanda(this);
             break;
         case VARIANT_BLACKHOLE: blackhole(); break;
         case VARIANT_NONE:
-        default: layer->removePanda(this); break;
+        default:
+            CClearPop::spawn(layer, this, false, nullptr);
+            layer->removePanda(this);
+            break;
     }
 }
 
@@ -361,6 +368,7 @@ void CPanda::fireFall(float dt) {
 void CPanda::cfBomb() {
     CGameLayer* layer = CGameLayer::sharedGameLayer();
     if (layer) {
+        CClearPop::spawn(layer, this, true, layer->m_pBoardNode);
         layer->doByVariantExplode5(this);
         if (m_bBlocking) layer->removeBlockFlag();
     }
@@ -397,6 +405,7 @@ void CPanda::cfLightningStrike(float dt) {
 void CPanda::blackhole() {
     CGameLayer* layer = CGameLayer::sharedGameLayer();
     if (!layer) return;
+    CClearPop::spawn(layer, this, true, layer->m_pBoardNode);
     m_status = STATUS_BLACKHOLE;
     if (m_pEffectSprite) m_pEffectSprite->setVisible(false);
     runAction(CAnimateFactory::getAnimateByName("blackholeEffect"));

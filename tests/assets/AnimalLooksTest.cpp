@@ -2,11 +2,14 @@
 // (alpha-mask overlap at board size) or in colour (CIELAB distance of the mean colours) in
 // normal colour, greyscale, deuteranopia and protanopia, and none of them melts into the board's
 // cell tint. Prints the table of pairs and leaves a montage of the animals in the four views
-// (the earlier drawings beside the current ones) for people to look at.
+// (the earlier drawings beside the current ones) for people to look at. A special or a lock
+// marks a piece without hiding which animal it is: laid over the board tint as the screen draws
+// them, any two animals stay far apart pixel by pixel in every state.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,9 @@ namespace {
 
 const char* const kAnimals[] = {"panda", "monkey", "cat", "bird", "rabbit", "bear", "pig"};
 constexpr int kCount = 7;
-constexpr double kMaxOverlap = 0.80;  // IoU of the masks
-constexpr double kMinDelta = 20;      // CIELAB distance of the mean colours
+constexpr double kMaxOverlap = 0.80;   // IoU of the masks
+constexpr double kMinDelta = 20;       // CIELAB distance of the mean colours
+constexpr double kMinPixelDelta = 25;  // mean CIEDE2000 distance, pixel by pixel, in any state
 
 struct Piece {
     Image image;
@@ -80,15 +84,16 @@ protected:
 };
 
 TEST_F(AnimalLooks, EveryPairDiffersInOutlineOrColourInEveryView) {
-    std::printf("%-14s %-8s %-8s %6s %6s\n", "view", "a", "b", "IoU", "dE");
+    std::printf("%-14s %-8s %-8s %6s %6s %6s\n", "view", "a", "b", "IoU", "dE", "dE00");
     for (View v : kViews) {
         for (int i = 0; i < kCount; ++i)
             for (int j = i + 1; j < kCount; ++j) {
                 double iou = overlap(m_pieces[i].mask, m_pieces[j].mask);
-                double de = deltaE(meanColour(m_pieces[i].image, v), meanColour(m_pieces[j].image, v));
+                Lab a = meanColour(m_pieces[i].image, v), b = meanColour(m_pieces[j].image, v);
+                double de = deltaE(a, b);
                 bool apart = iou <= kMaxOverlap || de >= kMinDelta;
-                std::printf("%-14s %-8s %-8s %6.2f %6.1f%s\n", viewName(v), kAnimals[i], kAnimals[j], iou, de,
-                            apart ? "" : "  <- alike");
+                std::printf("%-14s %-8s %-8s %6.2f %6.1f %6.1f%s\n", viewName(v), kAnimals[i], kAnimals[j],
+                            iou, de, deltaE00(a, b), apart ? "" : "  <- alike");
                 EXPECT_TRUE(apart) << viewName(v) << ": " << kAnimals[i] << " and " << kAnimals[j] << " (IoU "
                                    << iou << ", dE " << de << ")";
             }
@@ -104,6 +109,126 @@ TEST_F(AnimalLooks, NoneMeltsIntoTheBoardTintInAnyView) {
             EXPECT_GE(de, kMinDelta) << viewName(v) << ": " << kAnimals[i] << " against the board";
         }
     }
+}
+
+// What lies over a piece in one of its states: nothing, the lock, or one special's loop.
+struct State {
+    const char* name;
+    const char* sheet;
+    const char* frame;  // the lock's frame, or the prefix of the special's twelve
+};
+const State kStates[] = {{"plain", nullptr, nullptr},
+                         {"lock", "common", "lock_1.png"},
+                         {"light", "propseffect2", "light"},
+                         {"fire", "propseffect", "fire"},
+                         {"lightning", "propseffect", "lightning"},
+                         {"blackhole", "propseffect", "blackhole"}};
+
+std::vector<Image> overlaysOf(const State& s) {
+    std::vector<Image> out;
+    if (!s.sheet) return out;
+    if (std::string(s.name) == "lock") {
+        Image img;
+        if (readFrame(s.sheet, s.frame, img)) out.push_back(std::move(img));
+        return out;
+    }
+    for (int k = 1; k <= 12; ++k) {
+        Image img;
+        if (!readFrame(s.sheet, std::string(s.frame) + std::to_string(k) + ".png", img)) return {};
+        out.push_back(std::move(img));
+    }
+    return out;
+}
+
+// src over dst in 8-bit sRGB, as the renderer blends; src centred on dst.
+void blendCentred(Image& dst, const Image& src) {
+    const int ox = (dst.width - src.width) / 2, oy = (dst.height - src.height) / 2;
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < src.width; ++x) {
+            int dx = ox + x, dy = oy + y;
+            if (dx < 0 || dy < 0 || dx >= dst.width || dy >= dst.height) continue;
+            const unsigned char* p = &src.rgba[(size_t(y) * src.width + x) * 4];
+            unsigned char* o = &dst.rgba[(size_t(dy) * dst.width + dx) * 4];
+            double a = p[3] / 255.0;
+            for (int c = 0; c < 3; ++c) o[c] = (unsigned char)std::lround(o[c] + (p[c] - o[c]) * a);
+        }
+}
+
+TEST_F(AnimalLooks, EveryPairStaysApartPixelByPixelUnderEveryOverlay) {
+    // The cell tint as one colour, the ground both pieces are laid on.
+    Linear sum;
+    for (size_t i = 0; i < m_tint.rgba.size(); i += 4) {
+        sum.r += m_tint.rgba[i];
+        sum.g += m_tint.rgba[i + 1];
+        sum.b += m_tint.rgba[i + 2];
+    }
+    const double n = double(m_tint.rgba.size() / 4);
+    const unsigned char ground[3] = {(unsigned char)std::lround(sum.r / n),
+                                     (unsigned char)std::lround(sum.g / n),
+                                     (unsigned char)std::lround(sum.b / n)};
+    const int size = m_pieces[0].image.width, cell = 96;
+    // Left for people: every animal (columns) in every state (rows), first frame of each loop.
+    Image montage;
+    montage.width = cell * kCount;
+    montage.height = cell * int(std::size(kStates));
+    montage.rgba.assign(size_t(montage.width) * montage.height * 4, 255);
+    int row = 0;
+    for (const State& s : kStates) {
+        std::vector<Image> overlays = overlaysOf(s);
+        ASSERT_TRUE(!s.sheet || !overlays.empty()) << s.name << ": frames missing";
+        const int canvas = overlays.empty() ? size : std::max(size, overlays[0].width);
+        // Each animal as the screen shows it in this state, one picture per overlay frame.
+        std::vector<std::vector<Image>> shown(kCount);
+        for (int a = 0; a < kCount; ++a) {
+            size_t frames = std::max<size_t>(1, overlays.size());
+            for (size_t f = 0; f < frames; ++f) {
+                Image img;
+                img.width = img.height = canvas;
+                img.rgba.assign(size_t(canvas) * canvas * 4, 255);
+                for (size_t i = 0; i < img.rgba.size(); i += 4) std::copy_n(ground, 3, &img.rgba[i]);
+                blendCentred(img, m_pieces[a].image);
+                if (!overlays.empty()) blendCentred(img, overlays[f]);
+                shown[a].push_back(std::move(img));
+            }
+            const Image& first = shown[a][0];
+            for (int y = 0; y < canvas; ++y)
+                std::copy_n(&first.rgba[size_t(y) * canvas * 4], size_t(canvas) * 4,
+                            &montage.rgba[(size_t(row * cell + (cell - canvas) / 2 + y) * montage.width +
+                                           size_t(a * cell + (cell - canvas) / 2)) *
+                                          4]);
+        }
+        ++row;
+        double worst = 1e9;
+        for (int i = 0; i < kCount; ++i)
+            for (int j = i + 1; j < kCount; ++j) {
+                // Over the pixels either animal covers, in the frame of the loop where they are
+                // closest.
+                double closest = 1e9;
+                for (size_t f = 0; f < shown[i].size(); ++f) {
+                    const Image &x = shown[i][f], &y = shown[j][f];
+                    const int off = (canvas - size) / 2;
+                    double total = 0;
+                    size_t count = 0;
+                    for (int py = 0; py < size; ++py)
+                        for (int px = 0; px < size; ++px) {
+                            size_t k = (size_t(py) * size + px);
+                            if (!m_pieces[i].mask[k] && !m_pieces[j].mask[k]) continue;
+                            size_t q = (size_t(py + off) * canvas + px + off) * 4;
+                            Lab lx = toLab(toLinear(x.rgba[q], x.rgba[q + 1], x.rgba[q + 2]));
+                            Lab ly = toLab(toLinear(y.rgba[q], y.rgba[q + 1], y.rgba[q + 2]));
+                            total += deltaE00(lx, ly);
+                            ++count;
+                        }
+                    closest = std::min(closest, count ? total / double(count) : 0.0);
+                }
+                worst = std::min(worst, closest);
+                std::printf("%-10s %-8s %-8s dE00 %5.1f%s\n", s.name, kAnimals[i], kAnimals[j], closest,
+                            closest >= kMinPixelDelta ? "" : "  <- alike");
+                EXPECT_GE(closest, kMinPixelDelta) << s.name << ": " << kAnimals[i] << " and " << kAnimals[j];
+            }
+        std::printf("%-10s closest pair dE00 %.1f\n", s.name, worst);
+    }
+    ASSERT_TRUE(writePng(outputDir() + "/animals_in_every_state.png", montage));
 }
 
 // A strip of the seven pieces over the board tint, as seen in `v`.

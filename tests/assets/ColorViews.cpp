@@ -77,4 +77,42 @@ Lab toLab(const Linear& c) {
 
 double deltaE(const Lab& x, const Lab& y) { return std::hypot(x.L - y.L, x.a - y.a, x.b - y.b); }
 
+double deltaE00(const Lab& x, const Lab& y) {
+    // Sharma, Wu and Dalal (2005), with kL = kC = kH = 1.
+    const double deg = M_PI / 180;
+    double c1 = std::hypot(x.a, x.b), c2 = std::hypot(y.a, y.b), cm = (c1 + c2) / 2;
+    double g = 0.5 * (1 - std::sqrt(std::pow(cm, 7) / (std::pow(cm, 7) + std::pow(25.0, 7))));
+    double a1 = x.a * (1 + g), a2 = y.a * (1 + g);
+    double cp1 = std::hypot(a1, x.b), cp2 = std::hypot(a2, y.b);
+    auto hue = [](double b, double a) {
+        if (a == 0 && b == 0) return 0.0;
+        double h = std::atan2(b, a);
+        return h < 0 ? h + 2 * M_PI : h;
+    };
+    double h1 = hue(x.b, a1), h2 = hue(y.b, a2);
+    double dL = y.L - x.L, dC = cp2 - cp1, dh = 0;
+    if (cp1 * cp2 != 0) {
+        dh = h2 - h1;
+        if (dh > M_PI) dh -= 2 * M_PI;
+        if (dh < -M_PI) dh += 2 * M_PI;
+    }
+    double dH = 2 * std::sqrt(cp1 * cp2) * std::sin(dh / 2);
+    double lm = (x.L + y.L) / 2, cpm = (cp1 + cp2) / 2, hm = h1 + h2;
+    if (cp1 * cp2 != 0) {
+        if (std::abs(h1 - h2) <= M_PI)
+            hm = (h1 + h2) / 2;
+        else
+            hm = (h1 + h2 < 2 * M_PI) ? (h1 + h2 + 2 * M_PI) / 2 : (h1 + h2 - 2 * M_PI) / 2;
+    }
+    double t = 1 - 0.17 * std::cos(hm - 30 * deg) + 0.24 * std::cos(2 * hm) +
+               0.32 * std::cos(3 * hm + 6 * deg) - 0.20 * std::cos(4 * hm - 63 * deg);
+    double dTheta = 30 * deg * std::exp(-std::pow((hm / deg - 275) / 25, 2));
+    double rc = 2 * std::sqrt(std::pow(cpm, 7) / (std::pow(cpm, 7) + std::pow(25.0, 7)));
+    double sl = 1 + 0.015 * (lm - 50) * (lm - 50) / std::sqrt(20 + (lm - 50) * (lm - 50));
+    double sc = 1 + 0.045 * cpm, sh = 1 + 0.015 * cpm * t;
+    double rt = -std::sin(2 * dTheta) * rc;
+    return std::sqrt(std::pow(dL / sl, 2) + std::pow(dC / sc, 2) + std::pow(dH / sh, 2) +
+                     rt * (dC / sc) * (dH / sh));
+}
+
 }  // namespace assettest

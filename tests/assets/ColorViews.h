@@ -27,5 +27,8 @@ Linear inView(const Linear& c, View v);
 Lab toLab(const Linear& c);
 // CIE76 colour difference.
 double deltaE(const Lab& x, const Lab& y);
+// CIEDE2000 colour difference (closer to what the eye sees than CIE76, most of all in the
+// browns and blues).
+double deltaE00(const Lab& x, const Lab& y);
 
 }  // namespace assettest

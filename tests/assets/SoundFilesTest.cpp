@@ -192,6 +192,188 @@ TEST(SoundLevels, LoseFadesToSilence) {
     EXPECT_LT(dbOf(rmsOf(pcm, pcm.size() - 441, 441)), -70);
 }
 
+// ---- how the sounds carry on a phone ----
+
+// A second-order IIR section (direct form I), the building block of the weighting filters.
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    std::vector<double> run(const std::vector<double>& in) const {
+        std::vector<double> out(in.size());
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (size_t i = 0; i < in.size(); ++i) {
+            double y = b0 * in[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = in[i];
+            y2 = y1;
+            y1 = y;
+            out[i] = y;
+        }
+        return out;
+    }
+};
+
+constexpr double kRate = 44100;
+
+// The RBJ cookbook's high- and low-pass at f0 with quality q.
+Biquad pass(double f0, double q, bool high) {
+    double w = 2 * M_PI * f0 / kRate, c = std::cos(w), alpha = std::sin(w) / (2 * q), a0 = 1 + alpha;
+    Biquad f;
+    f.b0 = (high ? (1 + c) : (1 - c)) / 2 / a0;
+    f.b1 = (high ? -(1 + c) : (1 - c)) / a0;
+    f.b2 = f.b0;
+    f.a1 = -2 * c / a0;
+    f.a2 = (1 - alpha) / a0;
+    return f;
+}
+
+// A fourth-order Butterworth high- or low-pass: two sections.
+std::vector<double> butterworth4(const std::vector<double>& in, double f0, bool high) {
+    return pass(f0, 1.30656, high).run(pass(f0, 0.541196, high).run(in));
+}
+
+// ITU-R BS.1770 K-weighting at 44.1 kHz: the head's high shelf, then the RLB high-pass.
+std::vector<double> kWeighted(const std::vector<double>& in) {
+    Biquad shelf;
+    {
+        const double g = 3.999843853973347, q = 0.7071752369554196, f0 = 1681.974450955533;
+        double k = std::tan(M_PI * f0 / kRate), vh = std::pow(10.0, g / 20),
+               vb = std::pow(vh, 0.4996667741545416);
+        double a0 = 1 + k / q + k * k;
+        shelf.b0 = (vh + vb * k / q + k * k) / a0;
+        shelf.b1 = 2 * (k * k - vh) / a0;
+        shelf.b2 = (vh - vb * k / q + k * k) / a0;
+        shelf.a1 = 2 * (k * k - 1) / a0;
+        shelf.a2 = (1 - k / q + k * k) / a0;
+    }
+    Biquad rlb;
+    {
+        const double q = 0.5003270373238773, f0 = 38.13547087602444;
+        double k = std::tan(M_PI * f0 / kRate), a0 = 1 + k / q + k * k;
+        rlb.b0 = 1;
+        rlb.b1 = -2;
+        rlb.b2 = 1;
+        rlb.a1 = 2 * (k * k - 1) / a0;
+        rlb.a2 = (1 - k / q + k * k) / a0;
+    }
+    return rlb.run(shelf.run(in));
+}
+
+// Momentary-maximum loudness (LUFS, mono): the K-weighted mean square of the loudest 400 ms
+// window (hop 10 ms); a sound shorter than the window counts as padded with silence.
+double momentaryMaxLufs(const std::vector<double>& pcm) {
+    std::vector<double> k = kWeighted(pcm);
+    const size_t w = size_t(0.4 * kRate), hop = size_t(0.01 * kRate);
+    double best = 0;
+    for (size_t i = 0; i == 0 || i + w <= k.size(); i += hop) {
+        double sum = 0;
+        for (size_t j = i; j < i + w && j < k.size(); ++j) sum += k[j] * k[j];
+        best = std::max(best, sum / double(w));
+    }
+    return -0.691 + 10 * std::log10(std::max(best, 1e-12));
+}
+
+// Integrated loudness (LUFS, mono) of a track, gated as BS.1770-4 gates.
+double integratedLufs(const std::vector<double>& pcm) {
+    std::vector<double> k = kWeighted(pcm);
+    const size_t w = size_t(0.4 * kRate), hop = w / 4;
+    std::vector<double> blocks;
+    for (size_t i = 0; i + w <= k.size(); i += hop) {
+        double sum = 0;
+        for (size_t j = i; j < i + w; ++j) sum += k[j] * k[j];
+        blocks.push_back(sum / double(w));
+    }
+    auto gatedMean = [&blocks](double gateLufs) {
+        double sum = 0;
+        size_t n = 0;
+        for (double b : blocks)
+            if (-0.691 + 10 * std::log10(std::max(b, 1e-12)) > gateLufs) sum += b, ++n;
+        return n ? sum / double(n) : 1e-12;
+    };
+    double relative = -0.691 + 10 * std::log10(gatedMean(-70)) - 10;
+    return -0.691 + 10 * std::log10(gatedMean(relative));
+}
+
+// Share of the energy between f0 and f1.
+double bandShare(const std::vector<double>& pcm, double f0, double f1) {
+    std::vector<double> band = butterworth4(butterworth4(pcm, f0, true), f1, false);
+    double all = 0, in = 0;
+    for (size_t i = 0; i < pcm.size(); ++i) all += pcm[i] * pcm[i], in += band[i] * band[i];
+    return all > 0 ? in / all : 0;
+}
+
+class PhoneSpeaker : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0);
+        ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
+        for (const auto& s : assetgen::allSounds()) {
+            std::string error;
+            std::vector<double> pcm = decode(s.file, error);
+            ASSERT_FALSE(pcm.empty()) << s.file << ": " << error;
+            Measure m;
+            m.music = s.music;
+            m.full = s.music ? integratedLufs(pcm) : momentaryMaxLufs(pcm);
+            std::vector<double> phone = butterworth4(pcm, 400, true);
+            m.phone = s.music ? integratedLufs(phone) : momentaryMaxLufs(phone);
+            m.body = bandShare(pcm, 300, 3000);
+            m.low = 1 - bandShare(pcm, 150, 20000);
+            s_measures[s.file] = m;
+            std::printf("%-20s %6.1f LUFS  phone %6.1f LUFS  300 Hz-3 kHz %5.1f %%  below 150 Hz %5.1f %%\n",
+                        s.file.c_str(), m.full, m.phone, 100 * m.body, 100 * m.low);
+        }
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    struct Measure {
+        bool music = false;
+        double full = 0, phone = 0, body = 0, low = 0;
+    };
+    static std::map<std::string, Measure> s_measures;
+};
+std::map<std::string, PhoneSpeaker::Measure> PhoneSpeaker::s_measures;
+
+TEST_F(PhoneSpeaker, EveryEffectHasBodyAPhoneCanPlay) {
+    for (const auto& [file, m] : s_measures) {
+        if (m.music) continue;
+        EXPECT_GE(m.body, 0.3) << file << ": too little between 300 Hz and 3 kHz";
+        EXPECT_LE(m.low, 0.5) << file << ": mostly below what a phone speaker plays";
+    }
+}
+
+TEST_F(PhoneSpeaker, EffectsShareATenLuBandThroughAPhoneSpeaker) {
+    double lo = 1e9, hi = -1e9;
+    std::string quietest, loudest;
+    for (const auto& [file, m] : s_measures) {
+        if (m.music) continue;
+        if (m.phone < lo) lo = m.phone, quietest = file;
+        if (m.phone > hi) hi = m.phone, loudest = file;
+    }
+    EXPECT_LE(hi - lo, 10.0) << quietest << " (" << lo << " LUFS) against " << loudest << " (" << hi << ")";
+}
+
+TEST_F(PhoneSpeaker, TheTouchCallsSitWithinTwoLuOfEachOther) {
+    double sum = 0;
+    for (int k = 1; k <= 7; ++k) sum += s_measures["bird" + std::to_string(k) + ".mp3"].full;
+    const double mean = sum / 7;
+    for (int k = 1; k <= 7; ++k) {
+        const std::string file = "bird" + std::to_string(k) + ".mp3";
+        EXPECT_NEAR(s_measures[file].full, mean, 2.0) << file;
+    }
+}
+
+TEST_F(PhoneSpeaker, TheMusicSitsAboutSixLuUnderTheEffects) {
+    std::vector<double> effects;
+    for (const auto& [file, m] : s_measures)
+        if (!m.music) effects.push_back(m.full);
+    std::nth_element(effects.begin(), effects.begin() + long(effects.size() / 2), effects.end());
+    const double median = effects[effects.size() / 2];
+    for (const auto& [file, m] : s_measures) {
+        if (!m.music) continue;
+        EXPECT_NEAR(median - m.full, 6.0, 2.0) << file << " at " << m.full << " LUFS, effects at " << median;
+    }
+}
+
 class MusicLoopTest : public SoundTest {};
 
 TEST_P(MusicLoopTest, DecodedEndRunsIntoDecodedStart) {

@@ -70,6 +70,29 @@ protected:
             }
         return n / 1600.0;
     }
+
+    // The same for a cell the blast must leave alone while the board shakes: the least share
+    // over the board's shake offsets (up to 7 pixels either way), so only a real change counts.
+    static double cellChangedShaken(const bamboo::Image& a, const bamboo::Image& b, int row, int column) {
+        if (a.width != 640 || b.width != 640 || a.height != 1136 || b.height != 1136) return 1;
+        std::istringstream in(at(row, column));
+        float px = 0, py = 0;
+        in >> px >> py;
+        const int cx = static_cast<int>(px), cy = 1136 - static_cast<int>(py);
+        double least = 1;
+        for (int sy = -7; sy <= 7; ++sy)
+            for (int sx = -7; sx <= 7; ++sx) {
+                int n = 0;
+                for (int y = cy - 20; y < cy + 20; ++y)
+                    for (int x = cx - 20; x < cx + 20; ++x) {
+                        const uint8_t* p = a.pixel(x, y);
+                        const uint8_t* q = b.pixel(x + sx, y + sy);
+                        if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60) ++n;
+                    }
+                least = std::min(least, n / 1600.0);
+            }
+        return least;
+    }
 };
 
 TEST_F(SpecialScreen, AClearedLightBlowsUpItsNeighbours) {
@@ -85,12 +108,13 @@ TEST_F(SpecialScreen, AClearedLightBlowsUpItsNeighbours) {
     EXPECT_EQ(v["score"].asInt(), 1200);
     EXPECT_EQ(rows(v)[7], "cb...mc");
     EXPECT_EQ(rows(v)[8], "pp...cm");
-    // The frame shows the blast: the ring's cells have changed, a cell away from it has not.
+    // The frame shows the blast: the ring's cells have changed, a cell away from it has not
+    // (it only shakes with the board).
     const bamboo::Image before = picture("light_before.png"), after = picture("light.png");
     EXPECT_GT(cellChanged(before, after, 8, 4), 0.3);
     EXPECT_GT(cellChanged(before, after, 7, 4), 0.3);
-    EXPECT_LT(cellChanged(before, after, 6, 6), 0.05);
-    EXPECT_LT(cellChanged(before, after, 8, 0), 0.05);
+    EXPECT_LT(cellChangedShaken(before, after, 6, 6), 0.05);
+    EXPECT_LT(cellChangedShaken(before, after, 8, 0), 0.05);
 }
 
 TEST_F(SpecialScreen, TheRocketBurnsTheBottomRowOnceItHasFlown) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -65,6 +66,23 @@ protected:
         }
         return static_cast<double>(n) / (x1 - x0);
     }
+
+    // The same for pictures the board may shake between: the least share over the board's
+    // shake offsets (up to 7 pixels either way), so only a real change counts.
+    static double changedShaken(const bamboo::Image& a, const bamboo::Image& b, int y, int x0, int x1) {
+        double least = 1;
+        for (int sy = -7; sy <= 7; ++sy)
+            for (int sx = -7; sx <= 7; ++sx) {
+                int n = 0;
+                for (int x = x0; x < x1; ++x) {
+                    const uint8_t* p = a.pixel(x, y);
+                    const uint8_t* q = b.pixel(x + sx, y + sy);
+                    if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60) ++n;
+                }
+                least = std::min(least, static_cast<double>(n) / (x1 - x0));
+            }
+        return least;
+    }
 };
 
 TEST_F(SpecialPicturesTest, TheLightningBoltsShowOverTheirRowAndColumn) {
@@ -77,8 +95,9 @@ TEST_F(SpecialPicturesTest, TheLightningBoltsShowOverTheirRowAndColumn) {
     // Across the struck row, between two rows of animals: the bolt runs the board's width.
     const int y = frameY(m_layer->cellCenter(4, 0).y);
     EXPECT_GT(changed(before, during, y, x0, x1), 0.5);
-    // Two rows up nothing is struck: only the bones of the struck column differ.
-    EXPECT_LT(changed(before, during, frameY(m_layer->cellCenter(1, 0).y), x0, x1), 0.35);
+    // Two rows up nothing is struck: only the bones of the struck column differ (the board
+    // shakes with the blast).
+    EXPECT_LT(changedShaken(before, during, frameY(m_layer->cellCenter(1, 0).y), x0, x1), 0.35);
 }
 
 TEST_F(SpecialPicturesTest, TheFireAndTheBlackHoleAtWork) {

@@ -27,6 +27,11 @@ constexpr int kOverlay = 84;
 FrameSpec frame(const std::string& name, int w, int h, DrawFn fn) {
     return FrameSpec{name, w, h, std::move(fn)};
 }
+// A frame drawn exactly as it is: it meets its edges on purpose, or must match its siblings.
+FrameSpec kept(FrameSpec f) {
+    f.keep = true;
+    return f;
+}
 
 void addPair(std::vector<FrameSpec>& out, const std::string& base, int w, int h,
              const std::function<void(cairo_t*, double, double, bool)>& fn) {
@@ -108,22 +113,31 @@ std::vector<FrameSpec> commonFrames() {
         const std::pair<const char*, Mood> moods[] = {
             {"_normal", Mood::Normal}, {"_wink", Mood::Wink}, {"_burn", Mood::Burn}};
         for (auto [suffix, m] : moods)
-            f.push_back(frame(p + suffix + ".png", kPiece, kPiece,
-                              [a, m = m](cairo_t* cr, double w, double) { drawAnimal(cr, a, m, 0, 0, w); }));
+            // Kept: a blink or a burn must not change the head's size.
+            f.push_back(
+                kept(frame(p + suffix + ".png", kPiece, kPiece,
+                           [a, m = m](cairo_t* cr, double w, double) { drawAnimal(cr, a, m, 0, 0, w); })));
         f.push_back(frame(p + "_feather.png", 28, 28,
                           [a](cairo_t* cr, double w, double h) { drawFeather(cr, a, w, h); }));
     }
     f.push_back(frame("lock_1.png", kPiece, kPiece, fx::lock));
     const char* parts[4] = {"lt", "rt", "lb", "rb"};
     for (int q = 0; q < 4; ++q)
-        f.push_back(frame(std::string("lock_1_break") + parts[q] + ".png", kPiece / 2, kPiece / 2,
-                          [q](cairo_t* cr, double w, double h) { fx::lockPiece(cr, w, h, q % 2, q / 2); }));
+        // Kept: the quarters are cut from the whole lock and meet where they were cut.
+        f.push_back(
+            kept(frame(std::string("lock_1_break") + parts[q] + ".png", kPiece / 2, kPiece / 2,
+                       [q](cairo_t* cr, double w, double h) { fx::lockPiece(cr, w, h, q % 2, q / 2); })));
     f.push_back(frame("bone.png", kPiece, kPiece, fx::bone));
-    // The bars span the board (469 x 603) with a little overshoot.
-    f.push_back(frame("lightning_h.png", 520, 60,
-                      [](cairo_t* cr, double w, double h) { fx::lightningBar(cr, w, h, true); }));
-    f.push_back(frame("lightning_v.png", 60, 650,
-                      [](cairo_t* cr, double w, double h) { fx::lightningBar(cr, w, h, false); }));
+    // The clear's pop and the held piece's shadow (the game's own effects, beside the named art).
+    f.push_back(frame("pop_ring.png", 96, 96, fx::popRing));
+    f.push_back(frame("pop_dot.png", 20, 20, fx::popDot));
+    f.push_back(frame("lift_shadow.png", kPiece + 12, kPiece + 12, fx::liftShadow));
+    // The bars span the board (469 x 603) with a little overshoot; kept, as they run past the
+    // board's sides on purpose.
+    f.push_back(kept(frame("lightning_h.png", 520, 60,
+                           [](cairo_t* cr, double w, double h) { fx::lightningBar(cr, w, h, true); })));
+    f.push_back(kept(frame("lightning_v.png", 60, 650,
+                           [](cairo_t* cr, double w, double h) { fx::lightningBar(cr, w, h, false); })));
 
     // Prop buttons on the game screen (80 x 88) and prop toggles in the lobbies (104 x 108).
     const std::pair<const char*, Icon> items[] = {
@@ -139,11 +153,21 @@ std::vector<FrameSpec> commonFrames() {
         });
         std::string propName = std::string(name) == "storm" ? "strom" : name;
         addPair(f, "props_" + propName, 104, 108, [icn](cairo_t* cr, double w, double h, bool picked) {
-            tileButton(cr, w, h, picked ? Color::hex(0xffa53a) : pal::bamboo, picked,
-                       [icn](cairo_t* c, double cx, double cy, double bw, double) {
+            // Picked reads as chosen, not as pressed or disabled: a bright golden rim and face
+            // glow round the full-strength icon.
+            tileButton(cr, w, h, picked ? Color::hex(0xffb02e) : pal::bamboo, false,
+                       [icn, picked](cairo_t* c, double cx, double cy, double bw, double bh) {
+                           if (picked) {
+                               roundRect(c, cx - bw / 2, cy - bh / 2, bw, bh, 11);
+                               rgrad(c, cx, cy, bw * 0.7, Color::hex(0xfff3b0, 0.95),
+                                     Color::hex(0xffd34d, 0.6));
+                               cairo_fill(c);
+                           }
                            icon(c, icn, cx, cy, bw * 0.86);
                        });
             if (picked) {
+                roundRect(cr, 1.5, 1.5, w - 3, h - 3 - 4, 18);
+                stroke(cr, Color::hex(0xffe066), 3);
                 // A picked prop also carries a tick, so the state never rests on colour alone.
                 circle(cr, w - 22, 24, 15);
                 fillStroke(cr, Color::hex(0x4caf50), pal::outline, 2.5);
@@ -152,8 +176,9 @@ std::vector<FrameSpec> commonFrames() {
         });
     }
     for (int k = 1; k <= 3; ++k)
-        f.push_back(frame("mainmenu_grass" + std::to_string(k) + ".png", 640, 140,
-                          [k](cairo_t* cr, double w, double h) { scenery::grass(cr, w, h, k - 1); }));
+        // Kept: grass runs on past both sides of the screen.
+        f.push_back(kept(frame("mainmenu_grass" + std::to_string(k) + ".png", 640, 140,
+                               [k](cairo_t* cr, double w, double h) { scenery::grass(cr, w, h, k - 1); })));
 
     f.push_back(frame("coin_icon.png", 44, 44,
                       [](cairo_t* cr, double w, double h) { icon(cr, Icon::Coin, w / 2, h / 2, w); }));
@@ -219,8 +244,9 @@ std::vector<FrameSpec> commonFrames() {
     f.push_back(frame("waiting_roteimage.png", 120, 120, scenery::spinner));
     f.push_back(frame("rank_slider.png", 24, 44, scenery::sliderThumb));
     f.push_back(frame("rank_slider_back.png", 24, 520, scenery::sliderBack));
-    f.push_back(frame("rank_line.png", 454, 4, scenery::rule));
-    f.push_back(frame("gameover_line.png", 440, 6, scenery::rule));
+    // Kept: a rule is its line, edge to edge in height.
+    f.push_back(kept(frame("rank_line.png", 454, 4, scenery::rule)));
+    f.push_back(kept(frame("gameover_line.png", 440, 6, scenery::rule)));
     // Bar and backing share size and anchor; the bar is inset inside its frame.
     f.push_back(frame("classic_progress_back.png", 480, 18, scenery::progressBack));
     f.push_back(frame("classic_progress.png", 480, 18,
@@ -239,14 +265,16 @@ std::vector<FrameSpec> common2Frames() {
     std::vector<FrameSpec> f;
     f.push_back(frame("helpabout_back.jpg", 640, 1136, scenery::groveBackground));
     f.push_back(frame("classic_container.png", 590, 925, scenery::boardContainer));
-    f.push_back(frame("classic_top.png", 640, 60, scenery::topFrame));
+    // Kept: the band runs from edge to edge of the screen.
+    f.push_back(kept(frame("classic_top.png", 640, 60, scenery::topFrame)));
     f.push_back(frame("classic_bg2.png", 640, 260,
                       [](cairo_t* cr, double w, double h) { scenery::topBar(cr, w, h, false); }));
     f.push_back(frame("classic_bg3.png", 640, 260,
                       [](cairo_t* cr, double w, double h) { scenery::topBar(cr, w, h, true); }));
     // The right decoration is placed at x 401 and must leave the board (up to x 554) clear.
-    f.push_back(frame("bamboo_decorate_left.png", 80, 900, scenery::decorationLeft));
-    f.push_back(frame("bamboo_decorate_right.png", 239, 900, scenery::decorationRight));
+    // Kept: the stalks grow on above and below the screen.
+    f.push_back(kept(frame("bamboo_decorate_left.png", 80, 900, scenery::decorationLeft)));
+    f.push_back(kept(frame("bamboo_decorate_right.png", 239, 900, scenery::decorationRight)));
     f.push_back(frame("lose_warning.png", 520, 650, scenery::loseWarning));
     f.push_back(frame("challenge_props_back.png", 640, 100, scenery::propsBar));
     return f;
@@ -256,7 +284,8 @@ std::vector<FrameSpec> common2Frames() {
 std::vector<FrameSpec> common3Frames() {
     std::vector<FrameSpec> f;
     f.push_back(frame("gameover_back.png", 520, 600, panelBamboo));
-    f.push_back(frame("pause_bamboo.png", 420, 300, scenery::bambooFrameBoard));
+    // Kept: its crossed stalks are cut off square at the frame on purpose.
+    f.push_back(kept(frame("pause_bamboo.png", 420, 300, scenery::bambooFrameBoard)));
     f.push_back(frame("setting_bg.png", 520, 500, panelBamboo));
     f.push_back(frame("props_background.png", 640, 460, panelWood));
     f.push_back(frame("rank_info_back.png", 500, 540, panelBamboo));
@@ -264,20 +293,28 @@ std::vector<FrameSpec> common3Frames() {
     f.push_back(frame("challenge_head_back.png", 600, 210, scenery::headBack));
     f.push_back(frame("alertbg.png", 480, 280, panelBamboo));
     f.push_back(frame("mainmenu_logo_back.png", 560, 280, scenery::logoBack));
-    f.push_back(frame("mainmenu_button_back.png", 340, 560, scenery::buttonBack));
+    // Kept: the signpost's stalk is planted below and cut square above; the buttons sit on it.
+    f.push_back(kept(frame("mainmenu_button_back.png", 340, 560, scenery::buttonBack)));
     f.push_back(frame("mainmenu_animal.png", 240, 330, menuAnimals));
     f.push_back(frame("sunshine.png", 320, 320, scenery::sunshine));
     f.push_back(frame("getcoin_background.png", 560, 780, panelBamboo));
     f.push_back(frame("level_tips.png", 491, 158, scenery::levelBoard));
     f.push_back(frame("challenge_waiting_label_back.png", 640, 120, scenery::titleBand));
-    f.push_back(frame("challenge_lable_back.png", 640, 150, scenery::titleBand));
+    // The help and about screens' banner: their titles stand 84 to 148 above its bottom, so the
+    // ribbon's band is drawn round that line rather than in the frame's middle.
+    f.push_back(frame("challenge_lable_back.png", 640, 150,
+                      [](cairo_t* cr, double w, double) { ribbon(cr, 8, 2, w - 16, 75, pal::bamboo); }));
     const std::pair<const char*, int> packs[] = {
         {"600", 5}, {"1300", 7}, {"2000", 8}, {"3400", 10}, {"5000", 12}};
     for (auto [n, coins] : packs)
         f.push_back(frame(std::string("getcoin_") + n + ".png", 100, 100,
                           [c = coins](cairo_t* cr, double w, double h) { coinPack(cr, w, h, c, c >= 12); }));
+    // The price button stands in the right third of a shop card: drawn a little narrower than
+    // its frame (which stays the touch area) so it ends inside the card.
     addPair(f, "getcoin_button", 150, 62, [](cairo_t* cr, double w, double h, bool pressed) {
-        pillButton(cr, w, h, Color::hex(0x6cc644), pressed, nullptr);
+        const double inset = 16;
+        cairo_translate(cr, inset, 0);
+        pillButton(cr, w - 2 * inset, h, Color::hex(0x6cc644), pressed, nullptr);
     });
     return f;
 }

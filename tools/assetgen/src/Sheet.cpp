@@ -3,6 +3,7 @@
 #include <stb_rect_pack.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <sstream>
 #include <utility>
 
@@ -33,14 +34,68 @@ void BuiltSheet::release() {
     texture = nullptr;
 }
 
-cairo_surface_t* renderFrame(const FrameSpec& f) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, f.w, f.h);
+namespace {
+constexpr int kOpaque = 128;         // alpha that reads as part of the shape
+constexpr double kFilledEdge = 0.5;  // an edge this covered is filled on purpose (a plate, a bar)
+constexpr double kFitMargin = 1.5;   // pixels kept clear round fitted art
+
+// Draws f into a w x h surface whose frame starts at (ox, oy), scaled by `scale` about the
+// frame's centre.
+cairo_surface_t* draw(const FrameSpec& f, int w, int h, double ox, double oy, double scale) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
+    cairo_translate(cr, ox + f.w / 2.0, oy + f.h / 2.0);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -f.w / 2.0, -f.h / 2.0);
     if (f.draw) f.draw(cr, f.w, f.h);
     cairo_destroy(cr);
     cairo_surface_flush(s);
     return s;
+}
+
+uint8_t alphaAt(cairo_surface_t* s, int x, int y) {
+    const unsigned char* row =
+        cairo_image_surface_get_data(s) + size_t(y) * cairo_image_surface_get_stride(s);
+    return reinterpret_cast<const uint32_t*>(row)[x] >> 24;
+}
+
+// Whether the shape only pokes into an edge: some of it lies on the edge, but the edge is not
+// filled as a plate's or a bar's is.
+bool pokesIntoAnEdge(cairo_surface_t* s, int w, int h) {
+    int top = 0, bottom = 0, left = 0, right = 0;
+    for (int x = 0; x < w; ++x) {
+        top += alphaAt(s, x, 0) >= kOpaque;
+        bottom += alphaAt(s, x, h - 1) >= kOpaque;
+    }
+    for (int y = 0; y < h; ++y) {
+        left += alphaAt(s, 0, y) >= kOpaque;
+        right += alphaAt(s, w - 1, y) >= kOpaque;
+    }
+    auto filled = [](int n, int len) { return n >= kFilledEdge * len; };
+    if (filled(top, w) || filled(bottom, w) || filled(left, h) || filled(right, h)) return false;
+    return top + bottom + left + right > 0;
+}
+}  // namespace
+
+cairo_surface_t* renderFrame(const FrameSpec& f) {
+    cairo_surface_t* s = draw(f, f.w, f.h, 0, 0, 1);
+    if (f.keep || f.w < 8 || f.h < 8 || !pokesIntoAnEdge(s, f.w, f.h)) return s;
+    // Draw it again on a wide canvas to see how far it reaches, then small enough to fit.
+    const int mx = f.w / 2, my = f.h / 2, cw = f.w + 2 * mx, ch = f.h + 2 * my;
+    cairo_surface_t* wide = draw(f, cw, ch, mx, my, 1);
+    double reachX = 0, reachY = 0;
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x)
+            if (alphaAt(wide, x, y) > 0) {
+                reachX = std::max(reachX, std::abs(x + 0.5 - cw / 2.0));
+                reachY = std::max(reachY, std::abs(y + 0.5 - ch / 2.0));
+            }
+    cairo_surface_destroy(wide);
+    const double scale = std::min({1.0, (f.w / 2.0 - kFitMargin) / std::max(reachX, 1.0),
+                                   (f.h / 2.0 - kFitMargin) / std::max(reachY, 1.0)});
+    cairo_surface_destroy(s);
+    return draw(f, f.w, f.h, 0, 0, scale);
 }
 
 bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error) {

@@ -11,11 +11,15 @@ namespace assetgen {
 using DrawFn = std::function<void(cairo_t* cr, double w, double h)>;
 
 // One named frame of a sprite sheet: its pixel size and how to draw it.
+// Art that would run into the frame's edge is drawn a little smaller so none of it is cut off,
+// unless `keep` says the frame is drawn as it is (it meets its edges on purpose, or its size must
+// match its siblings').
 struct FrameSpec {
     std::string name;
     int w = 0;
     int h = 0;
     DrawFn draw;
+    bool keep = false;
 };
 
 // A sprite sheet: the base of its files ("common" gives common.png and common.plist) and its frames.
@@ -43,7 +47,8 @@ struct BuiltSheet {
 // to 2048 x 2048 and draws them. Returns false with a message when they do not fit.
 bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error);
 
-// Renders one frame alone into a new surface (for previews and tests).
+// Renders one frame alone into a new surface (for previews and tests), fitted inside its edges
+// unless it is kept.
 cairo_surface_t* renderFrame(const FrameSpec& f);
 
 // The frame list in the XML property-list atlas layout (format 2) for a built sheet.

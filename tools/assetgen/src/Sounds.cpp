@@ -19,6 +19,24 @@ Pcm finish(Pcm p) {
     return p;
 }
 
+// The animals' calls answer every touch, one after another: they are levelled as a loudness
+// meter hears them, so none stands out from the others.
+Pcm finishCall(Pcm p) {
+    fadeEnds(p, 0.004);
+    levelWeightedTo(p, dbToAmp(kCallLoudnessDb), kSoundPeak);
+    return p;
+}
+
+// A gentle one-pole high-pass: takes out rumble a phone's speaker cannot play anyway.
+void highPass(Pcm& p, double hz) {
+    const double a = std::exp(-2 * M_PI * hz / kRate);
+    double low = 0;
+    for (auto& v : p) {
+        low = a * low + (1 - a) * v;
+        v = float(v - low);
+    }
+}
+
 Tone tone(double start, double dur, double f0, double f1, double amp, Wave w = Wave::Sine) {
     Tone t;
     t.start = start;
@@ -32,14 +50,15 @@ Tone tone(double start, double dur, double f0, double f1, double amp, Wave w = W
 
 // --- touch calls, one voice per animal ---
 
-Pcm pandaCall() {  // a soft low hum-bleat
+Pcm pandaCall() {  // a soft hum-bleat, high enough for a phone's speaker
     Pcm p = buffer(0.32);
-    Tone t = tone(0, 0.3, 330, 280, 0.6, Wave::Triangle);
+    Tone t = tone(0, 0.3, 440, 370, 0.6, Wave::Triangle);
+    t.harmonics = 0.5;
     t.vibDepth = 0.03;
     t.vibRate = 9;
     t.release = 0.12;
     addTone(p, t);
-    return finish(p);
+    return finishCall(p);
 }
 
 Pcm monkeyCall() {  // two quick rising "ook"s
@@ -50,7 +69,7 @@ Pcm monkeyCall() {  // two quick rising "ook"s
         t.release = 0.05;
         addTone(p, t);
     }
-    return finish(p);
+    return finishCall(p);
 }
 
 Pcm catCall() {  // a small meow: up, then down
@@ -66,61 +85,68 @@ Pcm catCall() {  // a small meow: up, then down
     // The saw is bright; a gentle low-pass by averaging keeps it cute.
     for (int pass = 0; pass < 3; ++pass)
         for (size_t i = p.size() - 1; i > 0; --i) p[i] = 0.5f * (p[i] + p[i - 1]);
-    return finish(p);
+    return finishCall(p);
 }
 
 Pcm birdCall() {  // three fast high chirps
     Pcm p = buffer(0.3);
     for (int k = 0; k < 3; ++k) {
-        Tone t = tone(k * 0.085, 0.06, 2600 + k * 200, 3600 + k * 200, 0.5);
+        Tone t = tone(k * 0.085, 0.06, 1700 + k * 150, 2500 + k * 150, 0.5);
         t.release = 0.02;
         addTone(p, t);
     }
-    return finish(p);
+    return finishCall(p);
 }
 
 Pcm rabbitCall() {  // a squeak and a soft thump
     Pcm p = buffer(0.26);
-    Tone t = tone(0, 0.09, 1400, 1900, 0.45);
+    Tone t = tone(0, 0.1, 1400, 1900, 0.6);
     t.release = 0.03;
     addTone(p, t);
-    addTone(p, tone(0.1, 0.12, 140, 70, 0.7));
-    return finish(p);
+    // The thump is a knock a phone can play, not a sub-bass one.
+    Tone thump = tone(0.1, 0.12, 420, 220, 0.45, Wave::Triangle);
+    thump.release = 0.06;
+    addTone(p, thump);
+    return finishCall(p);
 }
 
 Pcm bearCall() {  // a low friendly growl
     Pcm p = buffer(0.45);
-    Tone t = tone(0, 0.42, 150, 115, 0.6, Wave::Saw);
+    Tone t = tone(0, 0.42, 210, 165, 0.6, Wave::Saw);
     t.vibDepth = 0.05;
     t.vibRate = 28;
     t.attack = 0.04;
     t.release = 0.15;
     addTone(p, t);
-    addNoise(p, 0, 0.4, 0.25, 400, 250, 0.03, 0.15, 61);
-    for (int pass = 0; pass < 4; ++pass)
+    addNoise(p, 0, 0.4, 0.3, 900, 500, 0.03, 0.15, 61);
+    for (int pass = 0; pass < 2; ++pass)
         for (size_t i = p.size() - 1; i > 0; --i) p[i] = 0.5f * (p[i] + p[i - 1]);
-    return finish(p);
+    return finishCall(p);
 }
 
 Pcm pigCall() {  // a nasal oink
     Pcm p = buffer(0.3);
-    Tone t = tone(0, 0.26, 230, 190, 0.6, Wave::Square);
+    Tone t = tone(0, 0.26, 330, 270, 0.6, Wave::Square);
     t.vibDepth = 0.08;
     t.vibRate = 35;
     t.attack = 0.01;
     t.release = 0.08;
     addTone(p, t);
-    for (int pass = 0; pass < 2; ++pass)
-        for (size_t i = p.size() - 1; i > 0; --i) p[i] = 0.5f * (p[i] + p[i - 1]);
-    return finish(p);
+    for (size_t i = p.size() - 1; i > 0; --i) p[i] = 0.5f * (p[i] + p[i - 1]);
+    return finishCall(p);
 }
 
 // --- board and menu effects ---
 
 Pcm explosion(double seconds, double body, uint32_t seed) {
     Pcm p = buffer(seconds);
-    addNoise(p, 0, seconds, 0.9, 3000, 180, 0.002, seconds * 0.6, seed);
-    addTone(p, tone(0, seconds * 0.6, body, body * 0.45, 0.9));
+    addNoise(p, 0, seconds, 0.9, 3000, 450, 0.002, seconds * 0.6, seed);
+    addTone(p, tone(0, seconds * 0.6, body, body * 0.45, 0.35));
+    // The crack a phone's speaker carries: the boom alone is below what it plays.
+    Tone crack = tone(0, seconds * 0.35, 620, 260, 0.6, Wave::Triangle);
+    crack.harmonics = 0.5;
+    crack.release = seconds * 0.25;
+    addTone(p, crack);
     return finish(p);
 }
 
@@ -134,8 +160,13 @@ Pcm click() {
 
 Pcm dropCrash() {
     Pcm p = buffer(0.28);
-    addTone(p, tone(0, 0.22, 110, 50, 0.9));
-    addNoise(p, 0, 0.12, 0.5, 1500, 300, 0.001, 0.08, 9);
+    addTone(p, tone(0, 0.22, 110, 50, 0.2));
+    // A wooden knock on top of the thud, so it lands on a phone too.
+    Tone knock = tone(0, 0.18, 700, 430, 0.9, Wave::Triangle);
+    knock.harmonics = 0.4;
+    knock.release = 0.1;
+    addTone(p, knock);
+    addNoise(p, 0, 0.12, 0.6, 2500, 600, 0.001, 0.08, 9);
     return finish(p);
 }
 
@@ -176,8 +207,8 @@ Pcm zap() {
 
 Pcm losePoint() {
     Pcm p = buffer(0.5);
-    addTone(p, tone(0, 0.18, midi(67), midi(67), 0.5, Wave::Triangle));
-    addTone(p, tone(0.2, 0.28, midi(62), midi(60), 0.5, Wave::Triangle));
+    addTone(p, tone(0, 0.18, midi(79), midi(79), 0.5, Wave::Triangle));
+    addTone(p, tone(0.2, 0.28, midi(74), midi(72), 0.5, Wave::Triangle));
     return finish(p);
 }
 
@@ -189,7 +220,7 @@ Pcm loseJingle() {
     for (int k = 0; k < 6; ++k) {
         double d = k < 5 ? 0.2 : 0.8;
         addPluck(p, t, midi(notes[k]), d + 0.25, 0.6, 40 + k);
-        addTone(p, tone(t, d, midi(notes[k] - 12), midi(notes[k] - 12), 0.25, Wave::Triangle));
+        addTone(p, tone(t, d, midi(notes[k] - 12), midi(notes[k] - 12), 0.12, Wave::Triangle));
         t += d + 0.03;
     }
     reverb(p, 0.25, false);
@@ -207,7 +238,8 @@ Pcm pauseBlip() {
 
 Pcm pop(double seconds, double f) {
     Pcm p = buffer(seconds);
-    Tone t = tone(0, seconds * 0.7, f, f * 0.4, 0.8);
+    Tone t = tone(0, seconds * 0.7, f, f * 0.6, 0.8, Wave::Triangle);
+    t.harmonics = 0.6;
     t.release = seconds * 0.5;
     addTone(p, t);
     addNoise(p, 0, seconds * 0.5, 0.4, 4000, 800, 0.001, seconds * 0.3, uint32_t(f));
@@ -216,11 +248,13 @@ Pcm pop(double seconds, double f) {
 
 Pcm stormSound() {
     Pcm p = buffer(2.4);
-    addNoise(p, 0, 2.4, 0.8, 200, 900, 0.4, 0.8, 14);
-    addNoise(p, 0.3, 1.9, 0.5, 1200, 400, 0.5, 0.8, 15);
-    addTone(p, tone(0, 2.3, 55, 40, 0.5));
+    // Wind in the band a phone plays, over a faint rumble.
+    addNoise(p, 0, 2.4, 0.8, 600, 1600, 0.4, 0.8, 14);
+    addNoise(p, 0.3, 1.9, 0.5, 1800, 700, 0.5, 0.8, 15);
+    addTone(p, tone(0, 2.3, 55, 40, 0.1));
     // Slow gusts.
     for (size_t i = 0; i < p.size(); ++i) p[i] *= float(0.7 + 0.3 * std::sin(2 * M_PI * 1.3 * i / kRate));
+    highPass(p, 250);
     return finish(p);
 }
 
@@ -342,6 +376,8 @@ Pcm renderSong(const Song& song) {
     addTone(p, walk, true);
     reverb(p, 0.22, true);
     normalize(p, kSoundPeak);
+    // The music sits well under the effects, so every move is heard over it.
+    levelWeightedTo(p, dbToAmp(kMusicLoudnessDb), kSoundPeak);
     return p;
 }
 
@@ -380,13 +416,13 @@ std::vector<SoundSpec> allSounds() {
         {"lose_point.mp3", false, losePoint},
         {"lose.mp3", false, loseJingle},
         {"pause.mp3", false, pauseBlip},
-        {"point_bomb.mp3", false, [] { return pop(0.22, 600); }},
+        {"point_bomb.mp3", false, [] { return pop(0.22, 820); }},
         reward("six_merge.mp3",
                [] {
                    return chime({72, 76, 79, 84, 88, 91, 96}, 0.06, 0.55);
                }),
         {"strom.mp3", false, stormSound},
-        {"three_bomb.mp3", false, [] { return pop(0.32, 420); }},
+        {"three_bomb.mp3", false, [] { return pop(0.32, 640); }},
         reward("three_merge.mp3",
                [] {
                    return chime({67, 72, 76}, 0.08, 0.4);

@@ -25,5 +25,9 @@ constexpr double kSoundPeak = 0.75;
 // Loudness (synth::loudness, dBFS) of ordinary effects and of rewards.
 constexpr double kEffectLoudnessDb = -16.5;
 constexpr double kRewardLoudnessDb = -13.5;
+// The animals' touch calls, by synth::weightedLoudness (dBFS).
+constexpr double kCallLoudnessDb = -16.8;
+// The music tracks, by synth::weightedLoudness (dBFS): about 6 LU under the effects.
+constexpr double kMusicLoudnessDb = -20.5;
 
 }  // namespace assetgen

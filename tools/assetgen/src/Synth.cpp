@@ -250,4 +250,57 @@ void levelTo(Pcm& p, double target, double ceiling) {
     }
 }
 
+namespace {
+// One second-order section, run over a buffer in place.
+void biquad(std::vector<double>& x, double b0, double b1, double b2, double a1, double a2) {
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (double& v : x) {
+        double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = v;
+        y2 = y1;
+        y1 = y;
+        v = y;
+    }
+}
+}  // namespace
+
+double weightedLoudness(const Pcm& p) {
+    if (p.empty()) return 0;
+    std::vector<double> x(p.begin(), p.end());
+    // The head's high shelf, then the revised low-frequency B high-pass, at kRate.
+    {
+        const double g = 3.999843853973347, q = 0.7071752369554196, f0 = 1681.974450955533;
+        double k = std::tan(M_PI * f0 / kRate), vh = std::pow(10.0, g / 20),
+               vb = std::pow(vh, 0.4996667741545416);
+        double a0 = 1 + k / q + k * k;
+        biquad(x, (vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+               2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0);
+    }
+    {
+        const double q = 0.5003270373238773, f0 = 38.13547087602444;
+        double k = std::tan(M_PI * f0 / kRate), a0 = 1 + k / q + k * k;
+        biquad(x, 1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0);
+    }
+    const size_t w = size_t(0.4 * kRate);
+    double sum = 0;
+    for (size_t i = 0; i < w && i < x.size(); ++i) sum += x[i] * x[i];
+    double best = sum;
+    for (size_t i = w; i < x.size(); ++i) {
+        sum += x[i] * x[i] - x[i - w] * x[i - w];
+        best = std::max(best, sum);
+    }
+    return std::sqrt(std::max(0.0, best) / double(w));
+}
+
+void levelWeightedTo(Pcm& p, double target, double ceiling) {
+    for (int round = 0; round < 4; ++round) {
+        double l = weightedLoudness(p);
+        if (l <= 0) return;
+        float k = float(target / l);
+        for (auto& v : p) v *= k;
+        limit(p, ceiling);
+    }
+}
+
 }  // namespace assetgen::synth

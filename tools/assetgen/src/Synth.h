@@ -54,6 +54,12 @@ void limit(Pcm& p, double ceiling);
 // Scales to the loudness `target`, then limits peaks to `ceiling`; repeats a few times so the
 // limiter's loss of level is made up.
 void levelTo(Pcm& p, double target, double ceiling);
+// How loud a sound is heard the way a loudness meter hears it: the K-weighted (ITU-R BS.1770)
+// RMS of its loudest 400 ms (a shorter sound counts as padded with silence), as a linear
+// amplitude; 20 log10 of it, less 0.691, is its momentary-maximum loudness in LUFS.
+double weightedLoudness(const Pcm& p);
+// As levelTo, by weightedLoudness.
+void levelWeightedTo(Pcm& p, double target, double ceiling);
 // Frequency of a MIDI note number.
 double midi(double note);
 

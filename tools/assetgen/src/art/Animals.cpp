@@ -23,17 +23,20 @@ Look lookOf(Animal a) {
         case Animal::Panda:
             return {Color::hex(0xffffff), Color::hex(0xdfe6ea), Color::hex(0xffffff), Color::hex(0x26221f)};
         case Animal::Monkey:
-            return {Color::hex(0xb06f36), Color::hex(0x82501f), Color::hex(0xf6d7a7), Color::hex(0x6b3d16)};
+            // A ruddy chestnut, well apart from the golden cat and the chocolate bear.
+            return {Color::hex(0xc0582a), Color::hex(0x8c3a18), Color::hex(0xf6d7a7), Color::hex(0x6b2a10)};
         case Animal::Cat:
-            return {Color::hex(0xf7b733), Color::hex(0xe08a12), Color::hex(0xfff1cf), Color::hex(0xc46a00)};
+            return {Color::hex(0xffcf2e), Color::hex(0xeba712), Color::hex(0xfff4d6), Color::hex(0xcf7d00)};
         case Animal::Bird:
-            return {Color::hex(0x43a6e6), Color::hex(0x2277bb), Color::hex(0xd6f0ff), Color::hex(0xff9b1a)};
+            // A deep sky blue, darker than the rabbit's lilac so the two part in every view.
+            return {Color::hex(0x1f78d6), Color::hex(0x1556a6), Color::hex(0xc4e4ff), Color::hex(0xff9b1a)};
         case Animal::Rabbit:
-            return {Color::hex(0xcdb8f2), Color::hex(0xa88bd8), Color::hex(0xffffff), kPinkInner};
+            return {Color::hex(0xd9b5ff), Color::hex(0xb48ef0), Color::hex(0xffffff), kPinkInner};
         case Animal::Bear:
-            return {Color::hex(0x7b4a2a), Color::hex(0x57311a), Color::hex(0xe2bf92), Color::hex(0x2a1a10)};
+            // Deep chocolate.
+            return {Color::hex(0x5c3520), Color::hex(0x3e2012), Color::hex(0xdcb489), Color::hex(0x1f120a)};
         case Animal::Pig:
-            return {Color::hex(0xf9a9c2), Color::hex(0xe9809f), Color::hex(0xffc6d6), Color::hex(0xd65d84)};
+            return {Color::hex(0xff8db5), Color::hex(0xf06694), Color::hex(0xffbcd1), Color::hex(0xd6497a)};
     }
     return {};
 }
@@ -133,7 +136,7 @@ void panda(cairo_t* cr, const Look& l, Mood m) {
 }
 
 void monkey(cairo_t* cr, const Look& l, Mood m) {
-    for (double ex : {12.0, 88.0}) {
+    for (double ex : {14.0, 86.0}) {
         circle(cr, ex, 56, 13);
         furFill(cr, l, 43, 69);
         circle(cr, ex, 56, 7.5);
@@ -263,7 +266,7 @@ void bird(cairo_t* cr, const Look& l, Mood m) {
 void rabbit(cairo_t* cr, const Look& l, Mood m) {
     for (int s : {-1, 1}) {
         cairo_save(cr);
-        cairo_translate(cr, 50 + s * 13, 24);
+        cairo_translate(cr, 50 + s * 13, 29);
         cairo_rotate(cr, s * 0.14);
         ellipse(cr, 0, -3, 9, 24);
         furFill(cr, l, -27, 21);
@@ -346,6 +349,10 @@ void drawAnimal(cairo_t* cr, Animal a, Mood m, double x, double y, double size) 
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, size / 100.0, size / 100.0);
+    // Ears, wings and smoke stay a little inside the box, so no frame cuts them off.
+    cairo_translate(cr, 50, 50);
+    cairo_scale(cr, 0.95, 0.95);
+    cairo_translate(cr, -50, -50);
     Look l = lookOf(a);
     cairo_push_group(cr);
     // Soft contact shadow under every head keeps them sitting on the board.
@@ -377,8 +384,8 @@ void drawAnimal(cairo_t* cr, Animal a, Mood m, double x, double y, double size) 
         Rng rng(int(a) + 7);
         for (int i = 0; i < 3; ++i) {
             double sx = 30 + i * 20 + rng.range(-3, 3);
-            cairo_move_to(cr, sx, 20);
-            cairo_curve_to(cr, sx - 7, 13, sx + 7, 8, sx, 1);
+            cairo_move_to(cr, sx, 22);
+            cairo_curve_to(cr, sx - 7, 15, sx + 7, 10, sx, 4);
             stroke(cr, Color(0.55, 0.55, 0.58, 0.8), 3.4);
         }
         // Eye positions per animal, so the dizzy eyes land on the real ones.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "../Color.h"
 #include "../Draw.h"
@@ -13,6 +14,11 @@ using namespace assetgen::draw;
 
 namespace {
 constexpr double kTau = 2 * M_PI;
+// Special overlays are 84 wide over a 66-wide head: inside 0.76 of the overlay's half width
+// lies the head, which they leave alone but for the badge.
+constexpr double kFaceEdge = 0.76;
+// The badge sits in the head's top-right corner, which no animal fills.
+constexpr double kBadgeAt = 0.58, kBadgeR = 0.2;
 
 // A flame tongue rising from (x, y) with height fh and width fw, leaning by `lean`.
 void tongue(cairo_t* cr, double x, double y, double fw, double fh, double lean, double alpha) {
@@ -76,28 +82,31 @@ void spiral(cairo_t* cr, double cx, double cy, double r, double rot, int arms, c
     }
 }
 
-// The powered-up look every special shares: a glow that fills the piece, faint over the face so
-// the animal still shows and strong towards the rim, breathing with `pulse` (0..1).
-void aura(cairo_t* cr, double cx, double cy, double r, const Color& c, double pulse) {
-    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, r);
-    cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 0.10 + 0.06 * pulse);
-    cairo_pattern_add_color_stop_rgba(p, 0.45, c.r, c.g, c.b, 0.16 + 0.08 * pulse);
-    cairo_pattern_add_color_stop_rgba(p, 0.78, c.r, c.g, c.b, 0.55 + 0.15 * pulse);
-    cairo_pattern_add_color_stop_rgba(p, 0.9, c.r, c.g, c.b, 0.9);
+// The powered-up look every special shares: a glow round the rim of the piece, where the head
+// ends, breathing with `pulse` (0..1) at `strength` (1 nearly opaque). The face inside stays
+// clear so the animal reads.
+void aura(cairo_t* cr, double cx, double cy, double r, const Color& c, double pulse, double strength = 1) {
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, r * kFaceEdge, cx, cy, r);
+    cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0.35, c.r, c.g, c.b, (0.75 + 0.2 * pulse) * strength);
+    cairo_pattern_add_color_stop_rgba(p, 0.7, c.r, c.g, c.b, (0.55 + 0.2 * pulse) * strength);
     cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
     cairo_set_source(cr, p);
     circle(cr, cx, cy, r);
+    circle(cr, cx, cy, r * kFaceEdge);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     cairo_pattern_destroy(p);
 }
 
-// A small round badge in the top-right corner carrying the special's sign, so the kind reads
-// even where colours do not.
+// A small round badge in the top-right corner of the piece carrying the special's sign, so the
+// kind reads even where colours do not.
 void badge(cairo_t* cr, double x, double y, double r, const Color& c) {
     circle(cr, x, y, r);
     rgrad(cr, x - r * 0.3, y - r * 0.3, r * 1.3, c.lighter(0.45), c.darker(0.15));
     cairo_fill_preserve(cr);
-    stroke(cr, pal::outline, 1.6);
+    stroke(cr, pal::outline, 1.4);
 }
 
 void boltPath(cairo_t* cr, double x, double y, double s) {
@@ -113,57 +122,70 @@ void boltPath(cairo_t* cr, double x, double y, double s) {
 
 void fire(cairo_t* cr, double w, double h, int i, int n) {
     double t = double(i) / n, cx = w / 2, cy = h / 2, R = w / 2;
-    aura(cr, cx, cy, R * 0.92, Color(1, 0.42, 0.04), 0.5 + 0.5 * std::sin(kTau * t));
-    // A crown of flames rising round the piece: tall on top, short below, each flickering.
-    for (int k = 0; k < 14; ++k) {
-        double a = kTau * k / 14.0;
-        double up = 0.5 - 0.5 * std::sin(a);  // 1 at the top of the piece, 0 at the bottom
-        double rx = cx + std::cos(a) * R * 0.74, ry = cy + std::sin(a) * R * 0.74;
-        double fh = R * (0.22 + 0.42 * up) * (1 + 0.22 * wave(t, k * 1.3));
-        tongue(cr, rx, ry + fh * 0.3, R * 0.26, fh, R * 0.05 * wave(t, k * 0.7 + 3), 0.95);
+    aura(cr, cx, cy, R * 0.97, Color(1, 0.42, 0.04), 0.5 + 0.5 * std::sin(kTau * t), 0.45);
+    // A crown of flames licking out from the rim: tall on top, small embers below, each
+    // flickering.
+    for (int k = 0; k < 16; ++k) {
+        double a = kTau * k / 16.0;
+        double up = std::pow(0.5 - 0.5 * std::sin(a), 1.5);  // 1 at the top of the piece, 0 at the bottom
+        double fh = R * (0.05 + 0.12 * up) * (1 + 0.45 * wave(t, k * 1.3));
+        cairo_save(cr);
+        cairo_translate(cr, cx + std::cos(a) * R * 0.84, cy + std::sin(a) * R * 0.84);
+        cairo_rotate(cr, a + M_PI / 2);
+        tongue(cr, 0, fh * 0.35, R * 0.16, fh, R * 0.07 * wave(t, k * 0.7 + 3), 0.95);
+        cairo_restore(cr);
     }
-    // Embers rising through the flames.
+    // Embers drift round the rim, a quarter of the way each loop.
     for (int k = 0; k < 4; ++k) {
-        double p = std::fmod(t + k / 4.0, 1.0);
-        circle(cr, cx + (k - 1.5) * R * 0.35, cy - R * (0.5 + 0.45 * p), R * 0.05 * (1 - p) + 0.6);
-        fill(cr, Color(1, 0.9, 0.4, 1 - p));
+        double a = kTau * (k + t) / 4;
+        circle(cr, cx + std::cos(a) * R * 0.9, cy + std::sin(a) * R * 0.9, R * 0.06);
+        fill(cr, Color(1, 0.92, 0.45, 0.95));
     }
+    badge(cr, cx + R * kBadgeAt, cy - R * kBadgeAt, R * kBadgeR, Color::hex(0xc8321a));
+    tongue(cr, cx + R * kBadgeAt, cy - R * (kBadgeAt - 0.13), R * 0.2, R * 0.27, R * 0.02 * wave(t, 5), 1);
 }
 
 void light(cairo_t* cr, double w, double h, int i, int n) {
     double t = double(i) / n, cx = w / 2, cy = h / 2, R = w / 2;
     double pulse = 0.5 + 0.5 * std::sin(kTau * t);
-    // Golden sun rays turn by one ray's spacing per loop, so the last frame runs into the first.
-    const int rays = 10;
+    aura(cr, cx, cy, R, Color::hex(0xffd23a), pulse, 0.45);
+    // Golden sun rays round the rim, long and short ones taking turns to reach out.
+    const int rays = 12;
     for (int k = 0; k < rays; ++k) {
-        double a = kTau * (k + t) / rays;
-        double r0 = R * 0.66, r1 = R * (0.99 - 0.07 * ((k % 2) ? pulse : 1 - pulse));
-        double half = kTau / rays * 0.26;
+        double a = kTau * (k + 0.5) / rays;
+        double r0 = R * 0.8, r1 = R * (0.99 - 0.1 * ((k % 2) ? pulse : 1 - pulse));
+        double half = kTau / rays * 0.22;
         cairo_move_to(cr, cx + std::cos(a - half) * r0, cy + std::sin(a - half) * r0);
         cairo_line_to(cr, cx + std::cos(a) * r1, cy + std::sin(a) * r1);
         cairo_line_to(cr, cx + std::cos(a + half) * r0, cy + std::sin(a + half) * r0);
         cairo_close_path(cr);
-        fillStroke(cr, Color::hex(0xffc928), Color::hex(0xc98a00), 1.2);
+        fillStroke(cr, Color::hex(0xffc928), Color::hex(0xc98a00), 1.0);
     }
-    aura(cr, cx, cy, R * 0.86, Color::hex(0xffd23a), pulse);
-    circle(cr, cx, cy, R * 0.74);
-    stroke(cr, Color(1, 1, 0.8, 0.7 + 0.3 * pulse), 2.4);
-    // A white sparkle badge.
-    double s = R * (0.3 + 0.06 * pulse);
-    star(cr, cx + R * 0.62, cy - R * 0.62, s, s * 0.3, 4, 0);
-    fillStroke(cr, Color(1, 1, 0.95, 1), Color::hex(0xc98a00), 1.4);
+    circle(cr, cx, cy, R * 0.8);
+    stroke(cr, Color(1, 1, 0.8, 0.6 + 0.3 * pulse), 2.0);
+    // Glints run round the rim, a third of the way each loop.
+    for (int k = 0; k < 3; ++k) {
+        double a = kTau * (k + t) / 3;
+        star(cr, cx + std::cos(a) * R * 0.86, cy + std::sin(a) * R * 0.86, R * 0.13, R * 0.04, 4, 0);
+        fill(cr, Color(1, 1, 0.92, 0.95));
+    }
+    badge(cr, cx + R * kBadgeAt, cy - R * kBadgeAt, R * kBadgeR, Color::hex(0xffb300));
+    double s = R * (0.17 + 0.03 * pulse);
+    star(cr, cx + R * kBadgeAt, cy - R * kBadgeAt, s, s * 0.35, 4, 0);
+    fillStroke(cr, Color(1, 1, 0.95, 1), Color::hex(0xc98a00), 0.9);
 }
 
 void lightning(cairo_t* cr, double w, double h, int i, int n) {
     (void)n;
     double cx = w / 2, cy = h / 2, R = w / 2;
     Rng rng(uint32_t(1000 + i));
-    // A jagged electric star round the piece: its spikes jump every frame.
-    const int spikes = 16;
+    aura(cr, cx, cy, R, Color(0.35, 0.7, 1), 0.5, 0.4);
+    // A thin jagged electric ring round the rim: its spikes jump every frame.
+    const int spikes = 20;
     cairo_new_path(cr);
     for (int k = 0; k < 2 * spikes; ++k) {
-        double a = kTau * k / (2 * spikes) + rng.range(-0.05, 0.05);
-        double r = (k % 2) ? R * 0.7 : R * rng.range(0.86, 0.99);
+        double a = kTau * k / (2 * spikes) + rng.range(-0.04, 0.04);
+        double r = (k % 2) ? R * 0.86 : R * rng.range(0.9, 0.99);
         double x = cx + std::cos(a) * r, y = cy + std::sin(a) * r;
         if (k == 0)
             cairo_move_to(cr, x, y);
@@ -171,44 +193,53 @@ void lightning(cairo_t* cr, double w, double h, int i, int n) {
             cairo_line_to(cr, x, y);
     }
     cairo_close_path(cr);
-    circle(cr, cx, cy, R * 0.6);
+    circle(cr, cx, cy, R * 0.82);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     source(cr, Color(0.3, 0.65, 1, 0.92));
     cairo_fill(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    aura(cr, cx, cy, R * 0.7, Color(0.35, 0.7, 1), 0.5);
+    // Arcs crackle along the rim, never across the face.
     for (int k = 0; k < 2; ++k) {
-        double a0 = rng.range(0, kTau), a1 = a0 + rng.range(0.8, 1.6);
-        double r = R * 0.66;
-        zigzag(cr, cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a1), cy + r * std::sin(a1),
-               6, R * 0.12, rng);
-        glowStroke(cr, Color::hex(0x9ee0ff), 1.8);
+        double a0 = rng.range(0, kTau), a1 = a0 + rng.range(0.7, 1.3);
+        cairo_new_path(cr);
+        for (int s = 0; s <= 8; ++s) {
+            double a = a0 + (a1 - a0) * s / 8.0, r = R * (0.86 + (s % 2 ? 0.07 : 0) * rng.range(0.5, 1));
+            if (s == 0)
+                cairo_move_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+            else
+                cairo_line_to(cr, cx + r * std::cos(a), cy + r * std::sin(a));
+        }
+        glowStroke(cr, Color::hex(0x9ee0ff), 1.3);
     }
-    badge(cr, cx + R * 0.64, cy - R * 0.64, R * 0.3, Color::hex(0x2f7fe0));
-    boltPath(cr, cx + R * 0.64, cy - R * 0.64, R * 0.46);
-    fillStroke(cr, Color::hex(0xfff06a), pal::outline, 1.0);
+    badge(cr, cx + R * kBadgeAt, cy - R * kBadgeAt, R * kBadgeR, Color::hex(0x2f7fe0));
+    boltPath(cr, cx + R * kBadgeAt, cy - R * kBadgeAt, R * 0.3);
+    fillStroke(cr, Color::hex(0xfff06a), pal::outline, 0.8);
 }
 
 void blackhole(cairo_t* cr, double w, double h, int i, int n) {
     double t = double(i) / n, cx = w / 2, cy = h / 2, R = w / 2;
-    // A thick, dark turning ring: the face shows through the eye of the vortex.
+    // A dark turning ring round the rim, the head clear inside it.
     cairo_save(cr);
     cairo_new_path(cr);
-    circle(cr, cx, cy, R * 0.9);
-    circle(cr, cx, cy, R * 0.6);
+    circle(cr, cx, cy, R * 0.98);
+    circle(cr, cx, cy, R * 0.8);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_clip(cr);
-    circle(cr, cx, cy, R * 0.9);
-    rgrad(cr, cx, cy, R * 0.9, Color(0.3, 0.08, 0.55, 0.95), Color(0.12, 0.02, 0.25, 0.98));
+    circle(cr, cx, cy, R * 0.98);
+    rgrad(cr, cx, cy, R * 0.98, Color(0.3, 0.08, 0.55, 0.95), Color(0.12, 0.02, 0.25, 0.98));
     cairo_fill(cr);
     // Arms turn a quarter per loop; four arms make that seamless.
-    spiral(cr, cx, cy, R * 0.9, -kTau * t / 4, 4, Color::hex(0xd6a8ff), 0.85);
+    spiral(cr, cx, cy, R * 0.98, -kTau * t / 4, 4, Color::hex(0xd6a8ff), 0.85);
     cairo_restore(cr);
-    aura(cr, cx, cy, R * 0.62, Color(0.55, 0.25, 0.9), 0.5 + 0.5 * std::sin(kTau * t));
-    circle(cr, cx, cy, R * 0.6);
-    stroke(cr, Color::hex(0xe0c2ff, 0.9), 1.6);
-    circle(cr, cx, cy, R * 0.9);
-    stroke(cr, Color::hex(0x2a0a4a, 0.9), 1.6);
+    aura(cr, cx, cy, R * 0.98, Color(0.55, 0.25, 0.9), 0.5 + 0.5 * std::sin(kTau * t));
+    circle(cr, cx, cy, R * 0.8);
+    stroke(cr, Color::hex(0xe0c2ff, 0.9), 1.4);
+    circle(cr, cx, cy, R * 0.98);
+    stroke(cr, Color::hex(0x2a0a4a, 0.9), 1.4);
+    // The badge: a little swirl of its own.
+    badge(cr, cx + R * kBadgeAt, cy - R * kBadgeAt, R * kBadgeR, Color::hex(0x3a1670));
+    spiral(cr, cx + R * kBadgeAt, cy - R * kBadgeAt, R * kBadgeR * 0.8, -kTau * t / 4, 3,
+           Color::hex(0xe0c2ff), 1);
 }
 
 void fireEffect(cairo_t* cr, double w, double h, int i, int n) {
@@ -462,24 +493,25 @@ void lightningBar(cairo_t* cr, double w, double h, bool horizontal) {
 }
 
 void lock(cairo_t* cr, double w, double h) {
-    // A bamboo cage: the animal stays visible between the bars.
-    double m = 3;
-    roundRect(cr, m, m, w - 2 * m, h - 2 * m, 12);
-    fill(cr, Color::hex(0xb0d4ff, 0.25));
-    for (int k = 1; k <= 2; ++k) {
-        double x = m + (w - 2 * m) * k / 3.0;
-        bambooStalk(cr, x, m + 2, h - m - 2, 6, 20, Color::hex(0xc99a52));
+    // A bamboo frame round the cell's edge and a small padlock in the corner: the animal stays
+    // in plain view, framed as held.
+    const double m = 2.6, r = 10;
+    roundRect(cr, m, m, w - 2 * m, h - 2 * m, r);
+    stroke(cr, pal::outline, 5.2);
+    roundRect(cr, m, m, w - 2 * m, h - 2 * m, r);
+    stroke(cr, Color::hex(0xd9a55a), 3.2);
+    // Bamboo nodes on the frame, one in the middle of each side.
+    for (double f : {0.5}) {
+        for (auto [x, y, horizontal] : {std::tuple{w * f, m, false}, std::tuple{w * f, h - m, false},
+                                        std::tuple{m, h * f, true}, std::tuple{w - m, h * f, true}}) {
+            if (horizontal)
+                roundRect(cr, x - 3.4, y - 1.2, 6.8, 2.4, 1.2);
+            else
+                roundRect(cr, x - 1.2, y - 3.4, 2.4, 6.8, 1.2);
+            fillStroke(cr, Color::hex(0xf2c77e), pal::outline, 1.0);
+        }
     }
-    for (double y : {m + 7.0, h - m - 7.0}) {
-        cairo_save(cr);
-        cairo_translate(cr, w / 2, y);
-        cairo_rotate(cr, M_PI / 2);
-        bambooStalk(cr, 0, -(w / 2 - m - 2), w / 2 - m - 2, 8, 24, Color::hex(0xb4813f));
-        cairo_restore(cr);
-    }
-    roundRect(cr, m, m, w - 2 * m, h - 2 * m, 12);
-    stroke(cr, pal::woodDark, 3);
-    icon(cr, Icon::Lock, w * 0.5, h * 0.62, w * 0.42);
+    icon(cr, Icon::Lock, w * 0.82, h * 0.8, w * 0.3);
 }
 
 void lockPiece(cairo_t* cr, double w, double h, int qx, int qy) {
@@ -511,6 +543,48 @@ void bone(cairo_t* cr, double w, double h) {
              a);
         fill(cr, Color::hex(0xffb300));
     }
+}
+
+void popRing(cairo_t* cr, double w, double h) {
+    double cx = w / 2, cy = h / 2, R = std::min(w, h) / 2;
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, R * 0.55, cx, cy, R * 0.98);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0.55, 1, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgba(p, 0.7, 1, 1, 1, 0.85);
+    cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 1, 0);
+    cairo_set_source(cr, p);
+    circle(cr, cx, cy, R * 0.98);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+void popDot(cairo_t* cr, double w, double h) {
+    double cx = w / 2, cy = h / 2, R = std::min(w, h) / 2;
+    cairo_pattern_t* p = cairo_pattern_create_radial(cx, cy, 0, cx, cy, R * 0.98);
+    cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgba(p, 0.55, 1, 1, 1, 1);
+    cairo_pattern_add_color_stop_rgba(p, 0.7, 1, 1, 1, 0.5);
+    cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 1, 0);
+    cairo_set_source(cr, p);
+    circle(cr, cx, cy, R * 0.98);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+}
+
+void liftShadow(cairo_t* cr, double w, double h) {
+    double cx = w / 2, cy = h / 2;
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, w * 0.48, h * 0.44);
+    cairo_pattern_t* p = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+    cairo_pattern_add_color_stop_rgba(p, 0, 0.12, 0.08, 0.03, 0.42);
+    cairo_pattern_add_color_stop_rgba(p, 0.6, 0.12, 0.08, 0.03, 0.3);
+    cairo_pattern_add_color_stop_rgba(p, 1, 0.12, 0.08, 0.03, 0);
+    cairo_set_source(cr, p);
+    cairo_arc(cr, 0, 0, 1, 0, kTau);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
 }
 
 }  // namespace assetgen::art::fx

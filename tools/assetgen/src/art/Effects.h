@@ -23,4 +23,10 @@ void lock(cairo_t* cr, double w, double h);
 void lockPiece(cairo_t* cr, double w, double h, int qx, int qy);
 void bone(cairo_t* cr, double w, double h);
 
+// Pieces of the clear's pop, drawn white so the game tints them with the animal's colour.
+void popRing(cairo_t* cr, double w, double h);  // a bright ring, soft on both edges
+void popDot(cairo_t* cr, double w, double h);   // a round particle with a soft glow
+// The soft shadow under a piece held up by the finger.
+void liftShadow(cairo_t* cr, double w, double h);
+
 }  // namespace assetgen::art::fx

@@ -319,16 +319,16 @@ void slotBack(cairo_t* cr, double w, double h) {
 }
 
 void rule(cairo_t* cr, double w, double h) {
+    // One gradient, clear at both ends and strongest in the middle: no seam where halves meet.
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
+    const Color c = pal::woodDark;
+    cairo_pattern_add_color_stop_rgba(p, 0, c.r, c.g, c.b, 0);
+    cairo_pattern_add_color_stop_rgba(p, 0.5, c.r, c.g, c.b, 0.9);
+    cairo_pattern_add_color_stop_rgba(p, 1, c.r, c.g, c.b, 0);
     roundRect(cr, 0, 0, w, h, h / 2);
-    hgrad(cr, 0, w, pal::woodDark.alpha(0), pal::woodDark.alpha(0.9));
+    cairo_set_source(cr, p);
     cairo_fill(cr);
-    cairo_save(cr);
-    cairo_rectangle(cr, w / 2, 0, w / 2, h);
-    cairo_clip(cr);
-    roundRect(cr, 0, 0, w, h, h / 2);
-    hgrad(cr, w / 2, w, pal::woodDark.alpha(0.9), pal::woodDark.alpha(0));
-    cairo_fill(cr);
-    cairo_restore(cr);
+    cairo_pattern_destroy(p);
 }
 
 void sliderBack(cairo_t* cr, double w, double h) {
@@ -377,12 +377,18 @@ void buttonBack(cairo_t* cr, double w, double h) {
     cairo_fill_preserve(cr);
     stroke(cr, pal::woodDark, 3);
     Rng rng(8);
+    // Leaves spread sideways and down from the stalk, inside the frame.
     for (int k = 0; k < 6; ++k)
-        bambooLeaf(cr, w / 2 + rng.range(-10, 10), rng.range(10, 60), rng.range(0, 2 * M_PI),
-                   rng.range(40, 60), pal::leaf);
+        bambooLeaf(cr, w / 2 + rng.range(-10, 10), rng.range(18, 54),
+                   (k % 2 ? 0 : M_PI) + rng.range(-0.2, 0.7), rng.range(40, 60), pal::leaf);
 }
 
-void levelBoard(cairo_t* cr, double w, double h) { woodPanel(cr, 4, 4, w - 8, h - 8, 24); }
+void levelBoard(cairo_t* cr, double w, double h) {
+    // The banner's words and number stand on one line 13 to 48 units below the frame's top (the
+    // game places them there): the plank is that line's height, so they sit in its middle.
+    (void)h;
+    woodPanel(cr, 4, 2, w - 8, 60, 20);
+}
 
 void shopItem(cairo_t* cr, double w, double h) {
     card(cr, 6, 4, w - 12, h - 8, 18, pal::cream);

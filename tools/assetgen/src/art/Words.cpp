@@ -134,10 +134,11 @@ TextStyle buttonStyle(double size) {
 }
 
 TextStyle inkStyle(double size) {
+    // Body text in the grove's dark wood brown, the colour of every outline, not plain black.
     TextStyle s;
     s.size = size;
-    s.top = pal::ink;
-    s.bottom = pal::ink;
+    s.top = pal::outline;
+    s.bottom = pal::outline;
     s.weight = size * 0.02;
     return s;
 }
@@ -150,6 +151,24 @@ FrameSpec frame(const std::string& name, int w, int h, DrawFn fn) {
 FrameSpec title(const std::string& key, const std::string& lang, int w, int h) {
     return frame(key, w, h, [key, lang](cairo_t* cr, double fw, double fh) {
         Text::centered(cr, tr(key, lang), lang, fw / 2, fh / 2, titleStyle(fh * 0.62), fw - 8);
+    });
+}
+
+// A title that sits on a panel's top border: it brings its own plate, as wide as the words, with
+// the words in its middle.
+FrameSpec platedTitle(const std::string& key, const std::string& lang, int w, int h) {
+    return frame(key, w, h, [key, lang](cairo_t* cr, double fw, double fh) {
+        TextStyle st = titleStyle(fh * 0.52);
+        cairo_save(cr);
+        cairo_set_font_face(cr, Text::face(lang));
+        cairo_set_font_size(cr, st.size);
+        cairo_text_extents_t e;
+        cairo_text_extents(cr, tr(key, lang).c_str(), &e);
+        cairo_restore(cr);
+        const double plateW = std::min(fw - 4, e.width + fh * 1.2);
+        roundRect(cr, (fw - plateW) / 2, 2, plateW, fh - 4, (fh - 4) / 2);
+        gradStroke(cr, 2, fh - 2, pal::bamboo.lighter(0.2), pal::bambooDark, pal::outline, 2.5);
+        Text::centered(cr, tr(key, lang), lang, fw / 2, fh / 2, st, plateW - fh * 0.5);
     });
 }
 
@@ -420,12 +439,13 @@ std::vector<FrameSpec> langFrames(const std::string& lang) {
                                                                          {"rank_title", 320, 64},
                                                                          {"setting_title", 300, 60},
                                                                          {"gameover_title", 400, 84},
-                                                                         {"getcoin_title", 340, 70},
-                                                                         {"input_title", 300, 50},
+
                                                                          {"level_title", 340, 80},
                                                                          {"challenge_result_win", 400, 90},
                                                                          {"challenge_result_lost", 400, 90}})
         f.push_back(title(k, lang, w, h));
+    f.push_back(platedTitle("getcoin_title", lang, 340, 70));
+    f.push_back(platedTitle("input_title", lang, 300, 50));
     // The pause title sits on the bamboo board as a hanging wooden sign.
     f.push_back(frame("pause_title", 320, 84, [lang](cairo_t* cr, double w, double h) {
         for (double x : {w * 0.25, w * 0.75}) {
