@@ -56,6 +56,9 @@ protected:
                                                  }),
                                   output.inbox[s].end());
     }
+    static bool has(const std::vector<SM_MESSAGE>& messages, OpCode op) {
+        return find(messages, op) != nullptr;
+    }
     static const SM_MESSAGE* find(const std::vector<SM_MESSAGE>& messages, OpCode op) {
         for (const SM_MESSAGE& m : messages)
             if (m.opcode() == op) return &m;
@@ -105,7 +108,8 @@ TEST_F(ResumeTest, ADroppedPlayerComesBackToTheSeatWithPointsAndWhatTheyMissed) 
     EXPECT_EQ(attack->data(), 5);
     EXPECT_FALSE(tokenIn(back).empty());
     EXPECT_NE(tokenIn(back), token) << "a used token was given again";
-    const SM_MESSAGE* returned = find(drain(2), CLIENT_OFFLINE);
+    const auto toRivalBack = drain(2);
+    const SM_MESSAGE* returned = find(toRivalBack, CLIENT_OFFLINE);
     ASSERT_NE(returned, nullptr);
     EXPECT_EQ(returned->data(), 0);
 
@@ -120,7 +124,7 @@ TEST_F(ResumeTest, ADroppedPlayerComesBackToTheSeatWithPointsAndWhatTheyMissed) 
         if (m.opcode() == FIGHT_COMPLETE) finals[m.client().id()] = m.point();
     EXPECT_EQ(finals[idOf(1)], 55);
     EXPECT_EQ(finals[idOf(2)], 30);
-    EXPECT_NE(find(drain(10), GAME_FINISH), nullptr);
+    EXPECT_TRUE(has(drain(10), GAME_FINISH));
 }
 
 TEST_F(ResumeTest, ASeatIsHeldTwentySecondsThenForfeitedAndTheReturningPlayerHearsHowItEnded) {
@@ -131,7 +135,7 @@ TEST_F(ResumeTest, ASeatIsHeldTwentySecondsThenForfeitedAndTheReturningPlayerHea
     now = at(5);
     lobby.disconnected(1, now);
     passTime(24.9, {2});
-    EXPECT_EQ(find(drain(2), GAME_FINISH), nullptr) << "forfeited before the hold was over";
+    EXPECT_FALSE(has(drain(2), GAME_FINISH)) << "forfeited before the hold was over";
     passTime(25.1, {2});
     auto toRival = drain(2);
     ASSERT_NE(find(toRival, GAME_FINISH), nullptr) << "the rival never got the forfeit";
@@ -190,7 +194,7 @@ TEST_F(ResumeTest, BadTokensAreRefusedAndLeaveTheHeldSeatAlone) {
     }
     // The right token still works once, and only once.
     comeBack(30, 1, token);
-    EXPECT_NE(find(drain(30), SYNC_DATA), nullptr);
+    EXPECT_TRUE(has(drain(30), SYNC_DATA));
     drain(2);
     comeBack(31, 1, token);
     auto replay = drain(31);
@@ -214,14 +218,14 @@ TEST_F(ResumeTest, ASilentResumablePlayerIsClosedAtTheLimitAndHeldFromTheLastWor
     EXPECT_EQ(output.closed.count(1), 1u) << "the silence limit stays";
     // ... and the transport then reports the close, which must not end the hold.
     lobby.disconnected(1, now);
-    EXPECT_NE(find(drain(2), CLIENT_OFFLINE), nullptr);
+    EXPECT_TRUE(has(drain(2), CLIENT_OFFLINE));
     now = at(19.9);
     send(2, PING);
     lobby.tick(now);
-    EXPECT_EQ(find(drain(2), GAME_FINISH), nullptr);
+    EXPECT_FALSE(has(drain(2), GAME_FINISH));
     now = at(20.1);
     lobby.tick(now);
-    EXPECT_NE(find(drain(2), GAME_FINISH), nullptr) << "not forfeited 20 s after the last word";
+    EXPECT_TRUE(has(drain(2), GAME_FINISH)) << "not forfeited 20 s after the last word";
 }
 
 TEST_F(ResumeTest, PlayersWhoNeverAskForATokenLoseTheMatchOnADropAsBefore) {
