@@ -520,7 +520,8 @@ VersusLobby::MatchTable* VersusLobby::chooseTable(const Player& player, const st
         MatchTable& table = m_tables.at(id);
         if (table.room != player.room || table.running || table.seats.size() != 1) continue;
         const Player& waiting = m_players.at(table.seats.front());
-        if (waiting.practice || waiting.session == player.session) continue;
+        // Nobody sits down with a player whose connection is away.
+        if (waiting.practice || waiting.away || waiting.session == player.session) continue;
         if (!avoid.empty() && waiting.id == avoid) {
             fallback = &table;
             continue;
@@ -771,7 +772,8 @@ void VersusLobby::tick(Clock::time_point now) {
     for (int id : m_loneTables) {
         MatchTable& table = m_tables.at(id);
         if (!table.running && table.seats.size() == 1 && !table.practiceAsked &&
-            now - table.aloneSince >= m_settings.practiceAfter && !m_players.at(table.seats.front()).practice)
+            now - table.aloneSince >= m_settings.practiceAfter &&
+            !m_players.at(table.seats.front()).practice && !m_players.at(table.seats.front()).away)
             waited.push_back(&table);
     }
     // Asked after the walk: the output may seat a rival at once, which changes the lone tables.

@@ -228,6 +228,20 @@ TEST_F(ResumeTest, ASilentResumablePlayerIsClosedAtTheLimitAndHeldFromTheLastWor
     EXPECT_TRUE(has(drain(2), GAME_FINISH)) << "not forfeited 20 s after the last word";
 }
 
+TEST_F(ResumeTest, NobodyIsSeatedWithAPlayerWhoseConnectionIsAway) {
+    joinResumable(1);
+    lobby.disconnected(1, now);
+    joinResumable(2);
+    const SM_MESSAGE seated = last(2, ENTER_TABLE);
+    EXPECT_EQ(seated.table().clients_size(), 1) << "seated beside a player who is not there";
+    now = at(10);
+    send(2, PING);
+    lobby.tick(now);
+    EXPECT_TRUE(output.practiceAsked.size() <= 1u);
+    for (const auto& [room, table] : output.practiceAsked)
+        EXPECT_EQ(table, seated.table().id()) << "a practice rival for a player who is away";
+}
+
 TEST_F(ResumeTest, PlayersWhoNeverAskForATokenLoseTheMatchOnADropAsBefore) {
     startMatch(1, 2);
     for (SessionId s : {1, 2})
