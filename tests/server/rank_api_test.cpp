@@ -144,7 +144,11 @@ TEST_P(RankApiTest, BadPostsGetAJsonErrorAndStoreNothing) {
         {"name DEL", post("\"a\x7f\"", "5"), 400},
         {"name C1 control", post("\"a\xc2\x85\"", "5"), 400},
         {"name right-to-left override", post("\"ann\\u202Eeve\"", "5"), 400},
-        {"name right-to-left override as UTF-8", post("\"ann\xe2\x80\xae" "eve\"", "5"), 400},
+        {"name right-to-left override as UTF-8",
+         post("\"ann\xe2\x80\xae"
+              "eve\"",
+              "5"),
+         400},
         {"name left-to-right isolate", post("\"\\u2066ann\"", "5"), 400},
         {"name pop directional isolate", post("\"ann\\u2069\"", "5"), 400},
         {"name right-to-left mark", post("\"ann\\u200F\"", "5"), 400},
