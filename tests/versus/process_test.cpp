@@ -279,7 +279,7 @@ TEST(VersusProcess, ConnectionsFloodingTheOnlineListDoNotSlowAMatch) {
     const double allowedMs = 2.0 + quietP99;
 #endif
     EXPECT_LT(floodedP99, allowedMs) << "quiet p99 " << quietP99 << " ms, slowest " << flooded.back()
-                                          << " ms; answered " << full << ", refused " << refused;
+                                     << " ms; answered " << full << ", refused " << refused;
     // Each asker had its burst and a few a second after it, all of them whole lists; the rest
     // of what it asked waited in its own connection.
     EXPECT_GT(full.load(), 16 * 10);
