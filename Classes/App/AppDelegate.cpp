@@ -69,6 +69,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    if (CGameLayer* game = CGameLayer::currentGameLayer()) game->pauseForBackground();
     bamboo::Director::getInstance()->pause();
     // Always saved: the app may never come back, even in the middle of a game.
     CGameData::sharedGameData()->save();
@@ -77,7 +78,10 @@ void AppDelegate::applicationDidEnterBackground() {
 
 void AppDelegate::applicationWillEnterForeground() {
     bamboo::Director::getInstance()->resume();
-    CMusicManage::resumeMusic();
+    // A game paused when the app went away stays quiet under its pause overlay until the player
+    // continues it.
+    CGameLayer* game = CGameLayer::currentGameLayer();
+    if (!game || !game->isRunning() || game->m_iSuspend == 0) CMusicManage::resumeMusic();
 }
 
 void AppDelegate::applicationWillQuit() {

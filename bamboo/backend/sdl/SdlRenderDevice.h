@@ -8,6 +8,7 @@
 #include "bamboo/backend/Letterbox.h"
 
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace bamboo {
 
@@ -51,9 +52,12 @@ public:
     // Textures alive and draw calls made, for checks.
     size_t liveTextures() const { return m_textures; }
     uint64_t geometryCalls() const { return m_calls; }
+    // Batches SDL refused to draw (each kind of refusal is logged once).
+    uint64_t failedDraws() const { return m_failedDraws; }
 
 private:
     bool readTarget(Image& out);
+    void logFailedDraw(SDL_Texture* texture, const Vertex* v, int vertexCount);
     void drawSurround(const PixelRect& frame, int targetW, int targetH);
     // Index list with every axis-swapping triangle fenced off by degenerate ones (see .cpp).
     const std::vector<int>& guardSwappedTriangles(const Vertex* v, const int* indices, int indexCount);
@@ -63,6 +67,7 @@ private:
     Image m_lastFrame;
     size_t m_textures = 0;
     uint64_t m_calls = 0;
+    uint64_t m_failedDraws = 0;
     bool m_software = false;
     std::vector<int> m_guarded;
     float m_aspectW = 0, m_aspectH = 0;
