@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -72,6 +73,7 @@ int Harness::run() {
         return status;
     }
     loop();
+    writeFrameTimes();
     if (!m_options.screenshot.empty() && !saveScreenshot(m_options.screenshot)) m_screenshotFailed = true;
     // A window run with a frame count is a measurement too.
     if (m_options.headless || m_options.frames >= 0) printSummary();
@@ -178,6 +180,8 @@ double Harness::frameTime() const {
 
 void Harness::loop() {
     bamboo::Director* director = bamboo::Director::getInstance();
+    // Measurements (bench/) read when each frame ended, in the steady clock's seconds.
+    m_frameTimesPath = std::getenv("MOSSBELL_FRAME_TIMES");
     using Clock = std::chrono::steady_clock;
     // A window always keeps wall-clock pace; a headless run only with --realtime.
     const bool realTime = !m_options.headless || m_options.realtime;
@@ -207,6 +211,8 @@ void Harness::loop() {
             std::max(m_stats.slowestStepMs,
                      std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count());
         if (director->hasEnded()) break;
+        if (m_frameTimesPath)
+            m_frameTimes.push_back(std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
 
         ++frame;
         m_stats.frames = frame;
@@ -233,6 +239,17 @@ void Harness::loop() {
                 nextTick = now;
         }
     }
+}
+
+void Harness::writeFrameTimes() {
+    if (!m_frameTimesPath || !*m_frameTimesPath) return;
+    std::FILE* f = std::fopen(m_frameTimesPath, "w");
+    if (!f) {
+        printError(std::string("cannot write the frame times to '") + m_frameTimesPath + "'");
+        return;
+    }
+    for (double t : m_frameTimes) std::fprintf(f, "%.6f\n", t);
+    std::fclose(f);
 }
 
 void Harness::printSummary() {

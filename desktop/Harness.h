@@ -39,6 +39,8 @@ private:
     // save once that frame is drawn, and in *summaries how many summary lines to print then.
     std::vector<std::string> queueScriptEvents(long long frame, size_t* next, int* summaries);
     void printSummary();
+    // With MOSSBELL_FRAME_TIMES set, when each frame ended (steady clock, seconds), one a line.
+    void writeFrameTimes();
     bool saveScreenshot(const std::string& path);
     double frameTime() const;
     // Gives a window the grove picture to show round the game's frame.
@@ -55,4 +57,6 @@ private:
     RunStats m_stats;
     std::string m_resources;
     bool m_screenshotFailed = false;
+    const char* m_frameTimesPath = nullptr;
+    std::vector<double> m_frameTimes;
 };

@@ -40,6 +40,20 @@ struct PixelTarget {
     int height = 0;
     uintptr_t texture = 0;
     void* buffer = nullptr;
+    // The device keeps B, G, R, A in memory: whoever wrote the RGBA pixels calls
+    // toDeviceOrder() once, on its own thread, before finishTexture.
+    bool bgra = false;
+    void toDeviceOrder() {
+        if (!bgra || !pixels) return;
+        for (int y = 0; y < height; ++y) {
+            uint8_t* p = pixels + static_cast<size_t>(y) * pitch;
+            for (int x = 0; x < width; ++x, p += 4) {
+                const uint8_t r = p[0];
+                p[0] = p[2];
+                p[2] = r;
+            }
+        }
+    }
 };
 
 // Rasterises textured triangles into the frame (a window or an off-screen surface).
@@ -58,10 +72,18 @@ public:
     // Drops a begun texture whose pixels could not be written.
     virtual void abandonTexture(PixelTarget& target) {}
     virtual void beginFrame(const Color4B& clear) = 0;
+    // Starts a frame that draws only inside the rectangle (x, y, w, h) of frame pixels, cleared
+    // first, and keeps the frame last drawn round it. False, with nothing started, when the
+    // device cannot (then beginFrame is used).
+    virtual bool beginFrameRegion(const Color4B& clear, int x, int y, int w, int h) { return false; }
     // One draw call: indexed triangles, all with the same texture (0 for flat colour).
     virtual void drawGeometry(TextureHandle texture, const Vertex* vertices, int vertexCount,
                               const int* indices, int indexCount) = 0;
     virtual void endFrame() = 0;
+    // Whether the frame last drawn (beginFrame to endFrame) is still what the target holds and
+    // shows, so an identical frame need not be drawn again. A device that cannot tell says no
+    // and is drawn every frame.
+    virtual bool holdsLastFrame() const { return false; }
     // Copies the last drawn frame; false when nothing can be read back.
     virtual bool readPixels(Image& out) = 0;
 };

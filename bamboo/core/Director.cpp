@@ -298,14 +298,30 @@ void Director::draw() {
     RenderDevice* device = (m_backend && m_drawing) ? m_backend->renderDevice() : nullptr;
     Vec2 off = getViewportOffset();
     m_renderer.setViewport(getViewScaleX(), getViewScaleY(), off.x, off.y, getFrameSize().height);
-    if (device) device->beginFrame(m_clearColor);
     m_renderer.begin(device);
     if (scene) scene->visit(m_renderer, AffineTransform::identity(), 255, Color3B::white());
     m_renderer.end();
-    if (device) {
-        device->endFrame();
-        m_backend->present();
-    }
+    if (!device) return;
+    const bool same = m_redrawSkipping && !m_renderer.frameChanged() && device->holdsLastFrame() &&
+                      m_clearColor == m_shownClearColor;
+    // The window keeps showing the frame presented last.
+    if (same) return;
+    // Where little changed, only that part is drawn again, over the frame still held.
+    int x = 0, y = 0, w = 0, h = 0;
+    const Size frame = getFrameSize();
+    const bool partial = m_redrawSkipping && device->holdsLastFrame() && m_clearColor == m_shownClearColor &&
+                         m_renderer.changedRect(static_cast<int>(frame.width), static_cast<int>(frame.height),
+                                                &x, &y, &w, &h) &&
+                         device->beginFrameRegion(m_clearColor, x, y, w, h);
+    if (partial)
+        ++m_framesDrawnInPart;
+    else
+        device->beginFrame(m_clearColor);
+    m_renderer.submit();
+    device->endFrame();
+    m_backend->present();
+    m_shownClearColor = m_clearColor;
+    ++m_framesRasterised;
 }
 
 void Director::step(float dt) {

@@ -114,6 +114,14 @@ public:
     // Sum of every dt stepped so far, paused or not.
     double getTotalTime() const { return m_totalTime; }
     int getDrawCalls() const { return m_renderer.lastDrawCalls(); }
+    // A frame whose quads are those already on screen, on a device that still shows them, is not
+    // rasterised again (on by default). Time, timers, input and frame counts never depend on it.
+    void setRedrawSkipping(bool on) { m_redrawSkipping = on; }
+    bool isRedrawSkipping() const { return m_redrawSkipping; }
+    // Frames handed to the render device (the rest were skipped as unchanged or not drawn).
+    uint64_t getFramesRasterised() const { return m_framesRasterised; }
+    // Of those, the frames drawn only where they changed, over the frame before.
+    uint64_t getFramesDrawnInPart() const { return m_framesDrawnInPart; }
     Renderer& getRenderer() { return m_renderer; }
 
     // ---- input ----
@@ -164,6 +172,10 @@ private:
     bool m_endRequested = false;
     bool m_ended = false;
     bool m_drawing = true;
+    bool m_redrawSkipping = true;
+    uint64_t m_framesRasterised = 0;
+    uint64_t m_framesDrawnInPart = 0;
+    Color4B m_shownClearColor{0, 0, 0, 0};
     float m_deltaTime = 0;
     uint64_t m_frames = 0;
     double m_totalTime = 0;

@@ -1,9 +1,20 @@
 #include "bamboo/core/Texture2D.h"
 
+#include <atomic>
+
 #include "bamboo/core/Director.h"
 #include "bamboo/core/TextureCache.h"
 
 namespace bamboo {
+
+namespace {
+std::atomic<uint64_t> g_nextSerial{0};
+}  // namespace
+
+void Texture2D::setHandle(TextureHandle handle) {
+    m_handle = handle;
+    m_serial = ++g_nextSerial;
+}
 
 Texture2D* Texture2D::createWithImage(const Image& image, int shrink) {
     if (image.empty()) return nullptr;
@@ -15,7 +26,7 @@ Texture2D* Texture2D::createWithImage(const Image& image, int shrink) {
     t->m_contentScale = d->getContentScaleFactor() / static_cast<float>(t->m_shrink);
     if (Backend* b = d->getBackend())
         if (RenderDevice* dev = b->renderDevice()) {
-            t->m_handle = dev->createTexture(image);
+            t->setHandle(dev->createTexture(image));
             t->m_device = dev;
         }
     t->autorelease();
@@ -32,7 +43,7 @@ Texture2D* Texture2D::createWithHandle(TextureHandle handle, int width, int heig
     t->m_height = height;
     t->m_shrink = shrink > 1 ? shrink : 1;
     t->m_contentScale = d->getContentScaleFactor() / static_cast<float>(t->m_shrink);
-    t->m_handle = handle;
+    t->setHandle(handle);
     t->m_device = dev;
     t->autorelease();
     return t;
@@ -60,7 +71,7 @@ void Texture2D::releasePixels() {
 
 bool Texture2D::restorePixels(const Image& image) {
     if (!m_released || !m_device || image.width != m_width || image.height != m_height) return false;
-    m_handle = m_device->createTexture(image);
+    setHandle(m_device->createTexture(image));
     m_released = m_handle == 0;
     return !m_released;
 }

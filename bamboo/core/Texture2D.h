@@ -3,6 +3,7 @@
 // content scale: the director's content scale factor at load time, times the scale of the picture
 // set its file belongs to (2 for a file drawn at twice the size), divided by the shrink when the
 // picture was stored at a fraction of its file's size.
+#include <cstdint>
 #include <string>
 
 #include "bamboo/backend/Backend.h"
@@ -51,11 +52,16 @@ public:
     // notes the texture as drawn.
     TextureHandle handleForDrawing();
     bool wasDrawn() const { return m_drawn; }
+    // Names the device's copy of the pixels: new each time the texture gets a handle, never
+    // reused by another texture (a device may reuse a freed handle), 0 while it has none.
+    uint64_t getSerial() const { return m_handle ? m_serial : 0; }
     void clearDrawn() { m_drawn = false; }
 
 private:
     Texture2D() = default;
+    void setHandle(TextureHandle handle);
     TextureHandle m_handle = 0;
+    uint64_t m_serial = 0;
     RenderDevice* m_device = nullptr;
     int m_width = 0, m_height = 0;
     float m_contentScale = 1;

@@ -78,6 +78,7 @@ struct TextureCache::Job {
                 } else {
                     ok = backend->decodeImageInto(bytes, target);
                 }
+                if (ok) target.toDeviceOrder();
                 status = ok ? Status::Ok : Status::Undecodable;
                 bytes = std::vector<uint8_t>();
             } else {
@@ -217,12 +218,22 @@ void TextureCache::prefetchImages(const std::vector<std::string>& files, int shr
 void TextureCache::startPrefetches() {
     if (m_toStart.empty()) return;
     Backend* backend = Director::getInstance()->getBackend();
-    std::vector<std::pair<std::string, int>> files;
-    files.swap(m_toStart);
-    if (!backend) return;
-    for (const auto& [path, shrink] : files)
-        if (!m_textures.count(keyFor(path, shrink)))
-            enqueue(keyFor(path, shrink), path, shrink, backend, true);
+    if (!backend) {
+        m_toStart.clear();
+        return;
+    }
+    // A few a frame: beginning a texture allocates (and the system zeroes) all of its memory,
+    // which for a whole screen's sheets at once held the frame after the first up for a tenth
+    // of a second. One asked for before its turn is begun when it is added.
+    int begun = 0;
+    size_t i = 0;
+    for (; i < m_toStart.size() && begun < kPrefetchesPerFrame; ++i) {
+        const auto& [path, shrink] = m_toStart[i];
+        if (m_textures.count(keyFor(path, shrink))) continue;
+        enqueue(keyFor(path, shrink), path, shrink, backend, true);
+        ++begun;
+    }
+    m_toStart.erase(m_toStart.begin(), m_toStart.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
 Texture2D* TextureCache::settle(const std::string& file, const std::string& path, int shrink, Job* job) {

@@ -48,8 +48,10 @@ public:
     // does not draw it, and reads them again from its file the next time it is drawn: for
     // pictures that only a screen or two shows.
     void setKeptWhileShown(Texture2D* texture, bool kept);
-    // The director calls this after each frame it draws: prefetches asked for since begin.
+    // The director calls this after each frame it draws: the next prefetches asked for begin,
+    // at most kPrefetchesPerFrame of them.
     void startPrefetches();
+    static constexpr int kPrefetchesPerFrame = 2;
     // The director calls these around the first frame it draws of a new running scene.
     void beginFirstFrame();
     void endFirstFrame();

@@ -3,10 +3,13 @@
 
     bench/memory/startup_memory.py path/to/mossbell [--menu-scene NAME] [--runs 5] ...
 
-Runs the game in a window, as a player would start it, twice over per round:
+Runs the game in a window, as a player would start it, three times over per round, in one
+data directory made new for the round:
 
-  menu   the default start (loading screen, then the screen it opens, --menu-scene), for
-         --menu-frames frames;
+  first  the very first start (loading screen, then the main menu, which gives the first-start
+         coins and opens the help screen), for --menu-frames frames;
+  menu   a returning player's start (the same data directory: loading screen, then
+         --menu-scene), for --menu-frames frames;
   game   a classic game with the built-in player on (--scene game --autoplay), for
          --game-frames frames.
 
@@ -14,7 +17,7 @@ While a run goes on, /proc/PID/status (VmRSS, VmHWM) and /proc/PID/smaps_rollup 
 "Anonymous:" total, which is that of /proc/PID/smaps summed) are read every --poll seconds;
 a run's figures are the largest of the samples taken in its last second before it printed
 its summary (VmHWM: the last sample, so the peak of the whole run, loading included). The
-launch-to-screen time is the summary's scene_wall_ms of the menu run. CPU per frame is the
+launch-to-screen time is the summary's scene_wall_ms of the first and menu runs. CPU per frame is the
 process's CPU time (all threads) over the game run's steady part, divided by the frames
 drawn meanwhile. Each figure is the median over --runs rounds.
 
@@ -96,31 +99,28 @@ class Sampler(threading.Thread):
             self.stop.wait(self.interval)
 
 
-def run_once(exe, args, env, interval):
-    """One windowed run: its summary and its samples up to the summary, times from launch."""
-    data = tempfile.mkdtemp(prefix="mossbell-bench-")
-    try:
-        launch = time.monotonic()
-        proc = subprocess.Popen([exe] + args + ["--data-dir", data], stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, env=env, text=True)
-        sampler = Sampler(proc.pid, interval)
-        sampler.start()
-        summary, summary_time = None, None
-        for line in proc.stdout:
-            line = line.strip()
-            if line.startswith("{"):
-                summary_time = time.monotonic()
-                summary = json.loads(line)
-        sampler.stop.set()
-        sampler.join()
-        proc.wait()
-        if proc.returncode != 0 or summary is None:
-            sys.exit(f"startup_memory: '{' '.join([exe] + args)}' failed (status {proc.returncode})")
-        # Nothing from the shut-down after the summary.
-        samples = [(t - launch, *rest) for (t, *rest) in sampler.samples if t <= summary_time]
-        return summary, summary_time - launch, samples
-    finally:
-        shutil.rmtree(data, ignore_errors=True)
+def run_once(exe, args, env, interval, data):
+    """One windowed run with its data in data: its summary and its samples up to the summary,
+    times from launch."""
+    launch = time.monotonic()
+    proc = subprocess.Popen([exe] + args + ["--data-dir", data], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, env=env, text=True)
+    sampler = Sampler(proc.pid, interval)
+    sampler.start()
+    summary, summary_time = None, None
+    for line in proc.stdout:
+        line = line.strip()
+        if line.startswith("{"):
+            summary_time = time.monotonic()
+            summary = json.loads(line)
+    sampler.stop.set()
+    sampler.join()
+    proc.wait()
+    if proc.returncode != 0 or summary is None:
+        sys.exit(f"startup_memory: '{' '.join([exe] + args)}' failed (status {proc.returncode})")
+    # Nothing from the shut-down after the summary.
+    samples = [(t - launch, *rest) for (t, *rest) in sampler.samples if t <= summary_time]
+    return summary, summary_time - launch, samples
 
 
 def figures(summary, end, samples, cpu_from):
@@ -175,19 +175,31 @@ def main():
     menu_args = ["--frames", str(opts.menu_frames), "--size", opts.size]
     game_args = ["--scene", "game", "--autoplay", "--frames", str(opts.game_frames), "--size", opts.size]
 
-    rounds = {"menu": [], "game": []}
+    rounds = {"first": [], "menu": [], "game": []}
+    first_scene = None
     for i in range(opts.runs):
-        summary, end, samples = run_once(exe, menu_args, env, opts.poll)
-        if summary.get("scene") != opts.menu_scene:
-            sys.exit(f"startup_memory: the menu run ended on '{summary.get('scene')}', "
-                     f"not '{opts.menu_scene}' (see --menu-scene)")
-        f = figures(summary, end, samples, summary["scene_wall_ms"] / 1000 + 0.2)
-        f["launch_ms"] = summary["scene_wall_ms"]
-        rounds["menu"].append(f)
-        if not opts.skip_game:
-            summary, end, samples = run_once(exe, game_args, env, opts.poll)
-            # The steady part of play: after the first two seconds of the game.
-            rounds["game"].append(figures(summary, end, samples, summary["scene_wall_ms"] / 1000 + 2.0))
+        data = tempfile.mkdtemp(prefix="mossbell-bench-")
+        try:
+            # A first start opens the help screen over the menu; whatever it ends on is its
+            # screen.
+            summary, end, samples = run_once(exe, menu_args, env, opts.poll, data)
+            first_scene = summary.get("scene")
+            f = figures(summary, end, samples, summary["scene_wall_ms"] / 1000 + 0.2)
+            f["launch_ms"] = summary["scene_wall_ms"]
+            rounds["first"].append(f)
+            summary, end, samples = run_once(exe, menu_args, env, opts.poll, data)
+            if summary.get("scene") != opts.menu_scene:
+                sys.exit(f"startup_memory: the returning player's menu run ended on "
+                         f"'{summary.get('scene')}', not '{opts.menu_scene}' (see --menu-scene)")
+            f = figures(summary, end, samples, summary["scene_wall_ms"] / 1000 + 0.2)
+            f["launch_ms"] = summary["scene_wall_ms"]
+            rounds["menu"].append(f)
+            if not opts.skip_game:
+                summary, end, samples = run_once(exe, game_args, env, opts.poll, data)
+                # The steady part of play: after the first two seconds of the game.
+                rounds["game"].append(figures(summary, end, samples, summary["scene_wall_ms"] / 1000 + 2.0))
+        finally:
+            shutil.rmtree(data, ignore_errors=True)
         print(f"round {i + 1}/{opts.runs} done", file=sys.stderr)
 
     def med(run, key, scale=1.0):
@@ -200,9 +212,11 @@ def main():
 
     print(f"median of {opts.runs}, window {opts.size}, "
           f"renderer hint {env.get('SDL_RENDER_DRIVER', '(none)')}")
-    print(f"launch to the first frame of '{opts.menu_scene}': {med('menu', 'launch_ms'):.0f} ms "
-          f"(runs: {', '.join('%.0f' % r['launch_ms'] for r in rounds['menu'])})")
-    for run, label in (("menu", opts.menu_scene), ("game", "game (autoplay)")):
+    print(f"first start, launch to the first frame of '{first_scene}': {med('first', 'launch_ms'):.0f} ms "
+          f"(runs: {', '.join('%.0f' % r['launch_ms'] for r in rounds['first'])})")
+    print(f"returning player, launch to the first frame of '{opts.menu_scene}': "
+          f"{med('menu', 'launch_ms'):.0f} ms (runs: {', '.join('%.0f' % r['launch_ms'] for r in rounds['menu'])})")
+    for run, label in (("first", f"first ({first_scene})"), ("menu", opts.menu_scene), ("game", "game (autoplay)")):
         if not rounds[run]:
             continue
         print(f"{label:>16}: VmRSS {med(run, 'rss', MIB):6.1f} MiB  VmHWM {med(run, 'hwm', MIB):6.1f} MiB  "

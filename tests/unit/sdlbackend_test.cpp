@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "bamboo/backend/BackendFactory.h"
 #include "bamboo/backend/sdl/SdlImageCodec.h"
@@ -17,6 +18,9 @@
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/Scene.h"
+#include "bamboo/core/Sprite.h"
+#include "bamboo/core/Texture2D.h"
+#include "bamboo/core/TextureCache.h"
 
 using namespace bamboo;
 
@@ -136,6 +140,47 @@ TEST_F(SdlBackendTest, RefusedBatchesAreLoggedOnceAndNotCounted) {
     EXPECT_EQ(device->failedDraws(), 2u);
     EXPECT_EQ(device->geometryCalls(), calls + 1);
     device->destroyTexture(t);
+}
+
+// Textures are kept in the window surface's channel order; pictures made in memory and files
+// decoded straight into a texture keep their colours.
+TEST_F(SdlBackendTest, TexturesKeepTheirColoursInTheWindowsFormat) {
+    Director* d = Director::getInstance();
+    d->setBackend(m_backend.get());
+    d->setDesignResolutionSize(360, 640, ResolutionPolicy::EXACT_FIT);
+    auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
+        Image img;
+        img.width = img.height = 8;
+        for (int i = 0; i < 64; ++i) img.rgba.insert(img.rgba.end(), {r, g, b, 255});
+        return img;
+    };
+    const std::string file = ::testing::TempDir() + "window_format.png";
+    ASSERT_TRUE(SdlImageCodec::savePng(solid(250, 20, 5), file));
+    // Decoded on a worker straight into its texture.
+    Texture2D* decoded = TextureCache::getInstance()->addImages({file})[0];
+    Texture2D* made = Texture2D::createWithImage(solid(5, 20, 250));
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_NE(made, nullptr);
+    Scene* scene = Scene::create();
+    Sprite* a = Sprite::createWithTexture(decoded);
+    a->setPosition(Vec2(100, 320));
+    Sprite* b = Sprite::createWithTexture(made);
+    b->setPosition(Vec2(200, 320));
+    scene->addChild(a);
+    scene->addChild(b);
+    d->runWithScene(scene);
+    d->step(1 / 60.f);
+    Image img;
+    ASSERT_TRUE(m_backend->renderDevice()->readPixels(img));
+    const uint8_t* p = img.pixel(100, 320);
+    EXPECT_EQ(p[0], 250);
+    EXPECT_EQ(p[1], 20);
+    EXPECT_EQ(p[2], 5);
+    p = img.pixel(200, 320);
+    EXPECT_EQ(p[0], 5);
+    EXPECT_EQ(p[1], 20);
+    EXPECT_EQ(p[2], 250);
+    std::remove(file.c_str());
 }
 
 TEST_F(SdlBackendTest, MouseIsTouchZeroWhileTheLeftButtonIsDown) {
@@ -314,6 +359,74 @@ TEST_P(LetterboxedWindowTest, DrawsTheFrameInsideAndSceneryRoundIt) {
         const uint8_t* p = img.pixel(c.w / 2, f.y - 10);
         EXPECT_LT(p[0], 40);
         EXPECT_GT(p[1], 100);
+    }
+}
+
+// The surround is the scenery with a shadow that darkens it more the nearer the frame, for six
+// pixels; it is drawn from a copy made once per window size, and a new size makes it afresh.
+TEST_P(LetterboxedWindowTest, ShadowRingsTheFrameAndTheSurroundFollowsTheWindowSize) {
+    Image scenery;
+    scenery.width = scenery.height = 4;
+    scenery.rgba.assign(4 * 4 * 4, 0);
+    for (size_t i = 0; i < scenery.rgba.size(); i += 4) {
+        scenery.rgba[i + 1] = 160;
+        scenery.rgba[i + 3] = 255;
+    }
+    m_backend->setSurround(scenery);
+    Director* d = Director::getInstance();
+    d->setBackend(m_backend.get());
+    d->setDesignResolutionSize(640, 1136, ResolutionPolicy::FIXED_WIDTH);
+    Scene* scene = Scene::create();
+    LayerColor* layer = LayerColor::create(Color4B(200, 100, 50, 255));
+    scene->addChild(layer);
+    d->runWithScene(scene);
+    auto* device = static_cast<SdlRenderDevice*>(m_backend->renderDevice());
+    for (int size = 0; size < 2; ++size) {
+        Image first, again;
+        d->step(1 / 60.f);
+        ASSERT_TRUE(device->readPixels(first));
+        device->invalidateFrame();
+        d->step(1 / 60.f);
+        ASSERT_TRUE(device->readPixels(again));
+        EXPECT_EQ(first.rgba, again.rgba) << "the kept surround differs from the first one drawn";
+        PixelRect f = m_backend->getFrameRect();
+        // The whole frame changes: drawn whole again over the margins it left, which stay.
+        layer->setColor(Color3B(10, 100, 50));
+        d->step(1 / 60.f);
+        ASSERT_TRUE(device->readPixels(again));
+        EXPECT_EQ(again.pixel(f.x + f.w / 2, f.y + f.h / 2)[0], 10);
+        int changedOutside = 0;
+        for (int y = 0; y < again.height; ++y)
+            for (int x = 0; x < again.width; ++x)
+                if ((x < f.x || x >= f.x + f.w || y < f.y || y >= f.y + f.h) &&
+                    std::memcmp(again.pixel(x, y), first.pixel(x, y), 4) != 0)
+                    ++changedOutside;
+        EXPECT_EQ(changedOutside, 0) << "the surround changed under a frame drawn again";
+        layer->setColor(Color3B(200, 100, 50));
+        // Along the widest margin, going out from the frame's edge.
+        const bool sideways = f.x >= 8;
+        auto green = [&](int out) {
+            const int x = sideways ? f.x - out : first.width / 2;
+            const int y = sideways ? first.height / 2 : f.y - out;
+            return int(first.pixel(x, y)[1]);
+        };
+        if (sideways || f.y >= 8) {
+            EXPECT_EQ(green(7), 160);
+            EXPECT_EQ(green(8), 160);
+            for (int out = 1; out < 7; ++out) EXPECT_LT(green(out), green(out + 1)) << out << " pixels out";
+            // Six blends of 14/255 black.
+            EXPECT_NEAR(green(1), 160 * std::pow(241.0 / 255.0, 6), 3);
+            // The rings do not reach into the frame.
+            const int x = sideways ? f.x : first.width / 2, y = sideways ? first.height / 2 : f.y;
+            EXPECT_EQ(first.pixel(x, y)[0], 200);
+        }
+        // Another window size: frame and surround follow it.
+        SDL_SetWindowSize(m_backend->window(), GetParam().h, GetParam().w);
+        SDL_Event resized{};
+        resized.type = SDL_WINDOWEVENT;
+        resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        std::vector<InputEvent> ignored;
+        m_backend->translate(resized, ignored);
     }
 }
 

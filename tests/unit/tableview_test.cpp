@@ -325,6 +325,7 @@ TEST_F(TableViewDrawing, ClippedQuadsKeepTheirTextureMapping) {
     r.popClipRect();
     r.drawSolidQuad(corners, Color4B(0, 0, 255, 255));  // unclipped again
     EXPECT_EQ(r.end(), 1);                              // clipping never splits a batch
+    r.submit();
     ASSERT_GT(dev.vertices.size(), 6u);
     for (const Vertex& v : dev.vertices) {
         if (v.color.b == 255) continue;

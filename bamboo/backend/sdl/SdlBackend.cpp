@@ -242,6 +242,23 @@ void SdlBackend::translate(const SDL_Event& e, std::vector<InputEvent>& out) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED: setBackground(false, out); break;
                 default: break;
             }
+            // The window's picture may be gone: the next frame is drawn even if nothing in it
+            // changed.
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (m_device) m_device->invalidateFrame();
+                    break;
+                default: break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            if (m_device) m_device->invalidateFrame();
             break;
         default: break;
     }

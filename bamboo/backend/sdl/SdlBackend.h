@@ -34,6 +34,7 @@ public:
     Size getFrameSize() const override;
     PixelRect getFrameRect() const;
     RenderDevice* renderDevice() override;
+    SDL_Window* window() const { return m_window; }
     void pollEvents(std::vector<InputEvent>& out) override;
     void present() override;
 

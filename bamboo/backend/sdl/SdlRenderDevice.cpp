@@ -21,6 +21,11 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer) : m_renderer(renderer) 
     SDL_RendererInfo info;
     m_software =
         renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    m_textureFormat = SDL_PIXELFORMAT_RGBA32;
+    SDL_Window* window = m_software ? SDL_RenderGetWindow(renderer) : nullptr;
+    const Uint32 surface = window ? SDL_GetWindowPixelFormat(window) : SDL_PIXELFORMAT_UNKNOWN;
+    if (surface == SDL_PIXELFORMAT_ARGB8888 || surface == SDL_PIXELFORMAT_RGB888)
+        m_textureFormat = SDL_PIXELFORMAT_ARGB8888;
 }
 
 // SDL's software renderer turns two triangles that form an upright rectangle into one texture
@@ -45,19 +50,27 @@ const std::vector<int>& SdlRenderDevice::guardSwappedTriangles(const Vertex* v, 
 }
 
 SdlRenderDevice::~SdlRenderDevice() {
+    dropSurroundCache();
     destroyTexture(m_surround);
     if (m_textures) BBLOG("render device: %zu textures still alive at shutdown", m_textures);
 }
 
 TextureHandle SdlRenderDevice::createTexture(const Image& image) {
     if (!m_renderer || image.empty()) return 0;
-    SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                       image.width, image.height);
+    SDL_Texture* t =
+        SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
     if (!t) {
         BBLOG("render device: cannot create a %dx%d texture: %s", image.width, image.height, SDL_GetError());
         return 0;
     }
-    SDL_UpdateTexture(t, nullptr, image.rgba.data(), image.width * 4);
+    if (m_textureFormat == SDL_PIXELFORMAT_RGBA32) {
+        SDL_UpdateTexture(t, nullptr, image.rgba.data(), image.width * 4);
+    } else {
+        std::vector<uint8_t> converted(image.rgba.size());
+        SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
+                          image.width * 4, m_textureFormat, converted.data(), image.width * 4);
+        SDL_UpdateTexture(t, nullptr, converted.data(), image.width * 4);
+    }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     ++m_textures;
@@ -73,7 +86,7 @@ bool SdlRenderDevice::beginTexture(int width, int height, PixelTarget& target) {
         // A software texture is a surface of exactly this format: written in place, it never
         // needs a copy of its own.
         SDL_Texture* t =
-            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+            SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
         void* pixels = nullptr;
         int pitch = 0;
         if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
@@ -84,6 +97,7 @@ bool SdlRenderDevice::beginTexture(int width, int height, PixelTarget& target) {
         target.texture = reinterpret_cast<uintptr_t>(t);
         target.pixels = static_cast<uint8_t*>(pixels);
         target.pitch = pitch;
+        target.bgra = m_textureFormat == SDL_PIXELFORMAT_ARGB8888;
         return true;
     }
     // Not zero-filled: every byte is about to be written.
@@ -138,6 +152,8 @@ PixelRect SdlRenderDevice::frameRect() const {
 }
 
 void SdlRenderDevice::setSurround(const Image& scenery) {
+    m_frameHeld = false;
+    dropSurroundCache();
     destroyTexture(m_surround);
     m_surround = createTexture(scenery);
     m_surroundW = scenery.width;
@@ -145,6 +161,8 @@ void SdlRenderDevice::setSurround(const Image& scenery) {
 }
 
 void SdlRenderDevice::setSurroundPicture(std::vector<uint8_t> picture) {
+    m_frameHeld = false;
+    dropSurroundCache();
     destroyTexture(m_surround);
     m_surround = 0;
     m_surroundPicture = std::move(picture);
@@ -166,37 +184,108 @@ void SdlRenderDevice::drawSurround(const PixelRect& f, int tw, int th) {
                       m_surroundH * scale};
         SDL_RenderCopyF(m_renderer, reinterpret_cast<SDL_Texture*>(m_surround), nullptr, &dst);
     }
-    // A soft shadow round the frame lifts it off the scenery.
+    // A soft shadow round the frame lifts it off the scenery: ring k (k = 1..6 pixels out) is
+    // darkened once for every ring at least as wide, so nearer pixels are darker. Strips only:
+    // the frame itself is painted over anyway.
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 14);
     for (int k = 1; k <= 6; ++k) {
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 14);
-        SDL_Rect r{f.x - k, f.y - k, f.w + 2 * k, f.h + 2 * k};
-        SDL_RenderFillRect(m_renderer, &r);
+        const SDL_Rect ring[4] = {{f.x - k, f.y - k, f.w + 2 * k, k},
+                                  {f.x - k, f.y + f.h, f.w + 2 * k, k},
+                                  {f.x - k, f.y, k, f.h},
+                                  {f.x + f.w, f.y, k, f.h}};
+        SDL_RenderFillRects(m_renderer, ring, 4);
     }
 }
 
+void SdlRenderDevice::dropSurroundCache() {
+    if (m_surroundCache) SDL_DestroyTexture(m_surroundCache);
+    m_surroundCache = nullptr;
+}
+
+bool SdlRenderDevice::prepareSurround(const PixelRect& f, int tw, int th, const Color4B& clear) {
+    if (m_surroundCache && m_cacheW == tw && m_cacheH == th && m_cacheFrame == f && m_cacheClear == clear)
+        return true;
+    dropSurroundCache();
+    if (!SDL_RenderTargetSupported(m_renderer)) return false;
+    m_surroundCache = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_TARGET, tw, th);
+    if (!m_surroundCache || SDL_SetRenderTarget(m_renderer, m_surroundCache) != 0) {
+        dropSurroundCache();
+        return false;
+    }
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(m_renderer);
+    drawSurround(f, tw, th);
+    SDL_SetRenderTarget(m_renderer, nullptr);
+    // Copied over whatever the target held, not blended with it.
+    SDL_SetTextureBlendMode(m_surroundCache, SDL_BLENDMODE_NONE);
+    m_cacheW = tw;
+    m_cacheH = th;
+    m_cacheFrame = f;
+    m_cacheClear = clear;
+    return true;
+}
+
+bool SdlRenderDevice::beginFrameRegion(const Color4B& clear, int x, int y, int w, int h) {
+    // Only a software target keeps its pixels once presented; a GPU's back buffer is undefined
+    // then (an unchanged frame is still not presented at all).
+    if (!m_software || !holdsLastFrame() || w <= 0 || h <= 0) return false;
+    m_frameHeld = false;
+    PixelRect f = frameRect();
+    SDL_Rect frame{f.x, f.y, f.w, f.h};
+    SDL_RenderSetViewport(m_renderer, &frame);
+    // Relative to the viewport: vertices are frame pixels.
+    SDL_Rect region{x, y, w, h};
+    SDL_RenderSetClipRect(m_renderer, &region);
+    // Replaces what was there, as the full frame's clear does.
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderFillRect(m_renderer, &region);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    return true;
+}
+
 void SdlRenderDevice::beginFrame(const Color4B& clear) {
+    m_frameHeld = false;
+    SDL_RenderSetClipRect(m_renderer, nullptr);
     // Untextured geometry blends with the renderer's draw blend mode.
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     SDL_RenderSetViewport(m_renderer, nullptr);
     int tw = 0, th = 0;
     SDL_GetRendererOutputSize(m_renderer, &tw, &th);
     PixelRect f = frameRect();
-    SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
-    SDL_RenderClear(m_renderer);
-    if (f.w != tw || f.h != th) {
-        // A margin of a pixel or so (a window of nearly the frame's aspect) stays the clear
-        // colour: scenery and shadow there would cost a full-window blend every frame for a
-        // line nobody sees.
-        const int margin = std::max(std::max(f.x, tw - f.x - f.w), std::max(f.y, th - f.y - f.h));
-        SDL_Rect frame{f.x, f.y, f.w, f.h};
-        if (margin >= kMinSurroundMargin) {
+    SDL_Rect frame{f.x, f.y, f.w, f.h};
+    const bool letterboxed = f.w != tw || f.h != th;
+    // A margin of a pixel or so (a window of nearly the frame's aspect) stays the clear colour:
+    // scenery and shadow there would cost a full-window blend for a line nobody sees.
+    const int margin = std::max(std::max(f.x, tw - f.x - f.w), std::max(f.y, th - f.y - f.h));
+    const bool surround = letterboxed && margin >= kMinSurroundMargin;
+    if (surround && prepareSurround(f, tw, th, clear)) {
+        // The margins at 1:1 and the frame cleared: the scaled scenery is drawn once per window
+        // size, and no pixel is filled twice.
+        const SDL_Rect margins[4] = {{0, 0, tw, f.y},
+                                     {0, f.y + f.h, tw, th - f.y - f.h},
+                                     {0, f.y, f.x, f.h},
+                                     {f.x + f.w, f.y, tw - f.x - f.w, f.h}};
+        for (const SDL_Rect& m : margins)
+            if (m.w > 0 && m.h > 0) SDL_RenderCopy(m_renderer, m_surroundCache, &m, &m);
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderFillRect(m_renderer, &frame);
+        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+        // As a clear then a blended fill would leave a translucent clear colour.
+        if (clear.a != 255) SDL_RenderFillRect(m_renderer, &frame);
+    } else {
+        SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderClear(m_renderer);
+        if (surround) {
             drawSurround(f, tw, th);
             SDL_SetRenderDrawColor(m_renderer, clear.r, clear.g, clear.b, clear.a);
             SDL_RenderFillRect(m_renderer, &frame);
         }
-        // Vertices are frame pixels; the viewport puts them in the letterbox.
-        SDL_RenderSetViewport(m_renderer, &frame);
     }
+    // Vertices are frame pixels; the viewport puts them in the letterbox.
+    if (letterboxed) SDL_RenderSetViewport(m_renderer, &frame);
 }
 
 void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int vertexCount,
@@ -247,8 +336,15 @@ void SdlRenderDevice::logFailedDraw(SDL_Texture* texture, const Vertex* v, int v
 
 void SdlRenderDevice::endFrame() {
     // Read-back covers the whole target, not only the frame's viewport.
+    SDL_RenderSetClipRect(m_renderer, nullptr);
     SDL_RenderSetViewport(m_renderer, nullptr);
     if (m_keepLastFrame) readTarget(m_lastFrame);
+    m_frameHeld = m_renderer && SDL_GetRendererOutputSize(m_renderer, &m_heldW, &m_heldH) == 0;
+}
+
+bool SdlRenderDevice::holdsLastFrame() const {
+    int w = 0, h = 0;
+    return m_frameHeld && SDL_GetRendererOutputSize(m_renderer, &w, &h) == 0 && w == m_heldW && h == m_heldH;
 }
 
 bool SdlRenderDevice::readTarget(Image& out) {

@@ -2,6 +2,7 @@
 // Draws vertex batches with an SDL_Renderer (a window's, or a software renderer over a surface):
 // one SDL_RenderGeometry call per batch, linear filtering, straight-alpha blending. With a frame
 // aspect the frame is drawn into its letterbox and the surround scenery round it.
+#include <cstdint>
 #include <vector>
 
 #include "bamboo/backend/Backend.h"
@@ -26,9 +27,15 @@ public:
     TextureHandle finishTexture(PixelTarget& target) override;
     void abandonTexture(PixelTarget& target) override;
     void beginFrame(const Color4B& clear) override;
+    // Only in software, while the target holds the last frame at the same size.
+    bool beginFrameRegion(const Color4B& clear, int x, int y, int w, int h) override;
     void drawGeometry(TextureHandle texture, const Vertex* vertices, int vertexCount, const int* indices,
                       int indexCount) override;
     void endFrame() override;
+    // Until the target changes size or invalidateFrame() is called.
+    bool holdsLastFrame() const override;
+    // The target lost its picture (a window uncovered, resized or restored; a device reset).
+    void invalidateFrame() { m_frameHeld = false; }
     // The kept copy of the last frame when keeping is on, else the render target as it is now;
     // either way all of the target, surround included (what the player sees).
     bool readPixels(Image& out) override;
@@ -37,6 +44,7 @@ public:
     void setFrameAspect(float w, float h) {
         m_aspectW = w;
         m_aspectH = h;
+        m_frameHeld = false;
     }
     // Where the frame lies in the render target now (it follows the window's size).
     PixelRect frameRect() const;
@@ -59,21 +67,34 @@ private:
     bool readTarget(Image& out);
     void logFailedDraw(SDL_Texture* texture, const Vertex* v, int vertexCount);
     void drawSurround(const PixelRect& frame, int targetW, int targetH);
+    // The surround as drawn for this target size, frame and clear colour, kept in a texture so
+    // that a frame only copies its margins; false when the renderer cannot draw into textures.
+    bool prepareSurround(const PixelRect& frame, int targetW, int targetH, const Color4B& clear);
+    void dropSurroundCache();
     // Index list with every axis-swapping triangle fenced off by degenerate ones (see .cpp).
     const std::vector<int>& guardSwappedTriangles(const Vertex* v, const int* indices, int indexCount);
 
     SDL_Renderer* m_renderer;
     bool m_keepLastFrame = false;
     Image m_lastFrame;
+    bool m_frameHeld = false;
+    int m_heldW = 0, m_heldH = 0;  // the target's size when it was drawn
     size_t m_textures = 0;
     uint64_t m_calls = 0;
     uint64_t m_failedDraws = 0;
     bool m_software = false;
+    // What textures are made in: the window surface's channel order in software, where a copy
+    // in another order is converted pixel by pixel every frame.
+    uint32_t m_textureFormat = 0;
     std::vector<int> m_guarded;
     float m_aspectW = 0, m_aspectH = 0;
     TextureHandle m_surround = 0;
     std::vector<uint8_t> m_surroundPicture;
     int m_surroundW = 0, m_surroundH = 0;
+    SDL_Texture* m_surroundCache = nullptr;
+    int m_cacheW = 0, m_cacheH = 0;
+    PixelRect m_cacheFrame;
+    Color4B m_cacheClear;
 };
 
 }  // namespace bamboo
