@@ -66,11 +66,11 @@ struct HudCase {
     double captionMinX;  // the caption's ink starts right of this (the plate's end, a head)
 };
 const HudCase kHud[] = {
-    {"classic_level", "level_number", "classic_bg2.png", 790, 100, 820, 230, 845, 0, false, 96},
-    {"classic_score", "point_number", "classic_bg2.png", 790, 290, 820, 410, 845, 0, false, 96},
+    {"classic_level", "level_number", "classic_bg2.png", 790, 100, 803, 230, 828, 0, false, 96},
+    {"classic_score", "point_number", "classic_bg2.png", 790, 290, 803, 410, 828, 0, false, 96},
     // Versus: captions after the heads (56 wide, at 45 and 540), scores ending at 280 and 540.
-    {"challenge_my_score", "point_number", "classic_bg3.png", 792, 105, 830, 280, 828, 0.5, true, 101},
-    {"challenge_rival_score", "point_number", "classic_bg3.png", 792, 375, 830, 540, 828, 0.5, true, 360},
+    {"challenge_my_score", "point_number", "classic_bg3.png", 792, 105, 840, 280, 838, 0.5, true, 101},
+    {"challenge_rival_score", "point_number", "classic_bg3.png", 792, 375, 840, 540, 838, 0.5, true, 360},
 };
 
 class HudLayout : public ::testing::TestWithParam<const char*> {};
