@@ -43,9 +43,7 @@ int CNewShopLayer::s_todayDay = 0;
 namespace {
 constexpr float NAME_FONT_SIZE = 20;
 constexpr float PRICE_FONT_SIZE = 25;
-// The outline of every button's words, and how far (in the button's units) it reaches out.
-const bamboo::Color3B PRICE_OUTLINE(0x4a, 0x2e, 0x17);
-constexpr float PRICE_OUTLINE_WIDTH = 1.5f;
+const bamboo::Color3B PRICE_COLOUR(0x4a, 0x2e, 0x17);
 // Frame units kept between the buy button and the right edge of its row, and between the name and
 // the button.
 constexpr float ROW_MARGIN = 14, NAME_GAP = 10;
@@ -278,21 +276,12 @@ bamboo::Sprite* CNewShopLayer::createCellItem(unsigned index) {
 
     // The prices start with the full-width yen sign, which only the CJK font has; "Arial"
     // would show a box in its place.
-    // White on the green button with the game's dark outline round it, as every button's words
-    // are drawn: four dark copies a little off each way, then the white one over them.
-    const bamboo::Vec2 middle(buy->getContentSize().width / 2, buy->getContentSize().height / 2);
-    for (const bamboo::Vec2& off :
-         {bamboo::Vec2(-1, -1), bamboo::Vec2(1, -1), bamboo::Vec2(-1, 1), bamboo::Vec2(1, 1)}) {
-        bamboo::LabelTTF* edge =
-            bamboo::LabelTTF::create(RmbBuyCoin[index], CConstants::DEF_FONT_TYPE, PRICE_FONT_SIZE);
-        edge->setColor(PRICE_OUTLINE);
-        edge->setPosition(middle + off * PRICE_OUTLINE_WIDTH);
-        buy->addChild(edge);
-    }
+    // In the grove's dark wood brown, the colour of every outline and of the body text, not
+    // plain black.
     bamboo::LabelTTF* price =
         bamboo::LabelTTF::create(RmbBuyCoin[index], CConstants::DEF_FONT_TYPE, PRICE_FONT_SIZE);
-    price->setColor(bamboo::Color3B(255, 255, 255));
-    price->setPosition(middle);
+    price->setColor(PRICE_COLOUR);
+    price->setPosition(buy->getContentSize().width / 2, buy->getContentSize().height / 2);
     buy->addChild(price);
     return m_pCellBg;
 }

@@ -93,15 +93,15 @@ TEST_P(OverlayPictures, ShopOverTheLobby) {
     // Beside the price, which stands in the middle.
     const std::vector<int> c = colourAt(img, buy, 0.15f);
     EXPECT_TRUE(greenish(c)) << str(c);
-    // The price in white words with the game's dark outline, as every button's words: white
-    // pixels across the button's middle and none black.
-    int white = 0, black = 0;
+    // The price in the grove's dark wood brown, not plain black: brown ink across the
+    // button's middle and none black.
+    int brown = 0, black = 0;
     for (float across = 0.2f; across <= 0.8f; across += 0.01f) {
         const std::vector<int> p = colourAt(img, buy, across);
-        white += p[0] > 235 && p[1] > 235 && p[2] > 235;
+        brown += p[0] > p[2] + 25 && p[0] < 130 && p[1] < 110;
         black += p[0] + p[1] + p[2] < 40;
     }
-    EXPECT_GT(white, 2);
+    EXPECT_GT(brown, 2);
     EXPECT_EQ(black, 0);
 }
 
