@@ -149,6 +149,22 @@ TEST(HudPlate, IsOpaqueAndPlain) {
     }
 }
 
+TEST(PropsBar, EndsAndBottomAreFinishedEdges) {
+    // Wherever the frame stops (a phone's edge, the window's scenery round the frame) the plank
+    // ends in a dark edge of its own, as its bottom does, not in a cut through the light wood.
+    Image bar;
+    ASSERT_TRUE(readFrame("common2", "challenge_props_back.png", bar));
+    auto L = [&](int x, int y) {
+        const unsigned char* p = &bar.rgba[(size_t(y) * bar.width + x) * 4];
+        return toLab(toLinear(p[0], p[1], p[2])).L;
+    };
+    const int mid = bar.height * 2 / 3;
+    const double wood = L(bar.width / 2 + 40, mid);
+    for (int x : {1, bar.width - 2}) EXPECT_LT(L(x, mid), wood - 15) << "end at x " << x;
+    for (int x : {bar.width / 4, bar.width / 2 + 40})
+        EXPECT_LT(L(x, bar.height - 1), wood - 15) << "bottom at x " << x;
+}
+
 TEST_P(HudLayout, TheLevelBannerReadsLevelNumberThenGo) {
     const std::string lang = GetParam();
     // In the banner's own units: "Level" and "Go!" frames have their bottoms at 50 (left ends at
