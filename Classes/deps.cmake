@@ -6,6 +6,13 @@ if(_mossbell_game_type STREQUAL "INTERFACE_LIBRARY")
 else()
   target_link_libraries(mossbell_game PUBLIC PkgConfig::MOSSBELL_JSONCPP)
 endif()
+# Replays are zlib streams.
+find_package(ZLIB REQUIRED)
+if(_mossbell_game_type STREQUAL "INTERFACE_LIBRARY")
+  target_link_libraries(mossbell_game INTERFACE ZLIB::ZLIB)
+else()
+  target_link_libraries(mossbell_game PUBLIC ZLIB::ZLIB)
+endif()
 # The versus messages (fight_proto) are built in Fight/; the versus server links them too.
 add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/Fight)
 if(_mossbell_game_type STREQUAL "INTERFACE_LIBRARY")

@@ -92,6 +92,7 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
         {"--scene", {text(&scene), "a scene name"}},
         {"--screenshot", {text(&screenshot), "a file path"}},
         {"--script", {text(&script), "a file path"}},
+        {"--replay", {text(&replay), "a replay file"}},
         {"--data-dir", {text(&dataDir), "a directory"}},
         {"--lang", {language, "en or zh"}},
         {"--resources", {text(&resources), "a directory"}},
@@ -142,8 +143,20 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
             return false;
         }
     }
+    if (!replay.empty()) {
+        // A replay plays the game it recorded, at the size it was recorded at, and nothing else.
+        for (const auto& clash :
+             {std::make_pair(!script.empty(), "--script"), std::make_pair(autoplay, "--autoplay"),
+              std::make_pair(!scene.empty(), "--scene"), std::make_pair(!mode.empty(), "--mode"),
+              std::make_pair(width > 0, "--size"), std::make_pair(dt > 0, "--dt")}) {
+            if (clash.first) {
+                *error = std::string(clash.second) + " cannot be combined with --replay";
+                return false;
+            }
+        }
+    }
     // Without a window nothing else would ever end the run.
-    if (headless && frames < 0 && script.empty() && !help && !version) {
+    if (headless && frames < 0 && script.empty() && replay.empty() && !help && !version) {
         *error = "--headless needs --frames N or --script FILE";
         return false;
     }
@@ -158,7 +171,8 @@ Plays Mossbell in a window, or runs it without one as a test harness.
 Options:
   --headless          run without a window; print a JSON summary as the last line of stdout
   --frames N          stop after N frames (a window run then prints the summary too)
-  --dt SECONDS        fixed frame time (default 1/60 headless, real time in a window)
+  --dt SECONDS        fixed frame time (default 1/60 headless; a window steps whole 1/60 s
+                      frames that keep up with real time)
   --size WxH          frame size in pixels (default: a 450x800 window scaled to fit the
                       screen; 640x1136 headless)
   --scene NAME        start on the named screen instead of the first one
@@ -167,6 +181,11 @@ Options:
   --screenshot PATH   save the last frame as a PNG
   --script FILE       play timed touches and keys from FILE (format below)
   --autoplay          let the built-in player make moves
+  --replay FILE       play a recorded classic game back: in a window with its own controls
+                      (pause, 1x/2x/4x and quit buttons; Esc quits too), or headless to
+                      its end, where the summary's "replay" tells whether the game ended as
+                      recorded; it plays in a scratch data directory, at the frame size it
+                      was recorded at, and a replay of other rules is refused
   --realtime          pace a headless run at wall-clock time, one frame per 1/60 s (or per
                       --dt), so that network answers arrive between frames as in play
   --data-dir DIR      where the save file and stored settings live
@@ -180,8 +199,8 @@ Options:
   --help              show this text and exit
   --version           print the version and exit
 
-A headless run needs --frames or --script; with a script and no --frames it ends after
-the frame of the script's last event.
+A headless run needs --frames, --script or --replay; with a script and no --frames it ends
+after the frame of the script's last event.
 
 Script format: one event per line, '#' starts a comment line, blank lines are skipped.
 Frames count from 0; an event runs before the frame with its number. x and y are design
@@ -199,7 +218,8 @@ points (640x1136, origin bottom-left).
   <frame> quit                   end the game (this frame is not drawn)
 
 Exit status: 0 done, 1 the game could not run (no display, start-up or a screenshot
-failed, or another copy of the game runs on the data directory), 2 bad command line or
-script.
+failed, or another copy of the game runs on the data directory), 2 bad command line, script
+or replay file (a damaged one, or one of other rules), 3 a replay played to its end did not
+end as it recorded.
 )";
 }

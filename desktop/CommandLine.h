@@ -15,6 +15,8 @@ struct CommandLine {
     std::string scene;
     std::string screenshot;
     std::string script;
+    // A recorded game to play back (--replay FILE) instead of the game's own screens.
+    std::string replay;
     bool autoplay = false;
     // Pace a headless run at wall-clock time (one frame per dt), so answers from the network
     // arrive between frames as they would for a player.

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -16,8 +18,13 @@
 #include "App/CHostBridge.h"
 #include "App/SceneRegistry.h"
 #include "Board/CAutoPlayer.h"
+#include "Board/CGameLayer.h"
 #include "DesktopHost.h"
 #include "ProcessClock.h"
+#include "Replay/CReplay.h"
+#include "Replay/CReplayControls.h"
+#include "Replay/CReplayPlayer.h"
+#include "Replay/CReplayStore.h"
 #include "Screens/CNewShopLayer.h"
 #include "bamboo/backend/BackendFactory.h"
 #include "bamboo/core/Application.h"
@@ -77,8 +84,10 @@ int Harness::run() {
     if (!m_options.screenshot.empty() && !saveScreenshot(m_options.screenshot)) m_screenshotFailed = true;
     // A window run with a frame count is a measurement too.
     if (m_options.headless || m_options.frames >= 0) printSummary();
+    const bool replayDiffers = m_replayPlayer && m_replayPlayer->isDone() && !m_replayPlayer->matches();
     shutDown();
-    return m_screenshotFailed ? 1 : 0;
+    if (m_screenshotFailed) return 1;
+    return replayDiffers ? 3 : 0;
 }
 
 bool Harness::prepare(int* status) {
@@ -112,6 +121,7 @@ bool Harness::prepare(int* status) {
     }
     if (!m_options.lang.empty()) bamboo::setDeviceLanguageOverride(m_options.lang);
     if (!m_options.dataDir.empty()) bamboo::FileUtils::getInstance()->setWritablePath(m_options.dataDir);
+    if (!m_options.replay.empty() && !prepareReplay()) return false;
     // One game per data directory: a second copy would write its record over the first's.
     const std::string dataDir = bamboo::FileUtils::getInstance()->getWritablePath();
     std::string lockError;
@@ -160,9 +170,29 @@ bool Harness::startGame(int* status) {
     // Screens that start a game set the mode; a game opened straight from here takes it
     // from the command line.
     CConstants::MODE = m_options.mode == "versus" ? 1 : 0;
+    if (m_replayPlayer) {
+        std::string error;
+        if (!m_replayPlayer->prepare(&error)) {
+            printError(m_options.replay + ": " + error + "; not played");
+            *status = 2;
+            return false;
+        }
+    }
     if (!m_app->applicationDidFinishLaunching()) {
         printError("the game could not start");
         return false;
+    }
+    if (m_replayPlayer) {
+        int w = 0, h = 0;
+        CReplayPlayer::frameSizeOf(m_replayPlayer->replay(), &w, &h);
+        const bamboo::Size frame = bamboo::Director::getInstance()->getFrameSize();
+        if (frame.width != w || frame.height != h) {
+            // The board's geometry follows the frame; another size would play another game.
+            printError(m_options.replay + ": recorded at " + std::to_string(w) + "x" + std::to_string(h) +
+                       ", which this display cannot show; not played");
+            return false;
+        }
+        addReplayControls();
     }
     if (m_options.autoplay) {
         // The built-in player joins whichever game scene runs, once there is one.
@@ -171,6 +201,43 @@ bool Harness::startGame(int* status) {
     }
     *status = 0;
     return true;
+}
+
+bool Harness::prepareReplay() {
+    std::string bytes, error;
+    CReplay replay;
+    if (!CReplayStore::readFile(m_options.replay, &bytes, &error) || !replay.decode(bytes, &error)) {
+        printError(m_options.replay + ": " + error + "; not played");
+        return false;
+    }
+    int w = 0, h = 0;
+    if (!CReplayPlayer::frameSizeOf(replay, &w, &h)) {
+        printError(m_options.replay + ": its frame size is not whole pixels; not played");
+        return false;
+    }
+    char tmpl[] = "/tmp/mossbell-replay-XXXXXX";
+    if (!::mkdtemp(tmpl)) {
+        printError("no scratch directory for the replay");
+        return false;
+    }
+    // The replayed game saves, scores and ends like any other; none of it is the player's.
+    m_replayDataDir = std::string(tmpl) + "/";
+    bamboo::FileUtils::getInstance()->setWritablePath(m_replayDataDir);
+    m_options.scene = "game";
+    m_options.mode = "classic";
+    m_options.width = w;
+    m_options.height = h;
+    m_replayPlayer = std::make_unique<CReplayPlayer>(replay);
+    return true;
+}
+
+void Harness::addReplayControls() {
+    if (m_options.headless) return;
+    // The game scene is queued to run; the controls go on top of it.
+    CGameLayer* layer = CGameLayer::currentGameLayer();
+    bamboo::Node* scene = layer ? layer->getParent() : nullptr;
+    m_pReplayControls = scene ? CReplayControls::create(m_replayPlayer.get()) : nullptr;
+    if (m_pReplayControls) scene->addChild(m_pReplayControls, CReplayControls::Z_CONTROLS);
 }
 
 double Harness::frameTime() const {
@@ -185,24 +252,48 @@ void Harness::loop() {
     using Clock = std::chrono::steady_clock;
     // A window always keeps wall-clock pace; a headless run only with --realtime.
     const bool realTime = !m_options.headless || m_options.realtime;
-    // A window without --dt plays each frame for the wall time since the one before.
+    // A window without --dt plays each frame for the wall time since the one before, in whole
+    // frame intervals.
     const bool measureDt = realTime && m_options.dt <= 0;
     auto last = Clock::now();
     auto nextTick = last;
+    // Wall time not yet stepped (negative when the steps ran ahead).
+    double owed = 0;
     size_t nextEvent = 0;
     long long frame = 0;
     const bamboo::Scene* drawnScene = nullptr;
 
     while (!director->hasEnded()) {
         if (m_options.frames >= 0 && frame >= m_options.frames) break;
-        if (m_options.frames < 0 && m_options.headless && frame > m_script.lastFrame()) break;
+        if (m_options.frames < 0 && m_options.headless && !m_replayPlayer && frame > m_script.lastFrame())
+            break;
         int summaries = 0;
         std::vector<std::string> shots = queueScriptEvents(frame, &nextEvent, &summaries);
 
         double dt = frameTime();
-        if (measureDt) {
+        bool replayed = false;
+        if (m_replayPlayer && !m_replayPlayer->isDone()) {
+            float recorded = 0;
+            replayed = m_replayPlayer->beforeStep(&recorded);
+            if (replayed) dt = recorded;
+            if (!replayed && m_options.headless) break;
+            if (!replayed) {
+                // The last board stays on show, under the verdict, until the viewer quits.
+                director->pause();
+                if (m_pReplayControls) m_pReplayControls->refresh();
+            }
+        }
+        if (measureDt && !replayed) {
             auto now = Clock::now();
-            if (frame > 0) dt = std::min(kMaxRealDt, std::chrono::duration<double>(now - last).count());
+            if (frame > 0) {
+                // Whole frame intervals that keep up with the clock: the game still follows
+                // real time, and a recorded game's frame times stay a handful of values.
+                const double tick = director->getAnimationInterval();
+                owed = std::min(kMaxRealDt, owed + std::chrono::duration<double>(now - last).count());
+                const double steps = std::max(1.0, std::floor(owed / tick + 0.5));
+                dt = steps * tick;
+                owed = std::max(-tick, owed - dt);
+            }
             last = now;
         }
         auto stepStart = Clock::now();
@@ -230,7 +321,8 @@ void Harness::loop() {
         for (int i = 0; i < summaries; ++i) printSummary();
         if (realTime) {
             // Only the pace comes from the clock; game time still comes from dt alone.
-            const double pace = m_options.headless ? frameTime() : director->getAnimationInterval();
+            double pace = m_options.headless ? frameTime() : director->getAnimationInterval();
+            if (replayed) pace /= m_replayPlayer->speed();
             nextTick += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pace));
             auto now = Clock::now();
             if (nextTick > now)
@@ -253,7 +345,9 @@ void Harness::writeFrameTimes() {
 }
 
 void Harness::printSummary() {
-    std::string line = Summary::toCompactJson(Summary::collect(m_stats));
+    Json::Value summary = Summary::collect(m_stats);
+    if (m_replayPlayer) summary["replay"] = m_replayPlayer->summary();
+    std::string line = Summary::toCompactJson(summary);
     std::fflush(stderr);
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
@@ -340,4 +434,11 @@ void Harness::shutDown() {
     m_host.reset();
     m_app.reset();
     m_backend.reset();
+    m_pReplayControls = nullptr;
+    m_replayPlayer.reset();
+    if (!m_replayDataDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_replayDataDir, ignored);
+        m_replayDataDir.clear();
+    }
 }

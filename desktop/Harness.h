@@ -15,6 +15,8 @@ class Backend;
 }
 class AppDelegate;
 class CAutoPlayer;
+class CReplayControls;
+class CReplayPlayer;
 class DesktopHost;
 
 class Harness {
@@ -45,6 +47,10 @@ private:
     double frameTime() const;
     // Gives a window the grove picture to show round the game's frame.
     void loadSurround();
+    // --replay: reads the file and plays in a scratch data directory at the recorded size.
+    bool prepareReplay();
+    // Builds the replay's controls over the game scene (a window only).
+    void addReplayControls();
     void shutDown();
 
     CommandLine m_options;
@@ -53,6 +59,9 @@ private:
     std::unique_ptr<AppDelegate> m_app;
     std::unique_ptr<CAutoPlayer> m_autoPlayer;  // with --autoplay
     std::unique_ptr<DesktopHost> m_host;
+    std::unique_ptr<CReplayPlayer> m_replayPlayer;  // with --replay
+    CReplayControls* m_pReplayControls = nullptr;   // owned by the game scene
+    std::string m_replayDataDir;
     DataDirLock m_dataLock;
     RunStats m_stats;
     std::string m_resources;

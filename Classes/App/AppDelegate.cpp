@@ -6,6 +6,7 @@
 #include "App/SceneRegistry.h"
 #include "Board/CGameLayer.h"
 #include "Data/CGameData.h"
+#include "Replay/CReplayRecorder.h"
 #include "Screens/CSaveNotice.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
@@ -69,6 +70,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    CReplayRecorder::sharedRecorder()->background();
     if (CGameLayer* game = CGameLayer::currentGameLayer()) game->pauseForBackground();
     bamboo::Director::getInstance()->pause();
     // Always saved: the app may never come back, even in the middle of a game.
@@ -77,6 +79,7 @@ void AppDelegate::applicationDidEnterBackground() {
 }
 
 void AppDelegate::applicationWillEnterForeground() {
+    CReplayRecorder::sharedRecorder()->foreground();
     bamboo::Director::getInstance()->resume();
     // A game paused when the app went away stays quiet under its pause overlay until the player
     // continues it.

@@ -5,14 +5,17 @@
 #include "Board/CDragLift.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
+#include "Replay/CReplayRecorder.h"
 #include "bamboo/core/Touch.h"
 
 namespace {
 enum TouchEvent { TOUCH_NONE = -1, TOUCH_BEGAN = 0, TOUCH_MOVED = 1, TOUCH_ENDED = 2 };
 
 // The layer sits 88 design units above the scene's bottom; touches arrive in scene points.
+// The board takes them on an eighth-of-a-point grid, far finer than a finger, which keeps a
+// recorded game's touches small.
 bamboo::Vec2 toLayer(const bamboo::Touch* touch) {
-    bamboo::Vec2 p = touch->getLocation();
+    bamboo::Vec2 p = CReplay::snapTouch(touch->getLocation());
     p.y -= 88 * CConstants::SCALE_Y / CConstants::POSITION_SCALE;
     return p;
 }
@@ -21,6 +24,7 @@ int sign(int v) { return (v > 0) - (v < 0); }
 }  // namespace
 
 bool CGameLayer::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
+    CReplayRecorder::TouchScope recorded(this, CReplay::TOUCH_BEGAN, touch->getID(), touch->getLocation());
     if (m_iTouchID != -1 && m_iTouchID != touch->getID()) return false;
     if (m_iTouchEvent == TOUCH_ENDED && m_pDragPanda) {
         // The last lift has not reached a frame step yet. Carry it out now: the new touch
@@ -43,6 +47,7 @@ bool CGameLayer::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
 }
 
 void CGameLayer::onTouchMoved(bamboo::Touch* touch, bamboo::Event* event) {
+    CReplayRecorder::TouchScope recorded(this, CReplay::TOUCH_MOVED, touch->getID(), touch->getLocation());
     if (m_iTouchID != -1 && m_iTouchID != touch->getID()) return;
     if (m_iSuspend != 0 || m_bBanTouch) return;
     if (!m_pDragPanda) {
@@ -55,12 +60,17 @@ void CGameLayer::onTouchMoved(bamboo::Touch* touch, bamboo::Event* event) {
 }
 
 void CGameLayer::onTouchEnded(bamboo::Touch* touch, bamboo::Event* event) {
+    CReplayRecorder::TouchScope recorded(this, CReplay::TOUCH_ENDED, touch->getID(), touch->getLocation());
     if (m_iTouchID != -1 && m_iTouchID != touch->getID()) return;
     m_iTouchID = -1;
     m_iTouchEvent = TOUCH_ENDED;
 }
 
-void CGameLayer::onTouchCancelled(bamboo::Touch* touch, bamboo::Event* event) { onTouchEnded(touch, event); }
+void CGameLayer::onTouchCancelled(bamboo::Touch* touch, bamboo::Event* event) {
+    CReplayRecorder::TouchScope recorded(this, CReplay::TOUCH_CANCELLED, touch->getID(),
+                                         touch->getLocation());
+    onTouchEnded(touch, event);
+}
 
 void CGameLayer::beganDragPanda() {
     const float x = m_dragPos.x, y = m_dragPos.y;

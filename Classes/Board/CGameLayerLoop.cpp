@@ -10,6 +10,7 @@
 #include "Data/CGameData.h"
 #include "Fight/CFightClient.h"
 #include "Fight/CFightModel.h"
+#include "Replay/CReplayRecorder.h"
 #include "Screens/CBackKey.h"
 #include "Screens/CGameOverLayer.h"
 #include "Screens/CLayout.h"
@@ -40,6 +41,7 @@ constexpr int BANNER_Z = 301;
 }  // namespace
 
 void CGameLayer::update(float dt) {
+    if (!isVersus()) CReplayRecorder::sharedRecorder()->frame(this, dt);
     if (m_iSuspend != 0) return;
 
     if (!isVersus()) {
@@ -214,6 +216,8 @@ bool CGameLayer::checkGameWaring() const {
 }
 
 void CGameLayer::gameOver() {
+    // The replay ends on the board and score as the game left them.
+    CReplayRecorder::sharedRecorder()->endGame(this, CReplay::END_GAME_OVER);
     pauseGame();
     m_bGameOver = true;
     // Built before the figures below are cleared: it shows the game that has just ended.
@@ -228,6 +232,7 @@ void CGameLayer::gameOver() {
 }
 
 void CGameLayer::pauseGame() {
+    CReplayRecorder::sharedRecorder()->pause(this);
     m_iSuspend = 1;
     CMusicManage::pauseMusic();
     CGameData* data = CGameData::sharedGameData();
@@ -242,6 +247,7 @@ void CGameLayer::pauseGame() {
 }
 
 void CGameLayer::resumeGame() {
+    CReplayRecorder::sharedRecorder()->resume(this);
     CMusicManage::resumeMusic();
     if (!isVersus()) {
         if (m_pPauseToggle) m_pPauseToggle->setSelectedIndex(1);
@@ -289,6 +295,7 @@ void CGameLayer::playCallback(bamboo::Ref* sender) {
 }
 
 void CGameLayer::restart() {
+    CReplayRecorder::sharedRecorder()->endGame(this, CReplay::END_LEFT);
     unscheduleUpdate();
     m_iSuspend = 2;
     reset();
@@ -298,9 +305,11 @@ void CGameLayer::restart() {
     data->setErasePandaNum(0);
     data->setGameTime(0);
     m_bGameOver = false;
+    CReplayRecorder::sharedRecorder()->boardBuilding(this);
     loadCache();
     updateGenInteval();
     scheduleUpdate();
+    if (!isVersus()) CReplayRecorder::sharedRecorder()->beginGame(this);
 }
 
 void CGameLayer::onEnter() {
@@ -309,6 +318,8 @@ void CGameLayer::onEnter() {
 }
 
 void CGameLayer::onExit() {
+    // A game left unfinished is kept as far as it went; resuming it starts a replay of its own.
+    if (!m_bGameOver) CReplayRecorder::sharedRecorder()->endGame(this, CReplay::END_LEFT);
     bamboo::Director* director = bamboo::Director::getInstanceIfAlive();
     if (director) director->getTouchDispatcher()->removeDelegate(this);
     bamboo::Layer::onExit();

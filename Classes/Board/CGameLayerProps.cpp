@@ -12,6 +12,7 @@
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "Fight/CFightClient.h"
+#include "Replay/CReplayRecorder.h"
 #include "bamboo/core/Actions.h"
 #include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/Log.h"
@@ -84,6 +85,7 @@ void CGameLayer::usePropsCallback(bamboo::Ref* sender) {
         BBLOG("usePropsCallback: no prop %d", index);
         return;
     }
+    if (CConstants::MODE != 1) CReplayRecorder::sharedRecorder()->prop(this, index);
     CGameData* data = CGameData::sharedGameData();
     if (data->getPropsNum(index) < 1) return;
     data->subPropsNum(index);

@@ -11,6 +11,7 @@
 #include "Board/CWoodBrickLayer.h"
 #include "Data/CGameData.h"
 #include "Fight/CFightModel.h"
+#include "Replay/CReplayRecorder.h"
 #include "Screens/CDialogLayer.h"
 #include "Screens/CMainMenu.h"
 #include "Screens/CScreenLinks.h"
@@ -138,6 +139,9 @@ CGameLayer::CGameLayer()
       m_bGameOver(false) {}
 
 CGameLayer::~CGameLayer() {
+    // A layer that goes without leaving the scene (never entered, or torn down with it) ends
+    // its recording here, while its pieces are still alive.
+    CReplayRecorder::sharedRecorder()->endGame(this, CReplay::END_LEFT);
     delete m_pFinder;
     m_pFinder = nullptr;
     delete[] m_ppBoard;
@@ -220,13 +224,16 @@ bool CGameLayer::init() {
     setKeypadEnabled(true);
 
     m_iSuspend = 0;
-    if (CConstants::MODE == 1)
+    if (CConstants::MODE == 1) {
         m_bNewBoard = true;
-    else
+    } else {
+        CReplayRecorder::sharedRecorder()->boardBuilding(this);
         loadCache();
+    }
     m_iTouchID = -1;
     updateGenInteval();
     scheduleUpdate();
+    if (CConstants::MODE != 1) CReplayRecorder::sharedRecorder()->beginGame(this);
     // The factory that asked for this layer decides whether it becomes the current one.
     s_pSharedGameLayer = previous;
     return true;

@@ -233,12 +233,13 @@ std::string FileUtils::getWritablePath() const {
 
 void FileUtils::setWritablePath(const std::string& dir) { m_writablePath = dir; }
 
-bool FileUtils::writeFileAtomically(const std::string& path, const std::string& data, int* error) const {
+bool FileUtils::writeFileAtomically(const std::string& path, const std::string& data, int* error,
+                                    unsigned mode) const {
     std::string tmp = path + ".tmp";
     // Whatever a crash or a stranger left under the temporary name goes first: a FIFO there
     // would block the open, a symlink would redirect the write.
     ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (!f) {
         const int err = errno;

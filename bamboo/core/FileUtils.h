@@ -51,7 +51,9 @@ public:
     // Writes via a temporary file, fsync and rename (and syncs the directory), so a crash or a
     // power cut leaves the old file or the new one, never a mix. On failure `error`, when given,
     // gets the errno of the first step that failed (ENOSPC, EROFS...); on success 0.
-    bool writeFileAtomically(const std::string& path, const std::string& data, int* error = nullptr) const;
+    // `mode` is the new file's permission bits (before the umask).
+    bool writeFileAtomically(const std::string& path, const std::string& data, int* error = nullptr,
+                             unsigned mode = 0644) const;
     // Whether writeFileAtomically waits for the disk (fsync); on by default. Only a program
     // that cares for speed and not for power cuts, like a fuzzer's, turns it off.
     void setDurableWrites(bool durable) { m_durableWrites = durable; }

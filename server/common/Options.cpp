@@ -52,12 +52,18 @@ const char* usageText() {
            "                         (default 8; 0 = never)\n"
            "  --practice-pace S      the practice rival's strength: seconds between its moves\n"
            "                         (default 1; lower is stronger)\n"
+           "  --practice-max N       practice rivals playing at most at once, each a board\n"
+           "                         process (default: one per 256 MiB of memory; beyond it\n"
+           "                         a lone player waits for a person)\n"
            "  --post-rate N          score posts per second allowed from one address, with a\n"
            "                         burst of N (default 10; 0 = no limit; beyond it: 429)\n"
            "  --request-timeout S    a request must arrive whole within S seconds, and idle\n"
            "                         connections close after S seconds (default 10)\n"
            "  --drain-seconds S      on SIGTERM or SIGINT, wait at most S seconds for requests\n"
            "                         in flight (default 10)\n"
+           "  --max-per-address N    connections one address may keep open to each service\n"
+           "                         (default 1024 for the rank service, 20000 for the versus\n"
+           "                         server; 0 = no limit); more are closed at once\n"
            "  --threads N            io threads (default: one per core); the versus\n"
            "                         connections get as many again, one event loop each\n"
            "  --help                 show this text and exit\n"
@@ -109,10 +115,18 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& o) {
         {"--match-seconds", integer(o.matchSeconds, 1, 3600)},
         {"--practice-after", integer(o.practiceAfter, 0, 3600)},
         {"--practice-pace", number(o.practicePace, 0.05, 60)},
+        {"--practice-max", integer(o.practiceMax, 0, 100000)},
         {"--post-rate", number(o.postRate, 0, 1e9)},
         {"--request-timeout", number(o.requestTimeout, 0.05, 3600)},
         {"--drain-seconds", number(o.drainSeconds, 0, 3600)},
         {"--threads", integer(o.threads, 0, 1024)},
+        {"--max-per-address",
+         [&o](const char* v) {
+             long n;
+             if (!parseLong(v, 0, 100000000, n)) return false;
+             o.rankMaxPerAddress = o.versusMaxPerAddress = static_cast<size_t>(n);
+             return true;
+         }},
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

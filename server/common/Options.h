@@ -1,5 +1,6 @@
 #pragma once
 // The command line of mossbell-server, shared by every service it runs.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,12 +21,18 @@ struct Options {
     int practiceAfter = 8;
     // The practice rival's strength: seconds between the built-in player's moves.
     double practicePace = 1.0;
+    // Practice rivals (one board process each) at most at once; -1 = from the machine's memory.
+    int practiceMax = -1;
     // Score posts allowed per second from one address (a burst of the same size); 0 = no limit.
     double postRate = 10;
     // A request must arrive whole within this many seconds; idle connections close after it too.
     double requestTimeout = 10;
     // Seconds a drain waits for requests in flight before the process stops anyway.
     double drainSeconds = 10;
+    // Connections one address may keep open to the rank service and to the versus server
+    // (0 = no limit); the one flag sets both.
+    size_t rankMaxPerAddress = 1024;
+    size_t versusMaxPerAddress = 20000;
     // Threads running the io_context; 0 = one per core.
     int threads = 0;
     // Bind address of both services.

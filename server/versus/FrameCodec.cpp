@@ -39,12 +39,20 @@ FrameCodec::Status FrameCodec::next(std::string* payload) {
     if (m_buffer.size() - pos < length) return Status::NEED_MORE;
     payload->assign(m_buffer, pos, length);
     m_start = pos + length;
+    if (m_start == m_buffer.size()) {
+        // Nothing left over: an idle connection keeps no buffer grown for a large frame.
+        if (m_buffer.capacity() > 4096)
+            std::string().swap(m_buffer);
+        else
+            m_buffer.clear();
+        m_start = 0;
+    }
     return Status::FRAME;
 }
 
-bool FrameCodec::encode(const google::protobuf::MessageLite& message, std::string* frame) {
-    size_t size = message.ByteSizeLong();
-    if (size > MAX_FRAME) return false;
+namespace {
+
+void putLength(size_t size, std::string* frame) {
     frame->clear();
     uint32_t value = static_cast<uint32_t>(size);
     while (value >= 0x80) {
@@ -52,6 +60,21 @@ bool FrameCodec::encode(const google::protobuf::MessageLite& message, std::strin
         value >>= 7;
     }
     frame->push_back(static_cast<char>(value));
+}
+
+}  // namespace
+
+bool FrameCodec::encodePayload(const std::string& payload, std::string* frame) {
+    if (payload.size() > MAX_FRAME) return false;
+    putLength(payload.size(), frame);
+    *frame += payload;
+    return true;
+}
+
+bool FrameCodec::encode(const google::protobuf::MessageLite& message, std::string* frame) {
+    size_t size = message.ByteSizeLong();
+    if (size > MAX_FRAME) return false;
+    putLength(size, frame);
     size_t head = frame->size();
     frame->resize(head + size);
     return message.SerializeToArray(&(*frame)[head], static_cast<int>(size));

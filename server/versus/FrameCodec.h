@@ -28,10 +28,14 @@ public:
     Status next(std::string* payload);
     // Bytes buffered but not yet taken as a frame.
     size_t pending() const { return m_buffer.size() - m_start; }
+    // Memory the buffer holds: no more than a small frame's once nothing is pending.
+    size_t held() const { return m_buffer.capacity(); }
 
     // The frame (prefix and payload) of one message; false when it cannot be serialised or is
     // over MAX_FRAME.
     static bool encode(const google::protobuf::MessageLite& message, std::string* frame);
+    // The same for a message already serialised.
+    static bool encodePayload(const std::string& payload, std::string* frame);
 
 private:
     std::string m_buffer;

@@ -1,13 +1,14 @@
 #include "PracticeRival.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <istream>
 
+#include "BoardReaper.h"
 #include "VersusServer.h"
 
 extern char** environ;
@@ -118,7 +119,19 @@ void PracticeRival::startBoard() {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     std::string pace = std::to_string(m_settings.pace);
     std::string seed = std::to_string(m_rng() % 1000000);
-    std::vector<std::string> args = {m_settings.boardProgram, "--pace", pace, "--seed", seed};
+    // Made here, so that what a board killed before its clean-up leaves is known and removed.
+    std::error_code noTemp;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(noTemp) / "mossbell-practice-XXXXXX").string();
+    std::vector<char> dir(pattern.begin(), pattern.end());
+    dir.push_back('\0');
+    if (noTemp || !::mkdtemp(dir.data())) {
+        for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+        posix_spawn_file_actions_destroy(&actions);
+        return;
+    }
+    std::vector<std::string> args = {
+        m_settings.boardProgram, "--pace", pace, "--seed", seed, "--data-dir", dir.data()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -130,9 +143,11 @@ void PracticeRival::startBoard() {
     if (rc != 0) {
         ::close(in[1]);
         ::close(out[0]);
+        ::rmdir(dir.data());
         return;
     }
     m_boardPid = pid;
+    m_boardDir = dir.data();
     m_boardInput = in[1];
     m_boardOutput = std::make_unique<asio::posix::stream_descriptor>(m_strand, out[0]);
     m_lines.consume(m_lines.size());
@@ -146,6 +161,11 @@ void PracticeRival::readBoard() {
         *m_boardOutput, m_lines, '\n',
         [self = shared_from_this(), generation](boost::system::error_code ec, size_t) {
             if (generation != self->m_boardGeneration || self->m_bDone) return;
+            if (ec == asio::error::not_found) {
+                // A line longer than any the board writes: it is broken, and stopped.
+                self->stopBoard();
+                return;
+            }
             if (ec) return;  // the board ended; the match runs on with its last points
             std::istream in(&self->m_lines);
             std::string line;
@@ -183,10 +203,11 @@ void PracticeRival::stopBoard() {
         m_boardInput = -1;
     }
     if (m_boardPid > 0) {
-        ::kill(m_boardPid, SIGTERM);
-        int status;
-        ::waitpid(m_boardPid, &status, 0);
+        // Its input closed, it ends and cleans up by itself; the reaper waits for that, never
+        // this thread, and kills it when it does not.
+        BoardReaper::reap(m_io, m_boardPid, m_boardDir);
         m_boardPid = -1;
+        m_boardDir.clear();
     }
 }
 

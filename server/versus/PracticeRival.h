@@ -56,9 +56,12 @@ private:
     std::function<void()> m_onDone;
 
     pid_t m_boardPid = -1;
-    int m_boardInput = -1;  // closing it ends the board
+    int m_boardInput = -1;   // closing it ends the board
+    std::string m_boardDir;  // its save file's directory, removed once it has ended
     std::unique_ptr<boost::asio::posix::stream_descriptor> m_boardOutput;
-    boost::asio::streambuf m_lines;
+    // Its lines are a few bytes; one that runs on without an end stops the board.
+    static constexpr size_t MAX_LINE = 4096;
+    boost::asio::streambuf m_lines{MAX_LINE};
     unsigned m_boardGeneration = 0;  // a read from an earlier match's board is ignored
     boost::asio::steady_timer m_attackTimer;
     std::mt19937 m_rng;

@@ -13,7 +13,9 @@ namespace versus {
 
 class PracticeRivalPool : public PracticeRivals {
 public:
-    PracticeRivalPool(boost::asio::io_context& io, VersusServer& server, PracticeRivalSettings settings);
+    // At most `limit` rivals play at once; beyond them a lone player waits for a person.
+    PracticeRivalPool(boost::asio::io_context& io, VersusServer& server, PracticeRivalSettings settings,
+                      size_t limit);
     ~PracticeRivalPool() override;
 
     void seatAt(int roomId, int tableId) override;
@@ -21,6 +23,8 @@ public:
     void stopAll();
     size_t count();
 
+    // How many rivals this machine's memory allows: one per 256 MiB.
+    static size_t defaultLimit();
     // mossbell-practice-board beside the running executable; empty when it is not there.
     static std::string findBoardProgram();
 
@@ -28,6 +32,7 @@ private:
     boost::asio::io_context& m_io;
     VersusServer& m_server;
     PracticeRivalSettings m_settings;
+    size_t m_limit;
     std::mutex m_mutex;
     std::map<int, std::shared_ptr<PracticeRival>> m_rivals;
     int m_next = 1;

@@ -11,8 +11,12 @@ namespace versus {
 namespace {
 
 constexpr int NODE_TTL_SECONDS = 10;
-// Commands run under the lobby's lock now and then: a Redis that is gone must cost little.
+// Only the link's thread waits for these; a Redis that is gone still costs it little.
 constexpr timeval COMMAND_TIMEOUT{1, 0};
+// A command unanswered for longer than this means Redis is away for whoever would wait on it.
+constexpr auto AWAY_AFTER = std::chrono::milliseconds(100);
+// Jobs waiting for the link's thread; far more than a live Redis ever lets pile up.
+constexpr size_t MAX_QUEUED_JOBS = 100000;
 constexpr timeval RECONNECT_TIMEOUT{0, 200000};
 constexpr auto RECONNECT_EVERY = std::chrono::seconds(1);
 
@@ -75,12 +79,35 @@ bool RedisLink::start(std::function<void(Envelope)> onEnvelope, std::string* err
     }
     redisSetTimeout(m_command, COMMAND_TIMEOUT);
     ++m_connections;
+    m_bLinkUp = true;
     m_subscriber = subscribe(error);
     if (!m_subscriber) return false;
     m_onEnvelope = std::move(onEnvelope);
     heartbeat();
     m_receiver = std::thread([this] { receiveLoop(); });
+    m_worker = std::thread([this] { m_work.run(); });
     return true;
+}
+
+void RedisLink::post(std::function<void()> job) {
+    if (m_queued.fetch_add(1) >= MAX_QUEUED_JOBS) {
+        --m_queued;
+        if (!m_bDropping.exchange(true)) log("redis: too much waiting for the link; dropping what comes");
+        return;
+    }
+    m_work.post([this, job = std::move(job)] {
+        --m_queued;
+        job();
+        if (m_queued.load() < MAX_QUEUED_JOBS / 2) m_bDropping = false;
+    });
+}
+
+bool RedisLink::away() const {
+    if (!m_bLinkUp) return true;
+    int64_t since = m_commandSince.load();
+    if (!since) return false;
+    auto sent = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(since));
+    return std::chrono::steady_clock::now() - sent > AWAY_AFTER;
 }
 
 redisContext* RedisLink::subscribe(std::string* error) {
@@ -99,6 +126,7 @@ redisContext* RedisLink::subscribe(std::string* error) {
         redisFree(c);
         return nullptr;
     }
+    ++m_subscriptions;
     return c;
 }
 
@@ -107,6 +135,12 @@ void RedisLink::log(const std::string& line) {
 }
 
 void RedisLink::stop() {
+    if (m_worker.joinable()) {
+        // What was posted goes out first (a drain's last notices), then the thread ends.
+        m_work.post([this] { m_work.stop(); });
+        m_workGuard.reset();
+        m_worker.join();
+    }
     if (m_bStopping.exchange(true)) return;
     {
         // Wakes the receiver out of its blocking read.
@@ -140,6 +174,7 @@ bool RedisLink::commandLink() {
         // A context that failed stays failed: it goes, and a new one is tried when due.
         if (!m_bCommandLost) log(std::string("redis: link lost (") + m_command->errstr + "); trying again");
         m_bCommandLost = true;
+        m_bLinkUp = false;
         redisFree(m_command);
         m_command = nullptr;
         m_nextConnect = now;
@@ -154,6 +189,7 @@ bool RedisLink::commandLink() {
     redisSetTimeout(c, COMMAND_TIMEOUT);
     m_command = c;
     m_bCommandLost = false;
+    m_bLinkUp = true;
     ++m_connections;
     log("redis: link made again");
     return true;
@@ -163,8 +199,12 @@ redisReply* RedisLink::command(const char* format, ...) {
     if (!commandLink()) return nullptr;
     va_list args;
     va_start(args, format);
+    m_commandSince = std::chrono::steady_clock::now().time_since_epoch().count();
     void* reply = redisvCommand(m_command, format, args);
+    m_commandSince = 0;
     va_end(args);
+    // A time-out leaves the context failed: Redis is away until it is made again.
+    if (m_command->err) m_bLinkUp = false;
     return static_cast<redisReply*>(reply);
 }
 
@@ -181,6 +221,16 @@ bool RedisLink::alive(const std::string& node) {
     bool live = !r || r->type != REDIS_REPLY_INTEGER || r->integer == 1;
     if (r) freeReplyObject(r);
     return live;
+}
+
+bool RedisLink::listening(const std::string& node) {
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    redisReply* r = command("PUBSUB NUMSUB %s", inbox(node).c_str());
+    // [channel, count]
+    bool heard = !r || r->type != REDIS_REPLY_ARRAY || r->elements != 2 ||
+                 r->element[1]->type != REDIS_REPLY_INTEGER || r->element[1]->integer > 0;
+    if (r) freeReplyObject(r);
+    return heard;
 }
 
 void RedisLink::advertise(int room, int table, bool waiting) {
@@ -234,6 +284,12 @@ std::optional<RedisLink::WaitingTable> RedisLink::takeWaiting(int room, bool low
     }
     freeReplyObject(list);
     return taken;
+}
+
+void RedisLink::giveBack(int room, const WaitingTable& table) {
+    std::string entry = table.node + ":" + std::to_string(table.table);
+    std::lock_guard<std::mutex> lock(m_commandMutex);
+    if (redisReply* r = command("LPUSH %s %s", waitingKey(room).c_str(), entry.c_str())) freeReplyObject(r);
 }
 
 bool RedisLink::send(const std::string& node, Kind kind, uint64_t session, const std::string& payload) {

@@ -22,6 +22,11 @@ bool clippedEquals(const std::string& given, const std::string& kept, size_t lim
 
 }  // namespace
 
+void LobbyOutput::sendSerialized(SessionId session, const std::string& payload) {
+    SM_MESSAGE message;
+    if (message.ParseFromString(payload)) send(session, message);
+}
+
 VersusLobby::VersusLobby(LobbySettings settings, LobbyOutput& output)
     : m_settings(std::move(settings)), m_output(output) {
     if (m_settings.roomNames.empty()) m_settings.roomNames.push_back("Meadow");
@@ -92,6 +97,110 @@ bool VersusLobby::relayInMatch(SessionId session, const CM_MESSAGE& request, Clo
     return true;
 }
 
+bool VersusLobby::answerPing(SessionId session, const CM_MESSAGE& request, Clock::time_point now) {
+    if (request.opcode() != PING) return false;
+    auto self = m_players.find(session);
+    if (self == m_players.end()) return false;
+    Player& player = self->second;
+    if (player.practice || player.remote || request.apiverison() != API_VERSION ||
+        !sameLogin(player, request.client()))
+        return false;
+    heard(player, now);
+    m_output.send(session, reply(PING, SUCCESS, player));
+    return true;
+}
+
+bool VersusLobby::answerList(SessionId session, const CM_MESSAGE& request, Clock::time_point now) {
+    OpCode op = request.opcode();
+    if (op != GET_ONLINE_COUNT && op != GET_TABLELIST) return false;
+    auto self = m_players.find(session);
+    if (self == m_players.end()) return false;
+    Player& player = self->second;
+    if (player.practice || player.remote || request.apiverison() != API_VERSION ||
+        !sameLogin(player, request.client()))
+        return false;
+    int room = 0;
+    if (op == GET_TABLELIST) {
+        room = request.has_room() ? request.room().id() : player.room;
+        if (room < 1 || room > static_cast<int>(m_settings.roomNames.size())) return false;
+    }
+    heard(player, now);
+    answerFromLists(player, op, room, now);
+    return true;
+}
+
+void VersusLobby::answerFromLists(Player& player, OpCode op, int room, Clock::time_point now) {
+    // A generic cell rate: a burst of listBurst, then one per listInterval. Beyond it the answer
+    // still comes, but the connection is read no further until its next one is due.
+    Clock::rep t = now.time_since_epoch().count();
+    Clock::rep interval = std::chrono::duration_cast<Clock::duration>(m_settings.listInterval).count();
+    Clock::rep window = interval * std::max(1, m_settings.listBurst);
+    Clock::rep due = std::max(player.listsDueAt.load(std::memory_order_relaxed), t) + interval;
+    player.listsDueAt.store(due, std::memory_order_relaxed);
+    if (due - t > window)
+        m_output.holdReads(player.session, Clock::time_point(Clock::duration(due - window)));
+    std::shared_ptr<const Lists> snapshot = lists(now);
+    std::string payload;
+    reply(op, SUCCESS, player).SerializeToString(&payload);
+    payload += op == GET_ONLINE_COUNT ? snapshot->online : snapshot->tables.at(room - 1);
+    m_output.sendSerialized(player.session, payload);
+}
+
+std::shared_ptr<const VersusLobby::Lists> VersusLobby::lists(Clock::time_point now) const {
+    {
+        std::lock_guard<std::mutex> lock(m_listsMutex);
+        if (m_lists && (now - m_lists->builtAt < m_settings.listsEvery || m_bBuildingLists)) return m_lists;
+        m_bBuildingLists = true;
+    }
+    // Built outside the mutex: the others meanwhile answer from the one before.
+    std::shared_ptr<const Lists> fresh = buildLists(now);
+    std::lock_guard<std::mutex> lock(m_listsMutex);
+    m_bBuildingLists = false;
+    m_lists = fresh;
+    return fresh;
+}
+
+std::shared_ptr<const VersusLobby::Lists> VersusLobby::buildLists(Clock::time_point now) const {
+    auto built = std::make_shared<Lists>();
+    built->builtAt = now;
+    // Room for the fields each answer adds of its own: the result and the asker's record.
+    constexpr size_t OWN_FIELDS = 64 + MAX_ID + MAX_NAME;
+    SM_MESSAGE online;
+    this->online(MAX_ONLINE_LIST, &online, OWN_FIELDS);
+    std::vector<Client> others;
+    uint64_t people = static_cast<uint64_t>(online.peoplecount()), elsewhere = 0;
+    m_output.onlineElsewhere(MAX_ONLINE_LIST - online.clients_size(), &others, &elsewhere);
+    size_t bytes = online.ByteSizeLong() + OWN_FIELDS;
+    for (Client& entry : others) {
+        // Someone just logged in here whose old login elsewhere is not yet gone.
+        if (m_byId.count(entry.id()) || online.clients_size() >= static_cast<int>(MAX_ONLINE_LIST)) continue;
+        bytes += entry.ByteSizeLong() + 4;
+        if (bytes > FrameCodec::MAX_FRAME) break;
+        *online.add_clients() = std::move(entry);
+    }
+    people += elsewhere;
+    online.set_peoplecount(static_cast<int32_t>(std::min<uint64_t>(people, INT32_MAX)));
+    online.SerializePartialToString(&built->online);
+
+    for (size_t i = 0; i < m_settings.roomNames.size(); ++i) {
+        int room = static_cast<int>(i + 1);
+        SM_MESSAGE answer;
+        fillRoom(room, answer.mutable_room());
+        size_t size = answer.ByteSizeLong() + OWN_FIELDS;
+        for (const auto& [id, table] : m_tables) {
+            if (table.room != room) continue;
+            ::Table entry;
+            fillTable(table, &entry);
+            size += entry.ByteSizeLong() + 4;
+            if (size > FrameCodec::MAX_FRAME) break;
+            *answer.add_tables() = std::move(entry);
+        }
+        built->tables.emplace_back();
+        answer.SerializePartialToString(&built->tables.back());
+    }
+    return built;
+}
+
 bool VersusLobby::sameLogin(const Player& player, const Client& client) const {
     return !player.id.empty() && client.id() == player.id &&
            (!client.has_name() || clippedEquals(client.name(), player.name, MAX_NAME)) &&
@@ -129,26 +238,7 @@ bool VersusLobby::login(Player& player, const Client& client) {
 void VersusLobby::handle(Player& player, const CM_MESSAGE& request, Clock::time_point now) {
     switch (request.opcode()) {
         case PING: m_output.send(player.session, reply(PING, SUCCESS, player)); break;
-        case GET_ONLINE_COUNT: {
-            SM_MESSAGE answer = reply(GET_ONLINE_COUNT, SUCCESS, player);
-            online(MAX_ONLINE_LIST, &answer);
-            std::vector<Client> others;
-            uint64_t people = answer.peoplecount(), elsewhere = 0;
-            m_output.onlineElsewhere(MAX_ONLINE_LIST - answer.clients_size(), &others, &elsewhere);
-            size_t bytes = answer.ByteSizeLong() + 16;
-            for (Client& entry : others) {
-                // Someone just logged in here whose old login elsewhere is not yet gone.
-                if (m_byId.count(entry.id()) || answer.clients_size() >= static_cast<int>(MAX_ONLINE_LIST))
-                    continue;
-                bytes += entry.ByteSizeLong() + 4;
-                if (bytes > FrameCodec::MAX_FRAME) break;
-                *answer.add_clients() = std::move(entry);
-            }
-            people += elsewhere;
-            answer.set_peoplecount(static_cast<int32_t>(std::min<uint64_t>(people, INT32_MAX)));
-            m_output.send(player.session, answer);
-            break;
-        }
+        case GET_ONLINE_COUNT: answerFromLists(player, GET_ONLINE_COUNT, 0, now); break;
         case GET_ROOMLIST: {
             SM_MESSAGE answer = reply(GET_ROOMLIST, SUCCESS, player);
             for (size_t i = 0; i < m_settings.roomNames.size(); ++i)
@@ -163,18 +253,7 @@ void VersusLobby::handle(Player& player, const CM_MESSAGE& request, Clock::time_
                 refuse(player, GET_TABLELIST, ROOM_NOTEXIST);
                 break;
             }
-            SM_MESSAGE answer = reply(GET_TABLELIST, SUCCESS, player);
-            fillRoom(room, answer.mutable_room());
-            size_t bytes = answer.ByteSizeLong() + 16;
-            for (const auto& [id, table] : m_tables) {
-                if (table.room != room) continue;
-                ::Table entry;
-                fillTable(table, &entry);
-                bytes += entry.ByteSizeLong() + 4;
-                if (bytes > FrameCodec::MAX_FRAME) break;
-                *answer.add_tables() = std::move(entry);
-            }
-            m_output.send(player.session, answer);
+            answerFromLists(player, GET_TABLELIST, room, now);
             break;
         }
         case ENTER_TABLE: enterTable(player, request, now); break;
@@ -240,7 +319,7 @@ void VersusLobby::enterTable(Player& player, const CM_MESSAGE& request, Clock::t
         refuse(player, ENTER_TABLE, CLIENT_NOTINROOM);
         return;
     }
-    if (player.table) {
+    if (player.table || player.seeking) {
         refuse(player, ENTER_TABLE, ALREADY_IN_TABLE);
         return;
     }
@@ -271,15 +350,40 @@ void VersusLobby::enterTable(Player& player, const CM_MESSAGE& request, Clock::t
     if (!table && !player.remote) {
         Client record;
         fillClient(player, &record);
-        if (m_output.seatElsewhere(player.session, player.room, record)) {
-            // Another server seats them; from now on it answers this player.
-            m_byId.erase(player.id);
-            m_listed.erase(player.session);
-            m_players.erase(player.session);
-            return;
+        switch (m_output.seatElsewhere(player.session, player.room, record)) {
+            case LobbyOutput::Elsewhere::TAKEN:
+                // Another server seats them; from now on it answers this player.
+                forget(player);
+                return;
+            case LobbyOutput::Elsewhere::ASKING: player.seeking = true; return;
+            case LobbyOutput::Elsewhere::NO: break;
         }
     }
     seat(player, table ? *table : openTable(player.room), ENTER_TABLE, now);
+}
+
+bool VersusLobby::seatHere(SessionId session, Clock::time_point now) {
+    Player* player = find(session);
+    if (!player || !player->seeking) return false;
+    player->seeking = false;
+    // Someone may have sat down here meanwhile.
+    MatchTable* table = chooseTable(*player, std::string());
+    seat(*player, table ? *table : openTable(player->room), ENTER_TABLE, now);
+    return true;
+}
+
+bool VersusLobby::handedOn(SessionId session) {
+    Player* player = find(session);
+    if (!player || !player->seeking) return false;
+    forget(*player);
+    return true;
+}
+
+void VersusLobby::forget(Player& player) {
+    auto byId = m_byId.find(player.id);
+    if (byId != m_byId.end() && byId->second == player.session) m_byId.erase(byId);
+    m_listed.erase(player.session);
+    m_players.erase(player.session);
 }
 
 void VersusLobby::changeState(Player& player, const CM_MESSAGE& request, Clock::time_point now) {
@@ -356,6 +460,8 @@ void VersusLobby::leaveRoom(Player& player, Clock::time_point now) {
         return;
     }
     if (player.table) unseat(player, LEAVE_TABLE, now);
+    // A seat still being asked for elsewhere is not wanted any more.
+    player.seeking = false;
     SM_MESSAGE answer = reply(LEAVE_ROOM, SUCCESS, player);
     fillRoom(player.room, answer.mutable_room());
     player.room = 0;
@@ -472,10 +578,10 @@ void VersusLobby::markRemote(SessionId session) {
     if (it != m_players.end()) it->second.remote = true;
 }
 
-void VersusLobby::online(size_t limit, SM_MESSAGE* out) const {
+void VersusLobby::online(size_t limit, SM_MESSAGE* out, size_t reserve) const {
     // Listed in the order they came, the longest here first.
     uint64_t people = m_listed.size();
-    size_t bytes = out->ByteSizeLong() + 16;
+    size_t bytes = out->ByteSizeLong() + 16 + reserve;
     for (const auto& [session, other] : m_listed) {
         if (out->clients_size() >= static_cast<int>(limit)) break;
         Client entry;
@@ -503,6 +609,46 @@ SessionId VersusLobby::loneAt(int tableId) const {
     return table.seats.front();
 }
 
+void VersusLobby::adoptOrphan(SessionId session, const Client& record, int room, const Client* rival,
+                              bool running, int points, SessionId phantom, Clock::time_point now) {
+    connected(session, now);
+    Player& player = m_players.at(session);
+    if (!login(player, record)) {
+        remove(session, now);
+        m_output.close(session);
+        return;
+    }
+    if (room < 1 || room > static_cast<int>(m_settings.roomNames.size())) room = 1;
+    player.room = room;
+    MatchTable& table = openTable(room);
+    table.seats.push_back(session);
+    player.table = table.id;
+    player.points = points;
+    if (rival) {
+        // The rival sits down again for a moment, without a word, and leaves the usual way.
+        connected(phantom, now);
+        Player& gone = m_players.at(phantom);
+        gone.remote = true;
+        gone.id = clip(rival->id(), MAX_ID);
+        gone.name = clip(rival->name(), MAX_NAME);
+        gone.winrate = rival->winrate();
+        gone.level = rival->level();
+        gone.room = room;
+        gone.table = table.id;
+        table.seats.push_back(phantom);
+        if (running) {
+            table.running = true;
+            table.startedAt = now;
+            player.state = gone.state = PLAY;
+            m_matchEnds.push({now + m_settings.matchLength + m_settings.finishGrace, table.id, now});
+        }
+        remove(phantom, now);
+        return;
+    }
+    table.aloneSince = now;
+    updateWaiting(table);
+}
+
 bool VersusLobby::release(SessionId session, Client* record, int* room) {
     Player* player = find(session);
     if (!player || !player->table || !loneAt(player->table)) return false;
@@ -512,10 +658,7 @@ bool VersusLobby::release(SessionId session, Client* record, int* room) {
     table.seats.clear();
     updateWaiting(table);
     m_tables.erase(table.id);
-    auto byId = m_byId.find(player->id);
-    if (byId != m_byId.end() && byId->second == session) m_byId.erase(byId);
-    m_listed.erase(session);
-    m_players.erase(session);
+    forget(*player);
     return true;
 }
 

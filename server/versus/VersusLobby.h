@@ -1,13 +1,15 @@
 #pragma once
 // The versus match logic: players, rooms, tables of two, ready states, the match clock, relayed
 // points and attacks, kicks. Plain code: no sockets, no threads, and time only from the `now` it
-// is given. The caller serialises calls, except that relayInMatch() may run on several threads
-// at once as long as nothing else runs meanwhile (a shared lock for it, an exclusive one for the
-// rest).
+// is given. The caller serialises calls, except that relayInMatch() and answerPing() may run on
+// several threads at once as long as nothing else runs meanwhile (a shared lock for them, an
+// exclusive one for the rest).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <queue>
 #include <set>
 #include <string>
@@ -30,6 +32,12 @@ struct LobbySettings {
     // A client that sends nothing (its heartbeat is 5 s) for this long is dropped.
     std::chrono::milliseconds silenceLimit{15000};
     std::vector<std::string> roomNames{"Meadow"};
+    // The online and table lists are answered from a snapshot at most this old ...
+    std::chrono::milliseconds listsEvery{250};
+    // ... and one connection may ask for them this often (a burst of `listBurst`); beyond
+    // that it is read no further until its next one is due.
+    std::chrono::milliseconds listInterval{250};
+    int listBurst = 10;
 };
 
 // Counters for /metrics; monotonic except where noted.
@@ -59,6 +67,13 @@ public:
     // done nothing, for anything else: that goes to received(). Callable concurrently with itself
     // (each session's requests still in order); the output's send() must be too.
     bool relayInMatch(SessionId session, const CM_MESSAGE& request, Clock::time_point now);
+    // A heartbeat from a player already logged in under the same record: answered, and the
+    // player marked as heard from, touching nothing else. False, having done nothing, for
+    // anything else. Callable beside relayInMatch() and itself, as relayInMatch() is.
+    bool answerPing(SessionId session, const CM_MESSAGE& request, Clock::time_point now);
+    // The same for the list requests (GET_ONLINE_COUNT, GET_TABLELIST): answered from the
+    // shared snapshot of the lists; a connection that asks too often is held back.
+    bool answerList(SessionId session, const CM_MESSAGE& request, Clock::time_point now);
     // The transport is gone: the player leaves, losing a running match.
     void disconnected(SessionId session, Clock::time_point now);
     // Runs the clocks: match ends, silence, practice rivals. Call often (a few times a second).
@@ -71,8 +86,9 @@ public:
     bool seated(SessionId session) const;
     // Sessions that arrive from another server: never handed on again.
     void markRemote(SessionId session);
-    // The players here for the shared online list: at most `limit` records, and how many.
-    void online(size_t limit, SM_MESSAGE* out) const;
+    // The players here for the shared online list: at most `limit` records, and how many;
+    // `reserve` bytes of a frame are kept for fields the caller adds.
+    void online(size_t limit, SM_MESSAGE* out, size_t reserve = 0) const;
     // The player of `session` logged in again on another server: kicked, as a second login here
     // would be. False when that session no longer speaks for `id`.
     bool kickLoggedElsewhere(SessionId session, const std::string& id, Clock::time_point now);
@@ -80,6 +96,18 @@ public:
     SessionId loneAt(int table) const;
     // The tables last told to the output as having one person waiting alone, as (room, table).
     std::vector<std::pair<int, int>> advertisedTables() const;
+    // A player whose seat the output was asking another server for (seatElsewhere() said
+    // ASKING): seated here after all, answered as their ENTER_TABLE would have been. False when
+    // they wait for no such answer any more (gone, or left the room).
+    bool seatHere(SessionId session, Clock::time_point now);
+    // ... or another server seats them: forgotten without a word. False as for seatHere().
+    bool handedOn(SessionId session);
+    // The server that seated this session's player (in `room`, beside `rival` when there was
+    // one, in a running match when `running`, with `points` so far) is gone: the player goes on
+    // here, at a table of their own, and hears of it as of a rival who left (a running match is
+    // theirs by forfeit). `phantom` is an unused session id that stands for the rival meanwhile.
+    void adoptOrphan(SessionId session, const Client& player, int room, const Client* rival, bool running,
+                     int points, SessionId phantom, Clock::time_point now);
     // Lets that player go without a word, to be seated by another server: their record and room.
     bool release(SessionId session, Client* record, int* room);
     const LobbySettings& settings() const { return m_settings; }
@@ -100,6 +128,16 @@ private:
         std::string lastRival;
         bool practice = false;
         bool remote = false;
+        bool seeking = false;  // waiting for the output's answer about a seat elsewhere
+        // When its next list request is due, as clock ticks; only that session's own requests
+        // touch it, on whichever path.
+        std::atomic<Clock::rep> listsDueAt{0};
+    };
+    // The list answers' bodies, serialised without the fields every answer has of its own.
+    struct Lists {
+        Clock::time_point builtAt;
+        std::string online;               // clients and peopleCount
+        std::vector<std::string> tables;  // per room, first room first: room and tables
     };
     struct MatchTable {
         int id = 0;
@@ -128,6 +166,12 @@ private:
     static Clock::time_point lastHeard(const Player& player);
     void kickSilent(Clock::time_point now);
     void refuse(Player& player, OpCode op, OpResult result);
+    // Answers a list request from the snapshot, holding back a connection beyond its rate.
+    void answerFromLists(Player& player, OpCode op, int room, Clock::time_point now);
+    // The snapshot, built again when older than settings().listsEvery; callable beside
+    // relayInMatch(), as it reads only.
+    std::shared_ptr<const Lists> lists(Clock::time_point now) const;
+    std::shared_ptr<const Lists> buildLists(Clock::time_point now) const;
 
     void enterRoom(Player& player, const CM_MESSAGE& request);
     void enterTable(Player& player, const CM_MESSAGE& request, Clock::time_point now);
@@ -152,6 +196,8 @@ private:
     // Drops a player with a KICK_CLIENT to them and closes the session.
     void kick(Player& player, OpResult reason, Clock::time_point now);
     void remove(SessionId session, Clock::time_point now);
+    // Drops a player without a word: another server speaks for them from now on.
+    void forget(Player& player);
     // Keeps the set of tables with one seat taken, and tells the output when a table starts or
     // stops having one person waiting alone.
     void updateWaiting(MatchTable& table);
@@ -181,7 +227,10 @@ private:
     int m_nextTable = 1;
     uint64_t m_matchesFinished = 0;
     uint64_t m_kicks = 0;
-    uint64_t m_refusals = 0;
+    std::atomic<uint64_t> m_refusals{0};
+    mutable std::mutex m_listsMutex;  // the pointer below
+    mutable std::shared_ptr<const Lists> m_lists;
+    mutable bool m_bBuildingLists = false;  // under m_listsMutex
 };
 
 }  // namespace versus

@@ -1,6 +1,10 @@
 #include "VersusServer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <set>
 
 #include "FrameCodec.h"
 #include "PracticeRivals.h"
@@ -18,8 +22,7 @@ VersusServer::VersusServer(asio::io_context& io, VersusServerOptions options)
       m_acceptor(io),
       m_timer(io),
       m_lobby(m_options.lobby, *this),
-      m_linkStrand(asio::make_strand(io)),
-      m_heartbeatTimer(io) {}
+      m_linkStrand(asio::make_strand(io)) {}
 
 VersusServer::~VersusServer() = default;
 
@@ -48,7 +51,8 @@ bool VersusServer::start(std::string* error) {
             },
             error);
         if (!linked) return false;
-        scheduleHeartbeat();
+        m_heartbeatTimer = std::make_unique<asio::steady_timer>(m_pLink->context());
+        m_pLink->post([this] { scheduleHeartbeat(); });
     }
     accept();
     scheduleTick();
@@ -56,61 +60,109 @@ bool VersusServer::start(std::string* error) {
 }
 
 void VersusServer::accept() {
-    asio::io_context& home =
-        m_sessionContexts.empty() ? m_io : *m_sessionContexts[m_nextContext++ % m_sessionContexts.size()];
-    m_acceptor.async_accept(
-        asio::make_strand(home), [this](boost::system::error_code ec, tcp::socket socket) {
-            if (m_bDraining) return;
-            if (ec) {
-                // Out of descriptors and the like: keep serving the connections we have.
-                if (ec == asio::error::operation_aborted) return;
-                auto retry = std::make_shared<asio::steady_timer>(m_io, std::chrono::milliseconds(50));
-                retry->async_wait([this, retry](boost::system::error_code) { accept(); });
+    // Accepted on the acceptor's own context and moved to its session's context afterwards: an
+    // accept still pending at shutdown then holds nothing of a context that may be gone first.
+    m_acceptor.async_accept(m_io, [this](boost::system::error_code ec, tcp::socket accepted) {
+        if (m_bDraining) return;
+        if (ec) {
+            // Out of descriptors and the like: keep serving the connections we have.
+            if (ec == asio::error::operation_aborted) return;
+            auto retry = std::make_shared<asio::steady_timer>(m_io, std::chrono::milliseconds(50));
+            retry->async_wait([this, retry](boost::system::error_code) { accept(); });
+            return;
+        }
+        asio::io_context& home =
+            m_sessionContexts.empty() ? m_io : *m_sessionContexts[m_nextContext++ % m_sessionContexts.size()];
+        tcp::socket socket(asio::make_strand(home));
+        auto protocol = accepted.local_endpoint(ec).protocol();
+        if (!ec) {
+            int fd = accepted.release(ec);
+            if (!ec) {
+                socket.assign(protocol, fd, ec);
+                if (ec) ::close(fd);
+            }
+        }
+        if (ec) {
+            // Gone before it could be served (reset by the peer): nobody to tell.
+            accept();
+            return;
+        }
+        std::string address = socket.remote_endpoint(ec).address().to_string();
+        if (ec) {
+            accept();
+            return;
+        }
+        SessionId id = m_nextSession++;
+        if (m_options.maxPerAddress) {
+            std::lock_guard<std::mutex> lock(m_addressMutex);
+            size_t& open = m_perAddress[address];
+            if (open >= m_options.maxPerAddress) {
+                // One address holding that many is not a crowd of players behind one router.
+                ++m_counters.refusedPerAddress;
+                boost::system::error_code ignored;
+                socket.close(ignored);
+                accept();
                 return;
             }
-            SessionId id = m_nextSession++;
-            VersusSession::Handlers handlers;
-            handlers.request = [this](SessionId s, const CM_MESSAGE& request) {
-                ++m_counters.framesIn;
-                if (m_pLink) {
-                    // A player another server seats: their requests go there.
-                    std::string node;
-                    {
-                        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
-                        auto routed = m_routed.find(s);
-                        if (routed != m_routed.end()) node = routed->second;
-                    }
-                    if (!node.empty()) {
-                        m_pLink->send(node, RedisLink::REQUEST, s, request.SerializeAsString());
-                        return;
-                    }
-                }
-                auto now = Clock::now();
-                {
-                    std::shared_lock<std::shared_mutex> shared(m_lobbyMutex);
-                    if (m_lobby.relayInMatch(s, request, now)) return;
-                }
-                std::lock_guard<std::shared_mutex> lock(m_lobbyMutex);
-                m_lobby.received(s, request, now);
-            };
-            // Posted: a session may close from inside a lobby call that holds the lobby's lock.
-            handlers.closed = [this](SessionId s) { asio::post(m_io, [this, s] { sessionClosed(s); }); };
-            handlers.bytesIn = [this](size_t n) { m_counters.bytesIn += n; };
-            handlers.frameOut = [this](size_t n) { m_counters.framesOut += n; };
-            auto session = std::make_shared<VersusSession>(std::move(socket), id, std::move(handlers));
-            {
-                std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+            ++open;
+            m_addressOf[id] = address;
+        }
+        VersusSession::Handlers handlers;
+        handlers.request = [this](SessionId s, const CM_MESSAGE& request) {
+            ++m_counters.framesIn;
+            if (m_pLink) {
+                // A player another server seats: their requests go there.
+                std::string node;
                 {
                     std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
-                    m_sessions[id] = session;
+                    auto routed = m_routed.find(s);
+                    if (routed != m_routed.end()) {
+                        node = routed->second;
+                        Seen& seen = m_seen[s];
+                        seen.heardAt = Clock::now();
+                        // The score so far, should that server die before the match ends.
+                        if ((request.opcode() == SEND_POINT || request.opcode() == FIGHT_COMPLETE) &&
+                            request.has_point() && request.point() >= 0)
+                            seen.points = request.point();
+                    }
                 }
-                m_lobby.connected(id, Clock::now());
+                if (!node.empty()) {
+                    linkSend(node, RedisLink::REQUEST, s, request.SerializeAsString());
+                    return;
+                }
             }
-            ++m_counters.connections;
-            ++m_counters.accepted;
-            session->start();
-            accept();
-        });
+            auto now = Clock::now();
+            {
+                std::shared_lock<std::shared_mutex> shared(m_lobbyMutex);
+                if (m_lobby.relayInMatch(s, request, now) || m_lobby.answerPing(s, request, now) ||
+                    m_lobby.answerList(s, request, now))
+                    return;
+            }
+            std::lock_guard<std::shared_mutex> lock(m_lobbyMutex);
+            m_lobby.received(s, request, now);
+        };
+        // Posted: a session may close from inside a lobby call that holds the lobby's lock.
+        handlers.closed = [this](SessionId s) { asio::post(m_io, [this, s] { sessionClosed(s); }); };
+        handlers.bytesIn = [this](size_t n) { m_counters.bytesIn += n; };
+        handlers.frameOut = [this](size_t n) { m_counters.framesOut += n; };
+        handlers.unfinished = [this](int64_t delta) {
+            int64_t total = m_counters.unfinishedBytes += delta;
+            return delta <= 0 || total <= static_cast<int64_t>(m_options.maxUnfinishedBytes);
+        };
+        auto session = std::make_shared<VersusSession>(std::move(socket), id, std::move(handlers));
+        {
+            std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+            {
+                std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
+                m_sessions[id] = session;
+            }
+            m_lobby.connected(id, Clock::now());
+        }
+        ++m_counters.connections;
+        ++m_counters.accepted;
+        session->start();
+        accept();
+    });
 }
 
 void VersusServer::scheduleTick() {
@@ -119,13 +171,32 @@ void VersusServer::scheduleTick() {
         if (ec || m_bDraining) return;
         {
             std::lock_guard<std::shared_mutex> lock(m_lobbyMutex);
-            m_lobby.tick(Clock::now());
+            auto now = Clock::now();
+            // Redis did not answer in time: away, as far as these newcomers are concerned.
+            for (auto it = m_seeking.begin(); it != m_seeking.end();) {
+                if (now < it->second.deadline) {
+                    ++it;
+                    continue;
+                }
+                m_lobby.seatHere(it->first, now);
+                it = m_seeking.erase(it);
+            }
+            m_lobby.tick(now);
         }
         scheduleTick();
     });
 }
 
 void VersusServer::sessionClosed(SessionId session) {
+    {
+        std::lock_guard<std::mutex> lock(m_addressMutex);
+        auto address = m_addressOf.find(session);
+        if (address != m_addressOf.end()) {
+            auto open = m_perAddress.find(address->second);
+            if (open != m_perAddress.end() && --open->second == 0) m_perAddress.erase(open);
+            m_addressOf.erase(address);
+        }
+    }
     {
         std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
         std::string node;
@@ -137,8 +208,10 @@ void VersusServer::sessionClosed(SessionId session) {
                 m_routed.erase(routed);
             }
             m_handingOver.erase(session);
+            m_seen.erase(session);
         }
-        if (!node.empty() && m_pLink) m_pLink->send(node, RedisLink::GONE, session, std::string());
+        if (!node.empty()) linkSend(node, RedisLink::GONE, session, std::string());
+        m_seeking.erase(session);
         m_lobby.disconnected(session, Clock::now());
         std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         if (m_sessions.erase(session)) --m_counters.connections;
@@ -158,15 +231,36 @@ void VersusServer::send(SessionId session, const SM_MESSAGE& message) {
     }
     auto remote = m_remote.find(session);
     if (remote != m_remote.end()) {
-        if (session != m_muted && m_pLink)
-            m_pLink->send(remote->second.node, RedisLink::MESSAGE, remote->second.theirs,
-                          message.SerializeAsString());
+        if (session != m_muted)
+            linkSend(remote->second.node, RedisLink::MESSAGE, remote->second.theirs,
+                     message.SerializeAsString());
         return;
     }
     auto found = m_sessions.find(session);
     if (found == m_sessions.end()) return;
     std::string frame;
     if (FrameCodec::encode(message, &frame)) found->second->deliver(frame);
+}
+
+void VersusServer::sendSerialized(SessionId session, const std::string& payload) {
+    if (m_muted && session == m_muted) return;
+    {
+        std::shared_lock<std::shared_mutex> lock(m_sessionsMutex);
+        auto found = m_sessions.find(session);
+        if (found != m_sessions.end()) {
+            std::string frame;
+            if (FrameCodec::encodePayload(payload, &frame)) found->second->deliver(frame);
+            return;
+        }
+    }
+    LobbyOutput::sendSerialized(session, payload);
+}
+
+void VersusServer::holdReads(SessionId session, Clock::time_point until) {
+    // From that session's own request, on its strand.
+    std::shared_lock<std::shared_mutex> lock(m_sessionsMutex);
+    auto found = m_sessions.find(session);
+    if (found != m_sessions.end()) found->second->holdReads(until);
 }
 
 void VersusServer::close(SessionId session) {
@@ -180,8 +274,7 @@ void VersusServer::close(SessionId session) {
     }
     auto remote = m_remote.find(session);
     if (remote != m_remote.end()) {
-        if (m_pLink)
-            m_pLink->send(remote->second.node, RedisLink::CLOSE, remote->second.theirs, std::string());
+        linkSend(remote->second.node, RedisLink::CLOSE, remote->second.theirs, std::string());
         m_remoteByKey.erase({remote->second.node, remote->second.theirs});
         m_remote.erase(remote);
         return;
@@ -190,33 +283,68 @@ void VersusServer::close(SessionId session) {
     if (found != m_sessions.end()) found->second->closeAfterWrites();
 }
 
-void VersusServer::tableWaiting(int roomId, int tableId, bool alone) {
-    if (m_pLink) m_pLink->advertise(roomId, tableId, alone);
+void VersusServer::linkSend(const std::string& node, char kind, SessionId session, std::string payload) {
+    if (!m_pLink) return;
+    m_pLink->post([this, node, kind, session, payload = std::move(payload)] {
+        m_pLink->send(node, static_cast<RedisLink::Kind>(kind), session, payload);
+    });
 }
 
-bool VersusServer::seatElsewhere(SessionId session, int roomId, const Client& player) {
-    if (!m_pLink || m_bDraining) return false;
+void VersusServer::tableWaiting(int roomId, int tableId, bool alone) {
+    // Called with the lobby locked: the link's thread lists it, in the order the lobby said so.
+    if (m_pLink)
+        m_pLink->post([this, roomId, tableId, alone] { m_pLink->advertise(roomId, tableId, alone); });
+}
+
+LobbyOutput::Elsewhere VersusServer::seatElsewhere(SessionId session, int roomId, const Client& player) {
+    // Called with the lobby locked: nothing here waits for Redis.
+    if (!m_pLink || m_bDraining || m_pLink->away()) return Elsewhere::NO;
     {
         std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         // Only players on our own connections are handed on.
-        if (!m_sessions.count(session)) return false;
+        if (!m_sessions.count(session)) return Elsewhere::NO;
     }
-    auto waiting = m_pLink->takeWaiting(roomId);
-    if (!waiting) return false;
-    if (handOver(session, roomId, player, waiting->node, waiting->table)) return true;
-    // Its server is gone (nobody reads its inbox): the player waits here instead.
-    std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
-    m_routed.erase(session);
-    m_handingOver.erase(session);
-    return false;
+    m_seeking[session] = Seeking{Clock::now() + m_options.seekTimeout, roomId, player};
+    m_pLink->post([this, session, roomId] {
+        auto taken = m_pLink->takeWaiting(roomId);
+        asio::post(m_linkStrand, [this, session, roomId, taken] { settleSeeking(session, roomId, taken); });
+    });
+    return Elsewhere::ASKING;
 }
 
-bool VersusServer::handOver(SessionId session, int roomId, const Client& player, const std::string& node,
+void VersusServer::settleSeeking(SessionId session, int room, std::optional<RedisLink::WaitingTable> taken) {
+    std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+    auto seeking = m_seeking.find(session);
+    bool waiting = seeking != m_seeking.end();
+    Seeking wanted;
+    if (waiting) {
+        wanted = std::move(seeking->second);
+        m_seeking.erase(seeking);
+    }
+    if (!taken) {
+        if (waiting) m_lobby.seatHere(session, Clock::now());
+        return;
+    }
+    // Seated here meanwhile, gone, or out of the room: that table waits for someone else.
+    if (!waiting || m_bDraining || !m_lobby.handedOn(session)) {
+        if (waiting && !m_bDraining) m_lobby.seatHere(session, Clock::now());
+        m_pLink->post([this, room, taken] { m_pLink->giveBack(room, *taken); });
+        return;
+    }
+    handOver(session, room, wanted.player, taken->node, taken->table);
+}
+
+void VersusServer::handOver(SessionId session, int roomId, const Client& player, const std::string& node,
                             int table) {
     {
         std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         m_routed[session] = node;
         m_handingOver[session] = HandOver{Clock::now() + m_options.handOverTimeout, roomId, player};
+        Seen& seen = m_seen[session];
+        seen = Seen();
+        seen.player = player;
+        seen.room = roomId;
+        seen.heardAt = Clock::now();
     }
     CM_MESSAGE join;
     join.set_apiverison(VersusLobby::API_VERSION);
@@ -225,7 +353,20 @@ bool VersusServer::handOver(SessionId session, int roomId, const Client& player,
     join.mutable_client()->clear_playstate();
     join.mutable_room()->set_id(roomId);
     join.mutable_table()->set_id(table);
-    return m_pLink->send(node, RedisLink::JOIN, session, join.SerializeAsString());
+    m_pLink->post([this, session, node, join = join.SerializeAsString()] {
+        if (m_pLink->send(node, RedisLink::JOIN, session, join)) return;
+        // Its server is gone (nobody reads its inbox): the player waits here instead, at once.
+        asio::post(m_linkStrand, [this, session] {
+            std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+            {
+                std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
+                auto found = m_handingOver.find(session);
+                if (found == m_handingOver.end()) return;
+                found->second.deadline = Clock::now();
+            }
+            takeBackExpired(Clock::now());
+        });
+    });
 }
 
 void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs,
@@ -297,11 +438,14 @@ void VersusServer::fromLink(char kind, const std::string& node, SessionId theirs
             }
             SM_MESSAGE message;
             std::string frame;
-            if (message.ParseFromString(payload) && FrameCodec::encode(message, &frame))
-                session->second->deliver(std::move(frame));
+            if (!message.ParseFromString(payload)) return;
+            see(theirs, message);
+            if (FrameCodec::encode(message, &frame)) session->second->deliver(std::move(frame));
             break;
         }
         case RedisLink::KICK: kickLoggedElsewhere(theirs, payload); break;
+        case RedisLink::ROUTES:
+        case RedisLink::HOLDS: reconciled(kind, node, payload, theirs == 1); break;
         case RedisLink::ELSEWHERE: {
             std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
             SessionId id = 0;
@@ -326,14 +470,15 @@ void VersusServer::loggedIn(SessionId session, const std::string& id) {
         std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         if (!m_sessions.count(session)) return;
     }
-    asio::post(m_linkStrand, [this, session, id] {
+    m_pLink->post([this, session, id] {
         if (m_bDraining) return;
         auto before = m_pLink->claimLogin(id, session);
         if (!before || (before->node == m_pLink->node() && before->session == session)) return;
-        if (before->node == m_pLink->node())
-            kickLoggedElsewhere(before->session, id);
-        else
+        if (before->node != m_pLink->node()) {
             m_pLink->send(before->node, RedisLink::KICK, before->session, id);
+            return;
+        }
+        asio::post(m_linkStrand, [this, old = before->session, id] { kickLoggedElsewhere(old, id); });
     });
 }
 
@@ -346,7 +491,7 @@ void VersusServer::kickLoggedElsewhere(SessionId session, const std::string& id)
     }
     // The server that seats the player kicks them, as it would a second login of its own.
     if (!node.empty()) {
-        m_pLink->send(node, RedisLink::ELSEWHERE, session, id);
+        linkSend(node, RedisLink::ELSEWHERE, session, id);
         return;
     }
     std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
@@ -361,16 +506,22 @@ void VersusServer::onlineElsewhere(size_t limit, std::vector<Client>* clients, u
 }
 
 void VersusServer::linkHousekeeping() {
+    // Redis is asked only here, on the link's thread, and never with the lobby locked.
     m_pLink->heartbeat();
     uint64_t connections = m_pLink->connections();
     if (connections != m_linkConnections) {
+        if (m_linkConnections) m_linkSettledAt = Clock::now();
         // A Redis that came back may have lost our waiting tables: listed again (once each).
         bool again = m_linkConnections != 0;
         m_linkConnections = connections;
         if (again) {
-            // Under the lobby's lock, as the lobby's own notices are: none slips in between.
-            std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
-            for (const auto& [room, table] : m_lobby.advertisedTables()) {
+            std::vector<std::pair<int, int>> tables;
+            {
+                std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+                tables = m_lobby.advertisedTables();
+            }
+            // Any change the lobby made since is queued behind these and comes after them.
+            for (const auto& [room, table] : tables) {
                 m_pLink->advertise(room, table, false);
                 m_pLink->advertise(room, table, true);
             }
@@ -380,7 +531,7 @@ void VersusServer::linkHousekeeping() {
     mine.set_opcode(GET_ONLINE_COUNT);
     mine.set_opresult(SUCCESS);
     {
-        std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+        std::shared_lock<std::shared_mutex> lobby(m_lobbyMutex);
         m_lobby.online(VersusLobby::MAX_ONLINE_LIST, &mine);
     }
     m_pLink->publishPresence(mine.SerializeAsString());
@@ -399,8 +550,61 @@ void VersusServer::linkHousekeeping() {
         m_peopleElsewhere = people;
     }
 
-    // Players seated by a server that has died: their connection ends, as it would had they
-    // been connected there.
+    if (m_pLink->subscriptions() != m_linkSubscriptions) {
+        // Made again, not for the first time.
+        if (m_linkSubscriptions) m_linkSettledAt = Clock::now();
+        m_linkSubscriptions = m_pLink->subscriptions();
+    }
+    adoptOrphans();
+    // Every few seconds: what an outage lost is put right soon after Redis is back.
+    if (++m_housekeepingRound % 5 == 0) reconcile();
+
+    moveToOlderServers();
+
+    std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+    takeBackExpired(Clock::now());
+}
+
+void VersusServer::see(SessionId session, const SM_MESSAGE& message) {
+    auto found = m_seen.find(session);
+    if (found == m_seen.end()) return;
+    Seen& seen = found->second;
+    bool aboutSelf = message.has_client() && message.client().id() == seen.player.id();
+    switch (message.opcode()) {
+        case ENTER_TABLE:
+            if (message.opresult() != SUCCESS) break;
+            if (aboutSelf) {
+                seen.hasRival = false;
+                for (const Client& c : message.table().clients())
+                    if (c.id() != seen.player.id()) {
+                        seen.rival = c;
+                        seen.hasRival = true;
+                    }
+            } else if (message.has_client()) {
+                seen.rival = message.client();
+                seen.hasRival = true;
+            }
+            seen.running = false;
+            break;
+        case LEAVE_TABLE:
+        case KICK_CLIENT:
+            if (!aboutSelf) seen.hasRival = false;
+            seen.running = false;
+            break;
+        case GAME_START:
+            seen.running = true;
+            seen.points = 0;
+            break;
+        case GAME_FINISH: seen.running = false; break;
+        default: break;
+    }
+}
+
+void VersusServer::adoptOrphans() {
+    // Players seated by a server that has died carry on here, as its own would had they only
+    // lost their rival. Its mark takes seconds to expire; its inbox empties at once, but just
+    // after Redis came back nobody's may be renewed yet.
+    bool settled = Clock::now() - m_linkSettledAt > std::chrono::seconds(3);
     std::map<std::string, std::vector<SessionId>> byNode;
     {
         std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
@@ -408,44 +612,150 @@ void VersusServer::linkHousekeeping() {
             if (!m_handingOver.count(session)) byNode[node].push_back(session);
     }
     for (const auto& [node, sessions] : byNode) {
-        if (m_pLink->alive(node)) continue;
+        if (m_pLink->alive(node) && (!settled || m_pLink->listening(node))) continue;
+        std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+        adopt(sessions, node);
+    }
+}
+
+void VersusServer::adopt(const std::vector<SessionId>& sessions, const std::string& node) {
+    std::vector<std::pair<SessionId, Seen>> orphans;
+    {
         std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
         for (SessionId s : sessions) {
             auto routed = m_routed.find(s);
-            if (routed == m_routed.end() || routed->second != node) continue;
+            if (routed == m_routed.end() || routed->second != node || !m_sessions.count(s) ||
+                m_handingOver.count(s))
+                continue;
             m_routed.erase(routed);
-            auto found = m_sessions.find(s);
-            if (found != m_sessions.end()) found->second->closeAfterWrites();
+            auto seen = m_seen.find(s);
+            if (seen == m_seen.end()) continue;
+            orphans.emplace_back(s, std::move(seen->second));
+            m_seen.erase(seen);
         }
     }
+    auto now = Clock::now();
+    for (auto& [session, seen] : orphans)
+        m_lobby.adoptOrphan(session, seen.player, seen.room, seen.hasRival ? &seen.rival : nullptr,
+                            seen.running, seen.points, m_nextSession++, now);
+}
 
+void VersusServer::reconcile() {
+    std::map<std::string, std::string> routes, holds;
+    std::vector<std::shared_ptr<VersusSession>> silent;
+    auto now = Clock::now();
+    {
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
+        for (const auto& [session, node] : m_routed) {
+            routes[node] += std::to_string(session) + " ";
+            // Its seating server would have dropped it by now, had it heard nothing either.
+            auto seen = m_seen.find(session);
+            auto found = m_sessions.find(session);
+            if (seen != m_seen.end() && found != m_sessions.end() &&
+                now - seen->second.heardAt > m_options.lobby.silenceLimit)
+                silent.push_back(found->second);
+        }
+        for (const auto& [id, remote] : m_remote) {
+            holds[remote.node] += std::to_string(remote.theirs) + " ";
+            routes.emplace(remote.node, std::string());
+        }
+        for (const auto& [node, ids] : routes) holds.emplace(node, std::string());
+    }
+    for (auto& session : silent) session->closeAfterWrites();
+    // Asking for the other side's list in return (session 1): it may hold nothing of ours.
+    for (const auto& [node, ids] : routes) m_pLink->send(node, RedisLink::ROUTES, 1, ids);
+    for (const auto& [node, ids] : holds) m_pLink->send(node, RedisLink::HOLDS, 1, ids);
+}
+
+void VersusServer::reconciled(char kind, const std::string& node, const std::string& ids, bool answer) {
+    std::set<SessionId> listed;
+    for (size_t at = 0; at < ids.size();) {
+        size_t end = ids.find(' ', at);
+        if (end == std::string::npos) end = ids.size();
+        if (end > at) listed.insert(std::strtoull(ids.c_str() + at, nullptr, 10));
+        at = end + 1;
+    }
+    std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+    if (kind == RedisLink::HOLDS) {
+        // Ours routed there that it no longer seats: they carry on here.
+        std::vector<SessionId> lost;
+        {
+            std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
+            for (const auto& [session, to] : m_routed)
+                if (to == node && !listed.count(session) && !m_handingOver.count(session))
+                    lost.push_back(session);
+        }
+        adopt(lost, node);
+        if (answer) linkSend(node, RedisLink::ROUTES, 0, listOf(RedisLink::ROUTES, node));
+        return;
+    }
+    // Its players seated here that it no longer routes to us: gone, as if it had said so.
+    std::vector<SessionId> gone;
+    {
+        std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
+        for (auto it = m_remote.begin(); it != m_remote.end();) {
+            if (it->second.node != node || listed.count(it->second.theirs)) {
+                ++it;
+                continue;
+            }
+            m_remoteByKey.erase({it->second.node, it->second.theirs});
+            gone.push_back(it->first);
+            it = m_remote.erase(it);
+        }
+    }
+    auto now = Clock::now();
+    for (SessionId id : gone) m_lobby.disconnected(id, now);
+    if (answer) linkSend(node, RedisLink::HOLDS, 0, listOf(RedisLink::HOLDS, node));
+}
+
+std::string VersusServer::listOf(char kind, const std::string& node) {
+    std::string ids;
+    std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
+    if (kind == RedisLink::ROUTES) {
+        for (const auto& [session, to] : m_routed)
+            if (to == node) ids += std::to_string(session) + " ";
+    } else {
+        for (const auto& [id, remote] : m_remote)
+            if (remote.node == node) ids += std::to_string(remote.theirs) + " ";
+    }
+    return ids;
+}
+
+void VersusServer::moveToOlderServers() {
     // Two players who found nobody at the same moment wait on two servers: the one on the
     // server whose node sorts after the other's moves over.
     int rooms = static_cast<int>(std::max<size_t>(1, m_options.lobby.roomNames.size()));
     for (int room = 1; room <= rooms; ++room) {
         for (int table : m_pLink->ownWaiting(room)) {
-            std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
-            SessionId session = m_lobby.loneAt(table);
-            if (!session) continue;
             {
+                std::shared_lock<std::shared_mutex> lobby(m_lobbyMutex);
+                SessionId session = m_lobby.loneAt(table);
+                if (!session) continue;
                 std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
                 if (!m_sessions.count(session) || m_routed.count(session)) continue;
             }
             auto other = m_pLink->takeWaiting(room, true);
             if (!other) break;
+            std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+            // Looked at again: the lobby went on while Redis answered.
+            SessionId session = m_lobby.loneAt(table);
             Client record;
             int at = 0;
-            if (!m_lobby.release(session, &record, &at)) continue;
-            if (!handOver(session, at, record, other->node, other->table)) {
-                // Nobody there after all: taken back below, at once.
+            bool ours = false;
+            if (session) {
                 std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
-                m_handingOver[session].deadline = Clock::now();
+                ours = m_sessions.count(session) && !m_routed.count(session);
             }
+            if (!ours || !m_lobby.release(session, &record, &at)) {
+                m_pLink->post([this, room, other] { m_pLink->giveBack(room, *other); });
+                continue;
+            }
+            handOver(session, at, record, other->node, other->table);
         }
     }
+}
 
-    auto now = Clock::now();
-    std::lock_guard<std::shared_mutex> lobby(m_lobbyMutex);
+void VersusServer::takeBackExpired(Clock::time_point now) {
     std::vector<std::pair<SessionId, HandOver>> expired;
     std::vector<std::string> nodes;
     {
@@ -464,7 +774,7 @@ void VersusServer::linkHousekeeping() {
     for (size_t i = 0; i < expired.size(); ++i) {
         auto& [session, handOver] = expired[i];
         // Should that server wake up, it forgets the seat it is late to give.
-        m_pLink->send(nodes[i], RedisLink::GONE, session, std::string());
+        linkSend(nodes[i], RedisLink::GONE, session, std::string());
         // Back to waiting here, and never handed on again.
         m_lobby.connected(session, now);
         m_lobby.markRemote(session);
@@ -484,12 +794,12 @@ void VersusServer::linkHousekeeping() {
 }
 
 void VersusServer::scheduleHeartbeat() {
-    m_heartbeatTimer.expires_after(std::chrono::seconds(1));
-    m_heartbeatTimer.async_wait(asio::bind_executor(m_linkStrand, [this](boost::system::error_code ec) {
+    m_heartbeatTimer->expires_after(std::chrono::seconds(1));
+    m_heartbeatTimer->async_wait([this](boost::system::error_code ec) {
         if (ec || m_bDraining) return;
         linkHousekeeping();
         scheduleHeartbeat();
-    }));
+    });
 }
 
 void VersusServer::wantPracticeRival(int roomId, int tableId) {
@@ -529,12 +839,12 @@ void VersusServer::drain(std::function<void()> done) {
         boost::system::error_code ignored;
         m_acceptor.close(ignored);
         m_timer.cancel();
-        m_heartbeatTimer.cancel();
+        if (m_pLink) m_pLink->post([this] { m_heartbeatTimer->cancel(); });
         {
             // Players seated by another server: tell it they are gone, and close.
             std::lock_guard<std::shared_mutex> lock(m_sessionsMutex);
             for (auto& [session, node] : m_routed) {
-                if (m_pLink) m_pLink->send(node, RedisLink::GONE, session, std::string());
+                linkSend(node, RedisLink::GONE, session, std::string());
                 auto found = m_sessions.find(session);
                 if (found != m_sessions.end()) found->second->closeAfterWrites();
             }

@@ -32,12 +32,15 @@ VersusService::VersusService(boost::asio::io_context& io, const Options& options
       m_framesIn(metrics.counter("mossbell_versus_frames_in_total", "Requests read from versus clients.")),
       m_framesOut(metrics.counter("mossbell_versus_frames_out_total", "Messages written to versus clients.")),
       m_kicks(metrics.counter("mossbell_versus_kicks_total", "Clients removed: duplicate logins, silence.")),
-      m_matchesFinished(metrics.counter("mossbell_versus_matches_finished_total", "Versus matches ended.")) {
+      m_matchesFinished(metrics.counter("mossbell_versus_matches_finished_total", "Versus matches ended.")),
+      m_practiceRivals(metrics.gauge("mossbell_versus_practice_rivals",
+                                     "Practice rivals playing, one board process each.")) {
     versus::VersusServerOptions o;
     o.bindAddress = options.bindAddress;
     o.port = options.versusPort;
     o.lobby.matchLength = std::chrono::seconds(options.matchSeconds);
     o.lobby.practiceAfter = std::chrono::seconds(options.practiceAfter);
+    o.maxPerAddress = options.versusMaxPerAddress;
     m_server = std::make_unique<versus::VersusServer>(io, o);
     int threads =
         options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());
@@ -57,7 +60,9 @@ VersusService::VersusService(boost::asio::io_context& io, const Options& options
     if (options.practiceAfter > 0 && rival.boardProgram.empty()) {
         logf("versus: mossbell-practice-board not found beside the server; lone players wait for a person");
     } else if (options.practiceAfter > 0) {
-        m_rivals = std::make_unique<versus::PracticeRivalPool>(io, *m_server, rival);
+        size_t limit = options.practiceMax >= 0 ? static_cast<size_t>(options.practiceMax)
+                                                : versus::PracticeRivalPool::defaultLimit();
+        m_rivals = std::make_unique<versus::PracticeRivalPool>(io, *m_server, rival, limit);
         m_server->setPracticeRivals(m_rivals.get());
     }
 }
@@ -115,6 +120,7 @@ void VersusService::publish() {
     m_connections.set(c.connections.load());
     m_players.set(static_cast<int64_t>(f.players));
     m_matchesRunning.set(static_cast<int64_t>(f.matchesRunning));
+    m_practiceRivals.set(m_rivals ? static_cast<int64_t>(m_rivals->count()) : 0);
     advance(m_accepted, c.accepted.load(), &m_lastAccepted);
     advance(m_framesIn, c.framesIn.load(), &m_lastFramesIn);
     advance(m_framesOut, c.framesOut.load(), &m_lastFramesOut);

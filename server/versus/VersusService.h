@@ -50,6 +50,7 @@ private:
     Counter& m_framesOut;
     Counter& m_kicks;
     Counter& m_matchesFinished;
+    Gauge& m_practiceRivals;
     // What the counters above were last advanced to.
     uint64_t m_lastAccepted = 0, m_lastFramesIn = 0, m_lastFramesOut = 0, m_lastKicks = 0, m_lastFinished = 0;
 };

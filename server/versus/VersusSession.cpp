@@ -1,5 +1,7 @@
 #include "VersusSession.h"
 
+#include <array>
+
 namespace versus {
 
 namespace asio = boost::asio;
@@ -35,7 +37,8 @@ void VersusSession::readMore() {
 void VersusSession::readAvailable() {
     for (int turn = 0; turn < MAX_READS_PER_TURN; ++turn) {
         boost::system::error_code ec;
-        size_t n = m_socket.read_some(asio::buffer(m_readBuffer), ec);
+        static thread_local std::array<uint8_t, READ_CHUNK> chunk;
+        size_t n = m_socket.read_some(asio::buffer(chunk), ec);
         if (ec == asio::error::would_block || ec == asio::error::try_again) {
             readMore();
             return;
@@ -45,21 +48,10 @@ void VersusSession::readAvailable() {
             return;
         }
         if (m_handlers.bytesIn) m_handlers.bytesIn(n);
-        m_codec.feed(m_readBuffer.data(), n);
-        for (;;) {
-            FrameCodec::Status status = m_codec.next(&m_payload);
-            if (status == FrameCodec::Status::NEED_MORE) break;
-            if (status == FrameCodec::Status::BROKEN ||
-                !(m_request.ParsePartialFromString(m_payload) && m_request.IsInitialized())) {
-                // A stream we cannot read any further: this connection ends, no one else notices.
-                finish();
-                return;
-            }
-            m_handlers.request(m_id, m_request);
-            if (m_bFinished) return;
-        }
+        m_codec.feed(chunk.data(), n);
+        if (!handleFrames()) return;
         // A short read emptied the socket: the next data wakes the wait again.
-        if (n < m_readBuffer.size()) {
+        if (n < chunk.size()) {
             readMore();
             return;
         }
@@ -68,6 +60,44 @@ void VersusSession::readAvailable() {
     asio::post(m_strand, [self = shared_from_this()] {
         if (!self->m_bFinished) self->readAvailable();
     });
+}
+
+bool VersusSession::handleFrames() {
+    for (;;) {
+        FrameCodec::Status status = m_codec.next(&m_payload);
+        if (status == FrameCodec::Status::NEED_MORE) {
+            if (m_payload.capacity() > 4096) std::string().swap(m_payload);
+            size_t pending = m_codec.pending();
+            if (pending != m_unfinished && m_handlers.unfinished) {
+                int64_t delta = static_cast<int64_t>(pending) - static_cast<int64_t>(m_unfinished);
+                m_unfinished = pending;
+                if (!m_handlers.unfinished(delta) && pending > 0) {
+                    // Too many connections hold unfinished frames at once: this one goes.
+                    finish();
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (status == FrameCodec::Status::BROKEN ||
+            !(m_request.ParsePartialFromString(m_payload) && m_request.IsInitialized())) {
+            // A stream we cannot read any further: this connection ends, no one else notices.
+            finish();
+            return false;
+        }
+        m_handlers.request(m_id, m_request);
+        if (m_bFinished) return false;
+        if (m_holdUntil > std::chrono::steady_clock::now()) {
+            if (!m_holdTimer) m_holdTimer = std::make_unique<asio::steady_timer>(m_strand);
+            m_holdTimer->expires_at(m_holdUntil);
+            m_holdTimer->async_wait(
+                asio::bind_executor(m_strand, [self = shared_from_this()](boost::system::error_code ec) {
+                    if (ec || self->m_bFinished) return;
+                    if (self->handleFrames()) self->readMore();
+                }));
+            return false;
+        }
+    }
 }
 
 void VersusSession::deliver(const std::string& frame) {
@@ -164,8 +194,11 @@ void VersusSession::shutdownSocket() {
 void VersusSession::finish() {
     if (m_bFinished) return;
     m_bFinished = true;
+    if (m_unfinished && m_handlers.unfinished) m_handlers.unfinished(-static_cast<int64_t>(m_unfinished));
+    m_unfinished = 0;
     boost::system::error_code ignored;
     m_socket.close(ignored);
+    if (m_holdTimer) m_holdTimer->cancel();
     {
         // A write in flight still reads m_writing; its handler sees the error and stops.
         std::lock_guard<std::mutex> lock(m_outMutex);

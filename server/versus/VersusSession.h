@@ -27,7 +27,13 @@ public:
         std::function<void(SessionId)> closed;
         std::function<void(size_t)> bytesIn;
         std::function<void(size_t)> frameOut;  // frames written
+        // The bytes this session holds of frames not yet whole changed by `delta`; false when
+        // the server's total is over its limit and this session must go.
+        std::function<bool(int64_t delta)> unfinished;
     };
+    // Read from the socket into a buffer shared by every session on the thread: a connection
+    // holds memory only for the part of a frame it has not finished.
+    static constexpr size_t READ_CHUNK = 16384;
 
     VersusSession(boost::asio::ip::tcp::socket socket, SessionId id, Handlers handlers);
     SessionId id() const { return m_id; }
@@ -40,10 +46,16 @@ public:
     void closeAfterWrites();
     // Closes now, dropping what is queued; thread-safe.
     void abort();
+    // Reads no further request until `until`: those the client sends meanwhile wait in the
+    // connection. Call from within this session's request handler.
+    void holdReads(std::chrono::steady_clock::time_point until) { m_holdUntil = until; }
 
 private:
     void readMore();
     void readAvailable();
+    // Hands the buffered whole frames to the handler; false when the session finished or its
+    // reads are held (a timer then takes them up again).
+    bool handleFrames();
     void flush();
     void writeNext();
     void shutdownSocket();
@@ -54,9 +66,11 @@ private:
     SessionId m_id;
     Handlers m_handlers;
     FrameCodec m_codec;
-    std::array<uint8_t, 16384> m_readBuffer{};
-    std::string m_payload;  // reused for every frame read
+    std::string m_payload;    // reused for every frame read, and let go after a large one
+    size_t m_unfinished = 0;  // bytes of an unfinished frame last counted in the shared total
     CM_MESSAGE m_request;
+    std::chrono::steady_clock::time_point m_holdUntil{};     // strand only
+    std::unique_ptr<boost::asio::steady_timer> m_holdTimer;  // made when first needed
 
     // Filled by deliver() from any thread; the strand swaps it into m_writing for each write.
     std::mutex m_outMutex;

@@ -136,6 +136,8 @@ TEST_F(HarnessRun, UnwritableScreenshotFails) {
 
 TEST_F(HarnessRun, ASecondCopyOnTheSameDataDirectoryEnds) {
     ChildProcess first;
+    // The log is appended to: an earlier run's lines must not pass for this start-up.
+    std::remove((m_dir + "/first.log").c_str());
     ASSERT_TRUE(first.launch(
         {MOSSBELL_EXE, "--headless", "--realtime", "--frames", "100000", "--data-dir", m_dir + "/data"},
         m_dir + "/first.log"));

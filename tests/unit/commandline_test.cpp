@@ -76,7 +76,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--size", "0x100"}, "--size"}, BadArgs{{"--size", "640x-1"}, "--size"},
         BadArgs{{"--size", "99999x100"}, "--size"}, BadArgs{{"--lang", "fr"}, "--lang"},
         BadArgs{{"--mode", "duel"}, "--mode"}, BadArgs{{"--headless=yes"}, "--headless takes no value"},
-        BadArgs{{"--scene="}, "--scene"}, BadArgs{{"--headless"}, "--headless needs --frames"}));
+        BadArgs{{"--scene="}, "--scene"}, BadArgs{{"--headless"}, "--headless needs --frames"},
+        BadArgs{{"--replay"}, "--replay needs a value"},
+        BadArgs{{"--replay", "r.mbr", "--script", "s.txt"}, "--script cannot be combined with --replay"},
+        BadArgs{{"--replay", "r.mbr", "--autoplay"}, "--autoplay cannot be combined with --replay"},
+        BadArgs{{"--replay", "r.mbr", "--scene", "game"}, "--scene cannot be combined with --replay"},
+        BadArgs{{"--replay", "r.mbr", "--size", "640x1136"}, "--size cannot be combined with --replay"},
+        BadArgs{{"--replay", "r.mbr", "--dt", "0.02"}, "--dt cannot be combined with --replay"}));
+
+TEST(CommandLine, AHeadlessReplayNeedsNoFrameCount) {
+    CommandLine c;
+    std::string error;
+    ASSERT_TRUE(parse({"--headless", "--replay", "best.mbr"}, &c, &error)) << error;
+    EXPECT_EQ(c.replay, "best.mbr");
+    EXPECT_EQ(c.frames, -1);
+}
 
 TEST(CommandLine, HelpNeedsNothingElse) {
     CommandLine c;

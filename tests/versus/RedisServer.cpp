@@ -57,9 +57,15 @@ RedisServer::RedisServer(uint16_t at) {
     problem = "redis-server did not start on port " + std::to_string(port);
 }
 
+void RedisServer::signal(int signo) {
+    if (m_pid > 0) ::kill(m_pid, signo);
+}
+
 RedisServer::~RedisServer() {
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
+        // One stopped by the test hears the first only once it runs again.
+        ::kill(m_pid, SIGCONT);
         int status;
         ::waitpid(m_pid, &status, 0);
     }

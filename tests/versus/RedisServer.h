@@ -13,6 +13,8 @@ public:
     explicit RedisServer(uint16_t port = 0);
     ~RedisServer();
     std::string url() const { return "redis://127.0.0.1:" + std::to_string(port); }
+    // SIGSTOP: a Redis that hangs with its connections open; SIGCONT wakes it.
+    void signal(int signo);
 
     bool ready = false;
     std::string problem;

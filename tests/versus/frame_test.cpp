@@ -133,3 +133,27 @@ TEST(FrameCodec, EncodeRefusesAMessageOverTheCap) {
 
 }  // namespace
 }  // namespace versus
+
+namespace versus {
+namespace {
+
+// A connection that once sent a large frame holds no large buffer afterwards.
+TEST(FrameCodecMemory, TheBufferGrownForALargeFrameIsGivenBack) {
+    std::string big(60000, 'x');
+    std::string frame = std::string("\xE0\xD4\x03", 3) + big;
+    FrameCodec codec;
+    std::string payload;
+    for (size_t at = 0; at < frame.size(); at += 1000) {
+        size_t n = std::min<size_t>(1000, frame.size() - at);
+        codec.feed(reinterpret_cast<const uint8_t*>(frame.data() + at), n);
+        EXPECT_EQ(codec.next(&payload),
+                  at + n < frame.size() ? FrameCodec::Status::NEED_MORE : FrameCodec::Status::FRAME);
+    }
+    EXPECT_EQ(payload, big);
+    EXPECT_EQ(codec.pending(), 0u);
+    EXPECT_LE(codec.held(), 4096u);
+    EXPECT_EQ(codec.next(&payload), FrameCodec::Status::NEED_MORE);
+}
+
+}  // namespace
+}  // namespace versus

@@ -18,12 +18,17 @@ class RecordingOutput : public LobbyOutput {
 public:
     void send(SessionId session, const SM_MESSAGE& message) override { inbox[session].push_back(message); }
     void close(SessionId session) override { closed.insert(session); }
+    void holdReads(SessionId session, Clock::time_point until) override { heldUntil[session] = until; }
     void wantPracticeRival(int roomId, int tableId) override { practiceAsked.push_back({roomId, tableId}); }
     void tableWaiting(int roomId, int tableId, bool alone) override { waiting[tableId] = alone; }
-    bool seatElsewhere(SessionId session, int roomId, const Client& player) override {
-        if (!elsewhere) return false;
+    Elsewhere seatElsewhere(SessionId session, int roomId, const Client& player) override {
+        if (asking) {
+            asked.push_back(session);
+            return Elsewhere::ASKING;
+        }
+        if (!elsewhere) return Elsewhere::NO;
         handedOn.push_back(player.id());
-        return true;
+        return Elsewhere::TAKEN;
     }
 
     void loggedIn(SessionId session, const std::string& id) override { logins.push_back(id); }
@@ -33,9 +38,12 @@ public:
     }
     std::map<SessionId, std::deque<SM_MESSAGE>> inbox;
     std::set<SessionId> closed;
+    std::map<SessionId, Clock::time_point> heldUntil;
     std::vector<std::pair<int, int>> practiceAsked;
     std::map<int, bool> waiting;  // by table: someone waits there alone
     bool elsewhere = false;       // another server has someone waiting
+    bool asking = false;          // the answer about another server comes later
+    std::vector<SessionId> asked;
     std::vector<std::string> handedOn;
     std::vector<std::string> logins;   // ids as each connection first named its player
     std::vector<Client> othersOnline;  // what other servers list as online
@@ -44,7 +52,13 @@ public:
 
 class LobbyTest : public ::testing::Test {
 protected:
-    LobbyTest() : lobby(LobbySettings{}, output) {}
+    LobbyTest() : lobby(freshLists(), output) {}
+    // The time here stands still unless a test moves it: lists as they are at each request.
+    static LobbySettings freshLists() {
+        LobbySettings settings;
+        settings.listsEvery = std::chrono::milliseconds(0);
+        return settings;
+    }
 
     Clock::time_point at(double seconds) const {
         return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));

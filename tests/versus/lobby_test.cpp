@@ -672,3 +672,217 @@ TEST_F(LobbyTest, AMatchRestartedAfterAForfeitRunsItsWholeLength) {
 
 }  // namespace
 }  // namespace versus
+
+namespace versus {
+namespace {
+
+// Heartbeats are answered under the shared lock: the same answer as the full path gives, and
+// they keep a player from being dropped for silence.
+TEST_F(LobbyTest, AHeartbeatIsAnsweredAsTheFullPathWould) {
+    startMatch(1, 2);
+    send(1, PING);
+    auto full = drain(1);
+    ASSERT_TRUE(lobby.answerPing(1, request(1, PING), now));
+    auto fast = drain(1);
+    ASSERT_EQ(full.size(), 1u);
+    ASSERT_EQ(fast.size(), 1u);
+    EXPECT_EQ(fast[0].SerializeAsString(), full[0].SerializeAsString());
+    EXPECT_TRUE(drain(2).empty());
+    for (int t = 5; t <= 30; t += 5) {
+        now = at(t);
+        ASSERT_TRUE(lobby.answerPing(1, request(1, PING), now));
+        send(2, PING);
+        lobby.tick(now);
+    }
+    EXPECT_TRUE(output.closed.empty());
+}
+
+TEST_F(LobbyTest, AHeartbeatThatWouldChangeAnythingTakesTheFullPath) {
+    struct Case {
+        const char* what;
+        SessionId from;
+        std::function<void(CM_MESSAGE&)> change;
+    };
+    std::vector<Case> cases = {
+        {"a score", 1, [](CM_MESSAGE& m) { m.set_opcode(SEND_POINT); }},
+        {"a renamed player", 1, [](CM_MESSAGE& m) { m.mutable_client()->set_name("New name"); }},
+        {"another player's id", 1, [](CM_MESSAGE& m) { m.mutable_client()->set_id(idOf(2)); }},
+        {"another version", 1, [](CM_MESSAGE& m) { m.set_apiverison("9.9.9"); }},
+        {"a player never logged in", 3, [](CM_MESSAGE&) {}},
+        {"a stranger", 9, [](CM_MESSAGE&) {}},
+    };
+    startMatch(1, 2);
+    lobby.connected(3, now);
+    for (const Case& c : cases) {
+        CM_MESSAGE m = request(c.from, PING);
+        c.change(m);
+        EXPECT_FALSE(lobby.answerPing(c.from, m, now)) << c.what;
+        for (SessionId s : {1, 2, 3}) EXPECT_TRUE(drain(s).empty()) << c.what << ", session " << s;
+    }
+}
+
+}  // namespace
+}  // namespace versus
+
+namespace versus {
+namespace {
+
+// The output may take its time to find out whether another server has a seat: the player
+// waits unseated meanwhile, then is seated here or handed on, once.
+TEST_F(LobbyTest, ASeatAskedForElsewhereIsSettledByTheLaterAnswer) {
+    output.asking = true;
+    join(1);
+    join(2);
+    EXPECT_EQ(output.asked, (std::vector<SessionId>{1, 2}));
+    EXPECT_TRUE(output.inbox[1].empty() || ops(drain(1)).back() != ENTER_TABLE);
+    drain(2);
+    // Asking again while the answer is out is refused, not asked twice.
+    send(1, ENTER_TABLE);
+    EXPECT_EQ(last(1, ENTER_TABLE).opresult(), ALREADY_IN_TABLE);
+    EXPECT_EQ(output.asked.size(), 2u);
+
+    // Nobody elsewhere: seated here, and the next one to be settled finds them waiting.
+    ASSERT_TRUE(lobby.seatHere(1, now));
+    auto seated = last(1, ENTER_TABLE);
+    EXPECT_EQ(seated.opresult(), SUCCESS);
+    EXPECT_EQ(seated.table().clients_size(), 1);
+    EXPECT_FALSE(lobby.seatHere(1, now));
+    ASSERT_TRUE(lobby.seatHere(2, now));
+    EXPECT_EQ(last(2, ENTER_TABLE).table().id(), seated.table().id());
+    EXPECT_EQ(last(2, ENTER_TABLE).table().clients_size(), 2);
+
+    // Another server seats them: forgotten without a word.
+    join(3);
+    drain(3);
+    ASSERT_TRUE(lobby.handedOn(3));
+    EXPECT_TRUE(drain(3).empty());
+    EXPECT_EQ(lobby.figures().players, 2u);
+    EXPECT_FALSE(lobby.seatHere(3, now));
+
+    // A player who left the room, or the server, wants no seat any more.
+    join(4);
+    send(4, LEAVE_ROOM);
+    EXPECT_FALSE(lobby.seatHere(4, now));
+    EXPECT_FALSE(lobby.handedOn(4));
+    join(5);
+    lobby.disconnected(5, now);
+    EXPECT_FALSE(lobby.handedOn(5));
+}
+
+}  // namespace
+}  // namespace versus
+
+namespace versus {
+namespace {
+
+// With the lists' own settings: answered from a snapshot a moment old, and a connection that
+// asks beyond its rate is still answered but held back.
+class ListSnapshotTest : public LobbyTest {
+protected:
+    ListSnapshotTest() : snapshots(LobbySettings{}, output) {}
+    void ask(SessionId s, OpCode op) { snapshots.received(s, request(s, op), now); }
+    void connect(SessionId s) {
+        snapshots.connected(s, now);
+        ask(s, PING);
+    }
+    VersusLobby snapshots;
+};
+
+TEST_F(ListSnapshotTest, TheListsAreASnapshotAtMostAQuarterSecondOld) {
+    connect(1);
+    ask(1, GET_ONLINE_COUNT);
+    EXPECT_EQ(last(1, GET_ONLINE_COUNT).clients_size(), 1);
+    connect(2);
+    ask(1, GET_ONLINE_COUNT);
+    EXPECT_EQ(last(1, GET_ONLINE_COUNT).clients_size(), 1);
+    now = at(0.3);
+    ask(1, GET_ONLINE_COUNT);
+    EXPECT_EQ(last(1, GET_ONLINE_COUNT).clients_size(), 2);
+    // Each answer is the asker's own: its record, whatever snapshot it came from.
+    ask(2, GET_ONLINE_COUNT);
+    EXPECT_EQ(last(2, GET_ONLINE_COUNT).client().id(), idOf(2));
+    EXPECT_EQ(last(2, GET_ONLINE_COUNT).opresult(), SUCCESS);
+}
+
+TEST_F(ListSnapshotTest, TheFastPathAnswersAsTheFullPathDoes) {
+    connect(1);
+    snapshots.received(1, request(1, ENTER_ROOM), now);
+    snapshots.received(1, request(1, ENTER_TABLE), now);
+    drain(1);
+    for (OpCode op : {GET_ONLINE_COUNT, GET_TABLELIST}) {
+        ask(1, op);
+        auto full = drain(1);
+        ASSERT_TRUE(snapshots.answerList(1, request(1, op), now));
+        auto fast = drain(1);
+        ASSERT_EQ(full.size(), 1u);
+        ASSERT_EQ(fast.size(), 1u);
+        EXPECT_EQ(fast[0].SerializeAsString(), full[0].SerializeAsString()) << OpCode_Name(op);
+        EXPECT_EQ(op == GET_ONLINE_COUNT ? fast[0].clients_size() : fast[0].tables_size(), 1);
+    }
+    // A room that does not exist is the full path's to refuse.
+    CM_MESSAGE elsewhere = request(1, GET_TABLELIST);
+    elsewhere.mutable_room()->set_id(7);
+    EXPECT_FALSE(snapshots.answerList(1, elsewhere, now));
+    EXPECT_FALSE(snapshots.answerList(9, request(9, GET_ONLINE_COUNT), now));
+}
+
+TEST_F(ListSnapshotTest, AConnectionAskingTooOftenIsAnsweredButHeldBack) {
+    connect(1);
+    connect(2);
+    // The burst goes by untouched.
+    for (int i = 0; i < 10; ++i) ask(1, GET_ONLINE_COUNT);
+    EXPECT_FALSE(output.heldUntil.count(1));
+    ask(1, GET_ONLINE_COUNT);
+    ASSERT_TRUE(output.heldUntil.count(1));
+    EXPECT_EQ(output.heldUntil[1], now + std::chrono::milliseconds(250));
+    EXPECT_EQ(ops(drain(1)).size(), 12u);  // the ping's answer and every list
+    // The others are not touched, and the rate is earned back over time.
+    ask(2, GET_ONLINE_COUNT);
+    EXPECT_FALSE(output.heldUntil.count(2));
+    output.heldUntil.clear();
+    now = at(3);
+    for (int i = 0; i < 10; ++i) ask(1, GET_ONLINE_COUNT);
+    EXPECT_FALSE(output.heldUntil.count(1));
+}
+
+}  // namespace
+}  // namespace versus
+
+namespace versus {
+namespace {
+
+// A player whose seating server died hears what a rival's leaving says, and plays on here.
+TEST_F(LobbyTest, AnOrphanWinsItsRunningMatchByForfeitAndWaitsHere) {
+    CM_MESSAGE me = request(1, PING);
+    CM_MESSAGE them = request(7, PING);
+    lobby.adoptOrphan(1, me.client(), 1, &them.client(), true, 40, 99, now);
+    auto told = drain(1);
+    EXPECT_EQ(ops(told), (std::vector<OpCode>{FIGHT_COMPLETE, FIGHT_COMPLETE, GAME_FINISH, LEAVE_TABLE}));
+    std::map<std::string, int> scores;
+    for (const SM_MESSAGE& m : told)
+        if (m.opcode() == FIGHT_COMPLETE) scores[m.client().id()] = m.point();
+    EXPECT_EQ(scores, (std::map<std::string, int>{{idOf(1), 40}, {idOf(7), 0}}));
+    EXPECT_EQ(told[2].data(), GAME_FINISH_FORCEQUITE);
+    EXPECT_EQ(told[3].client().id(), idOf(7));
+    EXPECT_TRUE(drain(99).empty());
+    EXPECT_EQ(lobby.figures().players, 1u);
+    EXPECT_EQ(lobby.figures().matchesRunning, 0u);
+    // Waiting alone here now: the next newcomer meets them.
+    join(2);
+    EXPECT_EQ(last(2, ENTER_TABLE).table().clients_size(), 2);
+    EXPECT_EQ(last(1, ENTER_TABLE).client().id(), idOf(2));
+}
+
+TEST_F(LobbyTest, AnOrphanThatWasNotPlayingHearsItsRivalLeave) {
+    CM_MESSAGE me = request(1, PING);
+    CM_MESSAGE them = request(7, PING);
+    lobby.adoptOrphan(1, me.client(), 1, &them.client(), false, 0, 99, now);
+    EXPECT_EQ(ops(drain(1)), std::vector<OpCode>{LEAVE_TABLE});
+    lobby.adoptOrphan(2, request(2, PING).client(), 1, nullptr, false, 0, 98, now);
+    EXPECT_TRUE(drain(2).empty());
+    EXPECT_EQ(lobby.figures().players, 2u);
+    EXPECT_EQ(lobby.figures().matchesRunning, 0u);
+}
+
+}  // namespace
+}  // namespace versus

@@ -134,7 +134,9 @@ TEST_F(SharedServers, PlayersLeftWaitingOnTwoServersAreBroughtTogether) {
     EXPECT_TRUE(b->await("start")) << b->transcript();
 }
 
-TEST_F(SharedServers, APlayerSeatedByAServerThatDiesLosesTheConnection) {
+// The server that seats b dies mid-match: b's own server tells b at once, as it would of a
+// rival who left (the match is b's by forfeit), and b plays on there.
+TEST_F(SharedServers, APlayerSeatedByAServerThatDiesWinsByForfeitAndStaysConnected) {
     ServerProcess& one = start();
     ServerProcess& two = start();
     ASSERT_TRUE(one.started() && two.started()) << logs();
@@ -142,10 +144,24 @@ TEST_F(SharedServers, APlayerSeatedByAServerThatDiesLosesTheConnection) {
     ASSERT_TRUE(a->await("table ")) << a->transcript();
     auto b = client("mossbell_b", two);
     ASSERT_TRUE(b->await("rival mossbell_a")) << b->transcript() << logs();
-    // The server that seats b dies: b's own server ends b's connection once the mark expires.
+    ASSERT_TRUE(a->await("rival mossbell_b")) << a->transcript();
+    a->command("ready");
+    b->command("ready");
+    ASSERT_TRUE(b->await("start")) << b->transcript() << logs();
+    b->command("point 30");
+    ASSERT_TRUE(a->await("point mossbell_b 30")) << a->transcript();
+
+    auto killed = std::chrono::steady_clock::now();
     one.stop(SIGKILL);
-    EXPECT_TRUE(a->await("disconnected")) << a->transcript();
-    EXPECT_TRUE(b->await("disconnected", std::chrono::seconds(60))) << b->transcript() << logs();
+    ASSERT_TRUE(b->await("complete mossbell_a 0", std::chrono::seconds(5))) << b->transcript() << logs();
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(2)) << b->transcript();
+    EXPECT_TRUE(b->await("finish 1")) << b->transcript();
+    EXPECT_TRUE(b->await("leave mossbell_a")) << b->transcript();
+    // Still connected, waiting on its own server: the next newcomer there meets b.
+    auto c = client("mossbell_c", two);
+    EXPECT_TRUE(c->await("rival mossbell_b")) << c->transcript() << logs();
+    EXPECT_TRUE(b->await("rival mossbell_c")) << b->transcript();
+    for (const std::string& line : b->history()) EXPECT_NE(line.rfind("disconnected", 0), 0u) << line;
 }
 
 }  // namespace

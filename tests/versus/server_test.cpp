@@ -25,6 +25,7 @@ protected:
         options.lobby.finishGrace = std::chrono::milliseconds(200);
         options.lobby.practiceAfter = std::chrono::milliseconds(0);
         options.tick = std::chrono::milliseconds(20);
+        adjust(options);
         server = std::make_unique<VersusServer>(io, options);
         configure(*server);
         std::string error;
@@ -37,6 +38,7 @@ protected:
         for (auto& t : threads) t.join();
     }
     virtual void configure(VersusServer&) {}
+    virtual void adjust(VersusServerOptions&) {}
 
     // Seats two clients together and starts their match.
     void startMatch(TestClient& a, TestClient& b, size_t chunk = 0) {
@@ -226,6 +228,59 @@ TEST_F(VersusServerSpreadTest, ManyMatchesRelayAtOnceInOrder) {
         EXPECT_EQ(finals[clients[i]->id], 1000 * (i + 1) + SCORES);
         EXPECT_EQ(finals[clients[rival]->id], 1000 * (rival + 1) + SCORES);
     }
+}
+
+// What connections may hold: unfinished frames are counted together, and one address may
+// hold only so many connections.
+class VersusServerLimitsTest : public VersusServerTest {
+protected:
+    void adjust(VersusServerOptions& options) override {
+        options.maxUnfinishedBytes = 100000;
+        options.maxPerAddress = 6;
+    }
+    // The first 40,000 bytes of a 60,000-byte frame.
+    static std::string unfinishedFrame() { return std::string("\xE0\xD4\x03", 3) + std::string(40000, 'x'); }
+};
+
+TEST_F(VersusServerLimitsTest, UnfinishedFramesBeyondTheTotalCloseTheirConnectionOnly) {
+    TestClient a("mossbell_1", server->port()), b("mossbell_2", server->port());
+    startMatch(a, b);
+    TestClient c("slow_1", server->port()), d("slow_2", server->port()), e("slow_3", server->port());
+    c.sendRaw(unfinishedFrame());
+    d.sendRaw(unfinishedFrame());
+    EXPECT_FALSE(c.closedByServer(std::chrono::milliseconds(300)));
+    EXPECT_FALSE(d.closedByServer(std::chrono::milliseconds(100)));
+    e.sendRaw(unfinishedFrame());
+    EXPECT_TRUE(e.closedByServer(std::chrono::seconds(5)));
+    EXPECT_FALSE(c.closedByServer(std::chrono::milliseconds(100)));
+    // The match goes on; and once one of them goes, its share is free again.
+    a.send(points(a, 10));
+    ASSERT_TRUE(b.await(SEND_POINT));
+    d.sendRaw(std::string(20000, 'y'));  // finished: not a message, so that stream ends
+    EXPECT_TRUE(d.closedByServer(std::chrono::seconds(5)));
+    TestClient f("slow_4", server->port());
+    f.sendRaw(unfinishedFrame());
+    EXPECT_FALSE(f.closedByServer(std::chrono::milliseconds(300)));
+}
+
+TEST_F(VersusServerLimitsTest, OneAddressHoldsOnlySoManyConnections) {
+    std::vector<std::unique_ptr<TestClient>> held;
+    for (int i = 0; i < 6; ++i) {
+        held.push_back(std::make_unique<TestClient>("mossbell_" + std::to_string(i), server->port()));
+        held.back()->send(held.back()->request(PING));
+        ASSERT_TRUE(held.back()->await(PING)) << i;
+    }
+    TestClient extra("mossbell_extra", server->port());
+    EXPECT_TRUE(extra.closedByServer(std::chrono::seconds(5)));
+    held.pop_back();
+    // Room again once the server has seen that one go.
+    bool answered = false;
+    for (int i = 0; i < 50 && !answered; ++i) {
+        TestClient again("mossbell_again", server->port());
+        again.send(again.request(PING));
+        answered = again.await(PING, std::chrono::milliseconds(200)).has_value();
+    }
+    EXPECT_TRUE(answered);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer) : m_renderer(renderer) 
         renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     m_textureFormat = SDL_PIXELFORMAT_RGBA32;
     SDL_Window* window = m_software ? SDL_RenderGetWindow(renderer) : nullptr;
-    const Uint32 surface = window ? SDL_GetWindowPixelFormat(window) : SDL_PIXELFORMAT_UNKNOWN;
+    const Uint32 surface = window ? SDL_GetWindowPixelFormat(window) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
     if (surface == SDL_PIXELFORMAT_ARGB8888 || surface == SDL_PIXELFORMAT_RGB888)
         m_textureFormat = SDL_PIXELFORMAT_ARGB8888;
 }

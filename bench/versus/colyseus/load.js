@@ -34,11 +34,15 @@ async function player(index) {
   const begin = () => {
     if (timer) return;
     started++;
-    timer = setInterval(() => {
-      seq++;
-      ring[seq % ring.length] = process.hrtime.bigint();
-      room.send("point", { id, seq });
-    }, 1000 / rate);
+    // Each player at a random phase of the interval, as versus_load's are: rooms that filled
+    // together must not send in lockstep.
+    timer = setTimeout(() => {
+      timer = setInterval(() => {
+        seq++;
+        ring[seq % ring.length] = process.hrtime.bigint();
+        room.send("point", { id, seq });
+      }, 1000 / rate);
+    }, Math.random() * (1000 / rate));
   };
   room.onMessage("start", begin);
   room.onMessage("ping", () => {});

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -46,6 +47,12 @@ double argDouble(int argc, char** argv, const char* name, double fallback, doubl
     return fallback;
 }
 
+const char* argText(int argc, char** argv, const char* name) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return argv[i + 1];
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,9 +62,17 @@ int main(int argc, char** argv) {
 
     std::string resources = Harness::findResourcesDir("");
     if (!resources.empty()) bamboo::FileUtils::getInstance()->addSearchPath(resources);
-    // Its own save file, thrown away: a practice board earns nothing.
-    char dir[] = "/tmp/mossbell-practice-XXXXXX";
-    if (!::mkdtemp(dir)) return 1;
+    // Its own save file, thrown away: a practice board earns nothing. The server gives it the
+    // directory (--data-dir) and removes it once the board has ended, killed or not.
+    std::string dir;
+    const char* given = argText(argc, argv, "--data-dir");
+    if (given) {
+        dir = given;
+    } else {
+        char made[] = "/tmp/mossbell-practice-XXXXXX";
+        if (!::mkdtemp(made)) return 1;
+        dir = made;
+    }
     bamboo::FileUtils::getInstance()->setWritablePath(dir);
 
     bamboo::BackendOptions backendOptions;
@@ -111,8 +126,11 @@ int main(int argc, char** argv) {
     host.reset();
     app.reset();
     backend.reset();
-    std::string cleanup = std::string("rm -rf '") + dir + "'";
-    if (std::system(cleanup.c_str()) != 0)
-        std::fprintf(stderr, "mossbell-practice-board: could not remove %s\n", dir);
+    // A directory it was given is its owner's to remove.
+    std::error_code removeError;
+    if (!given) std::filesystem::remove_all(dir, removeError);
+    if (removeError)
+        std::fprintf(stderr, "mossbell-practice-board: could not remove %s: %s\n", dir.c_str(),
+                     removeError.message().c_str());
     return status;
 }
