@@ -297,6 +297,15 @@ TEST_P(RankVerifyTest, AVerifierKilledMidReplayAnswers503AndRanksNothing) {
         return again.status == 200;
     }));
     EXPECT_EQ(list(port).size(), 1u);
+    // One that dies while idle is replaced before a replay reaches it: the next post ranks.
+    int idle = childrenOf(server.pid()).at(0);
+    ::kill(idle, SIGKILL);
+    ASSERT_TRUE(eventually([&] {
+        return httpCall(port, "GET", "/metrics").body.find("mossbell_rank_verifier_restarts_total 2") !=
+               std::string::npos;
+    }));
+    HttpResult after = httpCall(port, "POST", UPLOAD, verifiedPost("fox", longScore, *s_long, KEY_A));
+    EXPECT_EQ(after.status, 200) << after.body;
     EXPECT_EQ(server.stop(SIGTERM), 0);
 }
 

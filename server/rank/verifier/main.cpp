@@ -29,6 +29,19 @@
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 
+// The sanitizers map terabytes of shadow memory: an address-space limit would fail them, not
+// the replay.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MOSSBELL_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MOSSBELL_UNDER_SANITIZER 1
+#endif
+#endif
+#ifndef MOSSBELL_UNDER_SANITIZER
+#define MOSSBELL_UNDER_SANITIZER 0
+#endif
+
 namespace {
 
 long argLong(int argc, char** argv, const char* name, long fallback, long low, long high) {
@@ -172,8 +185,12 @@ std::string verify(const std::string& bytes, long maxFrames, long cpuSeconds, lo
         // A replay that spins is stopped by the kernel; one that grows fails its allocation.
         rlimit cpu{static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds + 1)};
         ::setrlimit(RLIMIT_CPU, &cpu);
+#if !MOSSBELL_UNDER_SANITIZER
         rlimit mem{static_cast<rlim_t>(memoryMiB) << 20, static_cast<rlim_t>(memoryMiB) << 20};
         ::setrlimit(RLIMIT_AS, &mem);
+#else
+        (void)memoryMiB;
+#endif
         std::string line = play(bytes, maxFrames) + "\n";
         writeAll(fds[1], line);
         // The game's own teardown is not needed: the process is thrown away.
