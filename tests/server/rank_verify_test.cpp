@@ -131,11 +131,10 @@ protected:
     }
     bool startServer(ServerProcess& server, int& port, std::vector<std::string> extra = {}) {
         port = freeLoopbackPort();
-        std::vector<std::string> args = {"--rank-port",   std::to_string(port),
-                                         "--versus-port", "0",
-                                         "--bind",        "127.0.0.1",
-                                         "--post-rate",   "0",
-                                         "--verifiers",   "2"};
+        std::vector<std::string> args = {"--rank-port", std::to_string(port), "--versus-port", "0", "--bind",
+                                         "127.0.0.1", "--post-rate", "0", "--verifiers", "2",
+                                         // A sanitizer's build plays many times slower.
+                                         "--verify-cpu-seconds", "120", "--verify-wall-seconds", "120"};
         for (auto& a : storeArgs()) args.push_back(a);
         for (auto& a : extra) args.push_back(a);
         return server.start(args, port);

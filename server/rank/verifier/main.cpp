@@ -42,6 +42,11 @@
 #define MOSSBELL_UNDER_SANITIZER 0
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+// Each child ends with _exit and its game's threads still there, on purpose.
+extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
+#endif
+
 namespace {
 
 long argLong(int argc, char** argv, const char* name, long fallback, long low, long high) {
@@ -141,16 +146,18 @@ std::string play(const std::string& bytes, long maxFrames) {
     backendOptions.height = h;
     backendOptions.frameAspectW = AppDelegate::kDesignWidth;
     backendOptions.frameAspectH = AppDelegate::kDesignHeight;
-    std::unique_ptr<bamboo::Backend> backend = bamboo::createBackend(backendOptions, &error);
+    // The child ends with _exit once its verdict is out: nothing of the game is torn down
+    // (the texture cache's workers may still be reading the backend), so these are never freed.
+    bamboo::Backend* backend = bamboo::createBackend(backendOptions, &error).release();
     if (!backend) return refusal("no headless backend: " + error);
     bamboo::Director* director = bamboo::Director::getInstance();
-    director->setBackend(backend.get());
-    auto host = std::make_unique<DesktopHost>(DesktopStore::Mode::DECLINE);
-    CHostBridge::setHost(host.get());
-    auto app = std::make_unique<AppDelegate>();
+    director->setBackend(backend);
+    auto* host = new DesktopHost(DesktopStore::Mode::DECLINE);
+    CHostBridge::setHost(host);
+    auto* app = new AppDelegate();
     app->setFirstSceneName("game");
     CConstants::MODE = 0;
-    CReplayPlayer player(replay);
+    auto& player = *new CReplayPlayer(replay);
     if (!player.prepare(&error)) return refusal("the replay's start is refused: " + error);
     if (!app->applicationDidFinishLaunching()) return refusal("the board could not start");
     const bamboo::Size frame = director->getFrameSize();
