@@ -167,7 +167,9 @@ protected:
             EXPECT_GE(n, 6) << "no ink for \"" << text << "\" in " << t["box"] << " of " << shotName(s);
             EXPECT_LT(n, area * 3 / 4) << "\"" << text << "\" is a solid box in " << shotName(s);
         }
-        if (s.hasTexts) EXPECT_FALSE(own.empty()) << s.name << " shows no texts";
+        if (s.hasTexts) {
+            EXPECT_FALSE(own.empty()) << s.name << " shows no texts";
+        }
         for (const std::string& text : own) seen->insert(std::string(s.name) + "\n" + text);
     }
 };

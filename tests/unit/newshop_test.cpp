@@ -264,9 +264,11 @@ TEST_F(CoinShop, ButtonsAndNamesStayInsideTheirRows) {
         const float rowRight = row->getContentSize().width;
         const float buyLeft = buy->getParent()->getPositionX();
         EXPECT_LE(buyLeft + buy->getContentSize().width, rowRight) << i;
-        for (bamboo::Node* child : row->getChildren())
-            if (auto* name = dynamic_cast<bamboo::LabelTTF*>(child))
+        for (bamboo::Node* child : row->getChildren()) {
+            if (auto* name = dynamic_cast<bamboo::LabelTTF*>(child)) {
                 EXPECT_LT(name->getBoundingBox().getMaxX(), buyLeft) << i;
+            }
+        }
     }
 }
 
