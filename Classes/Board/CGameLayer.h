@@ -338,8 +338,6 @@ public:
 
 protected:
     CGameLayer();
-    // r in [0, 1) from the C library's generator, which the game never seeds.
-    static double rnd();
     // Scenery, geometry and the mode's HUD (second phase).
     void buildScenery();
     void buildClassicHud();

@@ -3,17 +3,18 @@
 #include <cstdlib>
 
 #include "App/CConstants.h"
+#include "Board/BoardRandom.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "bamboo/core/Log.h"
 
+using board_random::rnd;
+
 namespace {
 // Boards this empty always accept new pieces, whatever the level's pace says.
 constexpr int NEARLY_EMPTY = 14;
 }  // namespace
-
-double CGameLayer::rnd() { return static_cast<double>(lrand48()) / 2147483648.0; }
 
 int CGameLayer::rowOf(float y) const { return 8 - static_cast<int>((y - m_fOriginY) / m_fCellH); }
 

@@ -4,10 +4,13 @@
 
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
+#include "Board/BoardRandom.h"
 #include "Board/CAnimalCombo.h"
 #include "Board/CFindUpThreeItems.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
+
+using board_random::rnd;
 
 namespace {
 constexpr int SOUND_THREE_MERGE = 21;

@@ -8,6 +8,7 @@
 #include "App/CAnimateFactory.h"
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
+#include "Board/BoardRandom.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
@@ -18,6 +19,8 @@
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/Sprite.h"
+
+using board_random::rnd;
 
 namespace {
 enum Prop { PROP_STROM = 0, PROP_ROCKET, PROP_KEY, PROP_WAND, PROP_LOCK, PROP_BANTOUCH, PROP_UPROW };

@@ -4,10 +4,13 @@
 // piece goes off in turn.
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
+#include "Board/BoardRandom.h"
 #include "Board/CGameLayer.h"
 #include "Board/CLightning.h"
 #include "Board/CPanda.h"
 #include "bamboo/core/Log.h"
+
+using board_random::rnd;
 
 namespace {
 constexpr int SOUND_BOMB = 7;

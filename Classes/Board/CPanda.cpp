@@ -7,6 +7,7 @@
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
 #include "App/CTools.h"
+#include "Board/BoardRandom.h"
 #include "Board/CClearPop.h"
 #include "Board/CFeather.h"
 #include "Board/CGameLayer.h"
@@ -16,6 +17,8 @@
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Scheduler.h"
 #include "bamboo/core/SpriteFrameCache.h"
+
+using board_random::rnd;
 
 using bamboo::Vec2;
 
@@ -54,8 +57,6 @@ const char* variantAnimation(CPanda::Variant v) {
     }
 }
 }  // namespace
-
-double CPanda::rnd() { return static_cast<double>(lrand48()) / 2147483648.0; }
 
 CPanda::CPanda() {
     if (!s_bInited) initialise();
