@@ -4,6 +4,7 @@
 
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
+#include "App/SoundEffects.h"
 #include "Board/BoardRandom.h"
 #include "Board/CAnimalCombo.h"
 #include "Board/CFindUpThreeItems.h"
@@ -13,9 +14,6 @@
 using board_random::rnd;
 
 namespace {
-constexpr int SOUND_THREE_MERGE = 21;
-constexpr int SOUND_FOUR_MERGE = 12;
-constexpr int SOUND_SIX_MERGE = 18;
 constexpr int Z_COMBO = 303;
 
 CPanda::Variant specialVariant(int n) {

@@ -7,6 +7,7 @@
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
 #include "App/CTools.h"
+#include "App/SoundEffects.h"
 #include "Board/BoardRandom.h"
 #include "Board/CClearPop.h"
 #include "Board/CFeather.h"
@@ -37,11 +38,6 @@ const char* const CPanda::s_pLock = "lock_1.png";
 const char* const CPanda::s_pBone = "bone.png";
 
 namespace {
-// Sounds a piece plays.
-constexpr int SOUND_DROP_CRASH = 9;
-constexpr int SOUND_DROP = 10;
-constexpr int SOUND_FIVE_FIRE = 11;
-constexpr int SOUND_UNLOCK = 22;
 // z-orders on the game layer and of a travelling fire piece in the board node.
 constexpr int Z_EFFECT = 300;
 constexpr int Z_FIRE = 109;
