@@ -396,23 +396,23 @@ void Harness::queueTap(const ScriptEvent& e, long long frame) {
     }
     // A finger's press: down now, up at the next frame, where it went down.
     m_tapPixel = director->convertDesignToUI(at);
+    queueTapTouch(true);
+    m_tapReleasePending = true;
+}
+
+void Harness::queueTapTouch(bool down) {
     bamboo::InputEvent in;
-    in.type = bamboo::InputEvent::TouchBegan;
+    in.type = down ? bamboo::InputEvent::TouchBegan : bamboo::InputEvent::TouchEnded;
     in.x = m_tapPixel.x;
     in.y = m_tapPixel.y;
-    director->queueEvent(in);
-    m_tapReleasePending = true;
+    bamboo::Director::getInstance()->queueEvent(in);
 }
 
 std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* next, int* summaries) {
     bamboo::Director* director = bamboo::Director::getInstance();
     std::vector<std::string> shots;
     if (m_tapReleasePending) {
-        bamboo::InputEvent up;
-        up.type = bamboo::InputEvent::TouchEnded;
-        up.x = m_tapPixel.x;
-        up.y = m_tapPixel.y;
-        director->queueEvent(up);
+        queueTapTouch(false);
         m_tapReleasePending = false;
     }
     if (m_pUntil && !untilHolds(frame)) return shots;

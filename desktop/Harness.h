@@ -47,6 +47,8 @@ private:
     bool untilHolds(long long frame);
     // Presses the node a `tap` names, or ends the run saying why it cannot.
     void queueTap(const ScriptEvent& e, long long frame);
+    // The tap's finger going down (or lifting) at its point.
+    void queueTapTouch(bool down);
     // Whether the script still has input for this frame or a later one.
     bool scriptPending(long long frame) const;
     Json::Value currentSummary();
