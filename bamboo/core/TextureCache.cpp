@@ -251,6 +251,7 @@ Texture2D* TextureCache::settle(const std::string& file, const std::string& path
         }
         Texture2D* t = Texture2D::createWithHandle(handle, w, h, shrink);
         if (!t) return nullptr;
+        t->setPictureScale(FileUtils::getInstance()->pictureScaleOf(path));
         t->setSourcePath(path);
         t->retain();
         m_textures[key] = t;
@@ -274,6 +275,7 @@ Texture2D* TextureCache::settle(const std::string& file, const std::string& path
     }
     Texture2D* t = Texture2D::createWithImage(image, shrink);
     if (!t) return nullptr;
+    t->setPictureScale(FileUtils::getInstance()->pictureScaleOf(path));
     t->setSourcePath(path);
     t->retain();
     m_textures[key] = t;
