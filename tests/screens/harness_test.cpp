@@ -322,24 +322,21 @@ TEST_F(HarnessRun, AnUntilThatNeverHoldsOrATapOnNothingEndsWithStatusFour) {
         const char* scene;
         const char* script;
         const char* error;
-        long long frames;  // where the run stopped
+        long long frames;  // where the run stopped (-1: wherever the answer came)
     };
+    // The about screen stays as it is (the main menu may open the help for a new player).
     const Case cases[] = {
-        {"main_menu", "2 until scene help 30\n40 back\n",
-         "s.txt:1: after 30 frames 'scene' is main_menu, not help", 32},
-        {"main_menu", "2 until no_such_key 1 5\n", "s.txt:1: after 5 frames 'no_such_key' is null, not 1", 7},
-        {"main_menu", "3 tap no_such_button\n",
+        {"about", "2 until scene nowhere 30\n40 back\n",
+         "s.txt:1: after 30 frames 'scene' is about, not nowhere", 32},
+        {"about", "2 until no_such_key 1 5\n", "s.txt:1: after 5 frames 'no_such_key' is null, not 1", 7},
+        {"about", "3 tap no_such_button\n",
          "s.txt:1: cannot tap at frame 3: no node named 'no_such_button' on screen", 3},
         // The global list, and its show-more button, are hidden while the local list shows.
         {"rank", "3 tap btn_showmore\n",
          "s.txt:1: cannot tap at frame 3: the node named 'btn_showmore' is hidden", 3},
-        // Under the settings overlay the menu's buttons take no touches.
-        {"main_menu",
-         "0 until scene main_menu 300\n0 tap mainmenu_option\n2 until overlays [\"settings\"] 60\n"
-         "2 tap mainmenu_classic\n",
-         "s.txt:4: cannot tap at frame 3: the node named 'mainmenu_classic' is a button whose menu takes no "
-         "touches",
-         3},
+        // Under the tip of a failed post the screen's buttons take no touches.
+        {"rank", "0 until rank_waiting false 300\n0 tap rank_global\n",
+         "the node named 'rank_global' is a button whose menu takes no touches", -1},
     };
     for (const Case& c : cases) {
         std::string script = writeFile("s.txt", c.script);
@@ -347,9 +344,10 @@ TEST_F(HarnessRun, AnUntilThatNeverHoldsOrATapOnNothingEndsWithStatusFour) {
         ProcessResult r = mossbell({"--headless", "--scene", c.scene, "--script", script},
                                    {"MOSSBELL_RANK_SERVICE_HOST=127.0.0.1", "MOSSBELL_RANK_SERVICE_PORT=1"});
         EXPECT_EQ(r.status, 4) << c.script << r.err;
-        EXPECT_NE(r.err.find(std::string("mossbell: ") + m_dir + "/" + c.error), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("mossbell: ") + m_dir + "/s.txt:"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         Json::Value s = parseJson(r.lastOutLine());
-        EXPECT_EQ(s["frames"].asInt64(), c.frames) << c.script << s;
+        if (c.frames >= 0) EXPECT_EQ(s["frames"].asInt64(), c.frames) << c.script << s;
         EXPECT_EQ(s["scene"].asString(), c.scene);
     }
 }
