@@ -23,6 +23,17 @@ enum class Status { Unreadable, Undecodable, Ok };
 Status readAndDecode(Backend* backend, const std::string& path, int shrink, Image& image) {
     std::vector<uint8_t> bytes;
     if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) return Status::Unreadable;
+    if (backend && !backend->decodesPixels()) {
+        // Only the size, as the decoded picture would have it; a halving rounds up.
+        image = Image();
+        if (!backend->imageSize(bytes, &image.width, &image.height) || image.empty())
+            return Status::Undecodable;
+        for (int s = shrink; s > 1; s /= 2) {
+            image.width = (image.width + 1) / 2;
+            image.height = (image.height + 1) / 2;
+        }
+        return Status::Ok;
+    }
     if (!backend || !backend->decodeImage(bytes, image)) {
         image = Image();
         return Status::Undecodable;
