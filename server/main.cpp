@@ -47,12 +47,17 @@ int main(int argc, char** argv) {
 
     if (options.rankPort != 0) {
         std::string error;
-        std::unique_ptr<RankStore> store = openRankStore(options, threads, error);
+        // The store's connections, and as many threads calling it. PostgreSQL commits run side by
+        // side and share their log flushes, so it gets more than the io threads; SQLite has one
+        // writer, and a second thread keeps list reads from waiting behind it.
+        int storeThreads = options.databaseUrl.empty() ? std::max(2, threads) : std::max(16, threads);
+        std::unique_ptr<RankStore> store = openRankStore(options, storeThreads, error);
         if (!store) {
             logf("rank: %s", error.c_str());
             return 1;
         }
-        services.push_back(std::make_unique<RankService>(*io, options, metrics, std::move(store)));
+        services.push_back(
+            std::make_unique<RankService>(*io, options, metrics, std::move(store), storeThreads));
     }
 
     if (options.versusPort != 0) services.push_back(std::make_unique<VersusService>(*io, options, metrics));

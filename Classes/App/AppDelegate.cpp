@@ -67,6 +67,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationDidEnterBackground() {
     CReplayRecorder::sharedRecorder()->background();
+    if (CGameLayer* game = CGameLayer::currentGameLayer()) game->pauseForBackground();
     bamboo::Director::getInstance()->pause();
     // Always saved: the app may never come back, even in the middle of a game.
     CGameData::sharedGameData()->save();
@@ -76,7 +77,10 @@ void AppDelegate::applicationDidEnterBackground() {
 void AppDelegate::applicationWillEnterForeground() {
     CReplayRecorder::sharedRecorder()->foreground();
     bamboo::Director::getInstance()->resume();
-    CMusicManage::resumeMusic();
+    // A game paused when the app went away stays quiet under its pause overlay until the player
+    // continues it.
+    CGameLayer* game = CGameLayer::currentGameLayer();
+    if (!game || !game->isRunning() || game->m_iSuspend == 0) CMusicManage::resumeMusic();
 }
 
 void AppDelegate::applicationWillQuit() {

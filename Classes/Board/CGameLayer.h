@@ -62,6 +62,12 @@ public:
     // Registers for targeted touches (priority 0, swallowing) / unregisters.
     void onEnter() override;
     void onExit() override;
+    // Back pauses a running classic game as its pause button does (overlays take Back first).
+    void keyBackClicked() override;
+    // The app loses the player's attention (focus, background): a running classic game pauses
+    // with its pause overlay, and an overlay still rising is put in place, before the director
+    // stops every action.
+    void pauseForBackground();
     // Orders every board piece to z 100 + row before drawing, so lower rows cover upper ones.
     void visit(bamboo::Renderer& renderer, const bamboo::AffineTransform& parentTransform,
                uint8_t parentOpacity, const bamboo::Color3B& parentColor) override;
@@ -299,6 +305,11 @@ public:
     bamboo::LabelBMFont* m_pLevelLabel;
     int m_iLevel;
     bamboo::LabelBMFont *m_pMyPointLabel, *m_pRivalPointLabel, *m_pTimeLabel;
+    // How wide the versus points may grow (to the left of their right edge) before they would
+    // run into "Me" or "Rival"; larger numbers are drawn smaller.
+    float m_fMyPointRoom = 0, m_fRivalPointRoom = 0;
+    // Shows value on a versus points label, shrunk to fit `room` when it would not.
+    static void setPoints(bamboo::LabelBMFont* label, int value, float room);
     bamboo::LabelBMFont *m_pStormNumLabel, *m_pRocketNumLabel, *m_pWandNumLabel, *m_pKeyNumLabel;
     bamboo::LabelBMFont *m_pLockNumLabel, *m_pBanTouchNumLabel, *m_pFightWandNumLabel, *m_pUpRowNumLabel;
     bool m_bMatchPending;

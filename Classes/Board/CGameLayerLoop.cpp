@@ -11,7 +11,9 @@
 #include "Fight/CFightClient.h"
 #include "Fight/CFightModel.h"
 #include "Replay/CReplayRecorder.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CGameOverLayer.h"
+#include "Screens/CLayout.h"
 #include "Screens/CPauseLayer.h"
 #include "bamboo/core/Actions.h"
 #include "bamboo/core/Director.h"
@@ -32,6 +34,10 @@ constexpr int WARNING_EMPTY_CELLS = 14;
 constexpr float WARNING_FADE_TIME = 0.75f;
 
 bool isVersus() { return CConstants::MODE == 1; }
+// The level banner: where the HUD's panel ends (design y), where the banner comes to rest, and
+// its z, under the HUD's 302.
+constexpr float BANNER_HUD_BOTTOM = 790, BANNER_REST = 480;
+constexpr int BANNER_Z = 301;
 }  // namespace
 
 void CGameLayer::update(float dt) {
@@ -141,11 +147,14 @@ void CGameLayer::showLevelBanner() {
     }
     CWoodBrickLayer* banner = CWoodBrickLayer::layer(m_iLevel);
     if (banner) {
+        // It comes out from under the HUD, whose level and score stay in sight, and rests over
+        // the board.
+        const float start = BANNER_HUD_BOTTOM - CWoodBrickLayer::HEIGHT;
         float width = banner->getContentSize().width;
         banner->setPosition(m_winSize.width / 2 - width / 2,
-                            960 * CConstants::SCALE_Y / CConstants::POSITION_SCALE);
-        addChild(banner, 302);
-        banner->runAction(banner->getMoveAction());
+                            start * CConstants::SCALE_Y / CConstants::POSITION_SCALE);
+        addChild(banner, BANNER_Z);
+        banner->runAction(banner->getMoveAction(start - BANNER_REST));
         banner->retain();
         m_pLevelBanner = banner;
     }
@@ -212,7 +221,7 @@ void CGameLayer::gameOver() {
     pauseGame();
     m_bGameOver = true;
     // Built before the figures below are cleared: it shows the game that has just ended.
-    CGameOverLayer::create(bamboo::Color4B(0, 0, 0, 128));
+    CGameOverLayer::create(CLayout::dimColour());
     CMusicManage::playSoundEffect(SOUND_LOSE);
     CGameData* data = CGameData::sharedGameData();
     data->setHighScore(data->getCacheScore());
@@ -266,9 +275,22 @@ void CGameLayer::resumeNode(bamboo::Node* node) {
     }
 }
 
+void CGameLayer::keyBackClicked() { CBackKey::press(m_pPauseToggle); }
+
+void CGameLayer::pauseForBackground() {
+    bamboo::Node* scene = getParent();
+    if (!scene || !isRunning()) return;
+    if (!isVersus() && !m_bGameOver && m_iSuspend == 0 && !scene->getChildByTag(CPauseLayer::TAG_PAUSE)) {
+        pauseGame();
+        CPauseLayer::create(CLayout::dimColour());
+    }
+    for (int tag : {CPauseLayer::TAG_PAUSE, CGameOverLayer::TAG_GAME_OVER})
+        if (auto* overlay = dynamic_cast<CGameOverlay*>(scene->getChildByTag(tag))) overlay->finishSlideIn();
+}
+
 void CGameLayer::playCallback(bamboo::Ref* sender) {
     pauseGame();
-    CPauseLayer::create(bamboo::Color4B(0, 0, 0, 128));
+    CPauseLayer::create(CLayout::dimColour());
     CMusicManage::playSoundEffect(SOUND_PAUSE);
 }
 

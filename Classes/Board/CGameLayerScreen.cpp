@@ -31,6 +31,8 @@ const float CGameLayer::INTERVAL_GAMEWARNING = 2.0f;
 
 namespace {
 constexpr int Z_HUD = 302;
+// Design units kept clear between a versus caption and its points.
+constexpr float POINTS_GAP = 8;
 // The board frame as the sheets draw it; used only when its frame is missing, so that the
 // board still sits where it belongs.
 constexpr float FRAME_W = 590, FRAME_H = 925;
@@ -219,6 +221,7 @@ bool CGameLayer::init() {
     else
         buildClassicHud();
     buildPropsBar();
+    setKeypadEnabled(true);
 
     m_iSuspend = 0;
     if (CConstants::MODE == 1) {
@@ -305,12 +308,16 @@ void CGameLayer::buildVersusHud() {
     const float cx = m_winSize.width / 2;
     addSprite(this, "classic_bg3.png", 0.5f, 0, cx, dy(792), Z_HUD);
     addSprite(this, "vs_myhead_small.png", 0, 0, dx(45), dy(800), Z_HUD);
-    addSprite(this, "challenge_my_score.png", 0, 0, dx(105), dy(830), Z_HUD);
+    bamboo::Sprite* me = addSprite(this, "challenge_my_score.png", 0, 0, dx(105), dy(830), Z_HUD);
     m_pMyPointLabel = addLabel(this, "0", "point_number.fnt", 1, 0.5f, dx(280), dy(828), Z_HUD);
     addSprite(this, "challenge_vs_small.png", 0.5f, 0.5f, cx, dy(826), Z_HUD);
     addSprite(this, "vs_rivalhead_small.png", 0, 0, dx(540), dy(800), Z_HUD);
-    addSprite(this, "challenge_rival_score.png", 0, 0, dx(375), dy(830), Z_HUD);
+    bamboo::Sprite* rival = addSprite(this, "challenge_rival_score.png", 0, 0, dx(375), dy(830), Z_HUD);
     m_pRivalPointLabel = addLabel(this, "0", "point_number.fnt", 1, 0.5f, dx(540), dy(828), Z_HUD);
+    // The points end at their right edge and must stop short of their caption.
+    const float gap = dx(POINTS_GAP);
+    m_fMyPointRoom = m_pMyPointLabel->getPositionX() - me->getBoundingBox().getMaxX() - gap;
+    m_fRivalPointRoom = m_pRivalPointLabel->getPositionX() - rival->getBoundingBox().getMaxX() - gap;
     buildProgressBar();
     m_pTimeLabel = addLabel(this, std::to_string(static_cast<int>(m_fTimeLeft)), "level_number.fnt", 0.5f,
                             0.5f, dx(560), dy(730), Z_HUD);

@@ -48,6 +48,17 @@ void setNumber(bamboo::LabelBMFont* label, int value) {
 }
 }  // namespace
 
+void CGameLayer::setPoints(bamboo::LabelBMFont* label, int value, float room) {
+    if (!label) return;
+    const std::string text = std::to_string(value);
+    if (label->getString() == text) return;
+    label->setString(text);
+    const float sx = CConstants::SCALE_X, sy = CConstants::SCALE_Y;
+    const float width = label->getContentSize().width * sx;
+    const float shrink = room > 0 && width > room ? room / width : 1.0f;
+    label->setScale(sx * shrink, sy * shrink);
+}
+
 float CGameLayer::matchSeconds() {
     static const float seconds = [] {
         const char* value = std::getenv("MOSSBELL_VERSUS_MATCH_SECONDS");
@@ -72,7 +83,7 @@ void CGameLayer::fightProc(float dt) {
         m_iPropType = m_receivedEffects.front();
         m_receivedEffects.pop_front();
     }
-    setNumber(m_pMyPointLabel, model->getSelfPoint());
+    setPoints(m_pMyPointLabel, model->getSelfPoint(), m_fMyPointRoom);
 
     const float t = m_fTimeLeft;
     const int before = static_cast<int>(t), after = static_cast<int>(t - dt);
@@ -95,7 +106,7 @@ void CGameLayer::fightProc(float dt) {
         if (m_fTimeLeft <= 0 || (full && m_bLastFull)) awaitResult();
         m_bLastFull = full;
     }
-    setNumber(m_pRivalPointLabel, model->getRivalPoint());
+    setPoints(m_pRivalPointLabel, model->getRivalPoint(), m_fRivalPointRoom);
 
     // Finished means the server's final scores are in.
     switch (model->getState()) {

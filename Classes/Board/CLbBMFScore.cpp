@@ -19,3 +19,26 @@ CLbBMFScore* CLbBMFScore::create(const std::string& text, const std::string& fon
 }
 
 void CLbBMFScore::cfRemove() { removeFromParent(); }
+
+void CLbBMFScore::update(float dt) { m_fAge += dt; }
+
+CLbBMFScore* CLbBMFScore::showScore(bamboo::Node* parent, int score, const bamboo::Vec2& at, int z) {
+    if (!parent) return nullptr;
+    CLbBMFScore* label = create(std::to_string(score), "score_number.fnt");
+    if (!label) return nullptr;
+    label->setPosition(at);
+    const bamboo::Rect mine = label->getBoundingBox();
+    for (bamboo::Node* child : parent->getChildren()) {
+        auto* other = dynamic_cast<CLbBMFScore*>(child);
+        if (!other || other == label || other->m_fAge > MERGE_AGE ||
+            !other->getBoundingBox().intersectsRect(mine))
+            continue;
+        other->m_iValue += score;
+        other->setString(std::to_string(other->m_iValue));
+        return other;
+    }
+    label->m_iValue = score;
+    label->scheduleUpdate();
+    parent->addChild(label, z);
+    return label;
+}

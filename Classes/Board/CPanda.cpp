@@ -305,11 +305,8 @@ void CPanda::addScore() {
     if (!layer) return;
     const int score = m_iScore;
     m_iScore = 0;
-    if (CLbBMFScore* label = CLbBMFScore::create(std::to_string(score), "score_number.fnt", 0,
-                                                 bamboo::TextHAlignment::LEFT, Vec2())) {
-        label->setPosition(getPosition());
-        layer->addChild(label, Z_EFFECT);
-    }
+    // Scores of pieces cleared at once close enough to overlap make one number.
+    CLbBMFScore::showScore(layer, score, getPosition(), Z_EFFECT);
     layer->addScore(score);
 }
 

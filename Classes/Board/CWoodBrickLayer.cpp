@@ -47,7 +47,7 @@ bool CWoodBrickLayer::init() {
     m_pLevelLabel->setPosition(designX(240), designY(100));
     addChild(m_pLevelLabel, 301);
     addPart(this, "level_tips_start.png", 300, 50, 301);
-    setContentSize(bamboo::Size(designX(491), designY(158)));
+    setContentSize(bamboo::Size(designX(491), designY(HEIGHT)));
     return true;
 }
 
@@ -55,9 +55,9 @@ void CWoodBrickLayer::setDisplayLevel(int n) {
     if (m_pLevelLabel) m_pLevelLabel->setString(std::to_string(n));
 }
 
-bamboo::FiniteTimeAction* CWoodBrickLayer::getMoveAction() {
+bamboo::FiniteTimeAction* CWoodBrickLayer::getMoveAction(float drop) {
     return bamboo::Sequence::create(
-        bamboo::MoveBy::create(1.2f, bamboo::Vec2(0, -designY(480))), bamboo::DelayTime::create(0.8f),
+        bamboo::MoveBy::create(1.2f, bamboo::Vec2(0, -designY(drop))), bamboo::DelayTime::create(0.8f),
         bamboo::CallFunc::create(this, callfunc_selector(CWoodBrickLayer::cfActionEnd)));
 }
 

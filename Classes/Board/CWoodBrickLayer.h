@@ -18,8 +18,11 @@ public:
 
     // Shows n.
     void setDisplayLevel(int n);
-    // Down by design y 480 in 1.2 s, a 0.8 s wait, then cfActionEnd (a new action each call).
-    bamboo::FiniteTimeAction* getMoveAction();
+    // Down by `drop` design units in 1.2 s, a 0.8 s wait, then cfActionEnd (a new action each
+    // call).
+    bamboo::FiniteTimeAction* getMoveAction(float drop = 480);
+    // Design height of the banner.
+    static constexpr float HEIGHT = 158;
     // Takes the banner off its parent.
     void cfActionEnd();
 

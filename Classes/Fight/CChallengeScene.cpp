@@ -157,6 +157,7 @@ bool CChallengeScene::init() {
                         menu_selector(CChallengeScene::changeRivalCallback), BOTTOM_LEFT, 420, 10);
     items.push_back(getCoin);
     items.push_back(back);
+    m_pBackItem = back;
     items.push_back(start);
     items.push_back(m_pChangeRivalItem);
     m_pMenu = bamboo::Menu::createWithArray(items);
@@ -249,7 +250,7 @@ void CChallengeScene::poll(float dt) {
         case CFightModel::FIGHT_NO_RIVAL: showNoRival(); break;
         case CFightModel::FIGHT_RIVAL_IN: {
             showFrame(m_pRivalHead, "vs_rivalhead_medium.png");
-            const std::string name = model->getRivalName();
+            const std::string name = shownRivalName(model->getRivalName());
             if (m_pRivalName->getString() != name) m_pRivalName->setString(name.empty() ? " " : name);
             const bool ready = model->getState(CFightModel::PLAYER_RIVAL) == READY;
             showFrame(m_pRivalState, ready ? "challenge_ready.png" : "challenge_waiting.png");
@@ -403,6 +404,21 @@ void CChallengeScene::toast(const char* message) {
     }
     unschedule(schedule_selector(CChallengeScene::cfRemoveDialog));
     scheduleOnce(schedule_selector(CChallengeScene::cfRemoveDialog), TOAST_TIME);
+}
+
+std::string CChallengeScene::shownRivalName(const std::string& name) {
+    static const char* const PRACTICE_RIVAL = "Practice rival";
+    if (name != PRACTICE_RIVAL) return name;
+    const std::string shown = CJSONParser::sharedJSONParser()->getStrRes("practicerival");
+    return shown.empty() ? name : shown;
+}
+
+bool CChallengeScene::onKeyBack() {
+    // A toast is an overlay too: Back takes it away before it would go by itself.
+    if (!m_pToast) return CPropLobby::onKeyBack();
+    unschedule(schedule_selector(CChallengeScene::cfRemoveDialog));
+    cfRemoveDialog(0);
+    return true;
 }
 
 void CChallengeScene::cfRemoveDialog(float dt) {

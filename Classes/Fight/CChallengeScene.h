@@ -24,6 +24,9 @@ public:
 
     // A scene named "versus_lobby"; null on failure.
     static CChallengeScene* create();
+    // The rival's name as the lobby shows it: the server's practice rival ("Practice rival", a
+    // name no player can take, being longer than names may be) in the player's language.
+    static std::string shownRivalName(const std::string& name);
     bool init() override;
 
     void wandCallback(bamboo::Ref* sender);
@@ -39,6 +42,8 @@ public:
     void startFight();
     void toast(const char* text);
     void cfRemoveDialog(float dt);
+    // Back takes a toast away, else leaves the lobby.
+    bool onKeyBack() override;
     // The online label, when the model has a count.
     void refreshOnlineLabel();
     // The rival's head, name and state back to "nobody yet".

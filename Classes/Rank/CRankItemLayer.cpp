@@ -2,11 +2,15 @@
 
 #include "App/CConstants.h"
 #include "Screens/CLayout.h"
+#include "Screens/CTextFit.h"
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Sprite.h"
 
 namespace {
 constexpr float ROW_WIDTH = 460, ROW_HEIGHT = 60;
+// The name column keeps 20 units clear of the panel's border on the left and ends 50 short of
+// the score's centre at 240, room for a score of seven digits.
+constexpr float NAME_X = 82, NAME_WIDTH = 120, SCORE_X = 240, RANK_X = 400;
 constexpr int Z_LINE = -1, Z_TEXT = 301;
 
 bamboo::LabelTTF* addLabel(bamboo::Node* parent, float x) {
@@ -35,9 +39,9 @@ bool CRankItemLayer::initWithRank(int rank) {
     if (!bamboo::Layer::init()) return false;
     bamboo::Vec2 size = CLayout::point(ROW_WIDTH, ROW_HEIGHT);
     setContentSize(bamboo::Size(size.x, size.y));
-    m_pName = addLabel(this, 70);
-    m_pScore = addLabel(this, 240);
-    m_pRank = addLabel(this, 400);
+    m_pName = addLabel(this, NAME_X);
+    m_pScore = addLabel(this, SCORE_X);
+    m_pRank = addLabel(this, RANK_X);
     if (!m_pName || !m_pScore || !m_pRank) return false;
     CLayout::addSprite(this, "rank_line.png", bamboo::Vec2(0, 0), 3, 0, Z_LINE);
     updateItem("", 0, rank);
@@ -45,11 +49,12 @@ bool CRankItemLayer::initWithRank(int rank) {
 }
 
 void CRankItemLayer::updateItem(const std::string& name, int score, int rank) {
-    m_pName->setString(name);
+    m_strName = name;
+    CTextFit::showWithin(m_pName, name, CLayout::point(NAME_WIDTH, 0).x);
     m_pScore->setString(std::to_string(score));
     m_pRank->setString(std::to_string(rank));
 }
 
-const std::string& CRankItemLayer::getName() const { return m_pName->getString(); }
+const std::string& CRankItemLayer::getShownName() const { return m_pName->getString(); }
 const std::string& CRankItemLayer::getScoreText() const { return m_pScore->getString(); }
 const std::string& CRankItemLayer::getRankText() const { return m_pRank->getString(); }

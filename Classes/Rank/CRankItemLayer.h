@@ -1,6 +1,6 @@
 #pragma once
 // One row of a rank list: name, score and rank in black over a separator line, 460 x 60
-// design units.
+// design units. A name too long for its column ends with an ellipsis before the score.
 #include <string>
 
 #include "bamboo/core/Layer.h"
@@ -17,7 +17,10 @@ public:
 
     void updateItem(const std::string& name, int score, int rank);
 
-    const std::string& getName() const;
+    // The whole name, however much of it the row shows.
+    const std::string& getName() const { return m_strName; }
+    // What the row shows of it.
+    const std::string& getShownName() const;
     const std::string& getScoreText() const;
     const std::string& getRankText() const;
 
@@ -27,4 +30,5 @@ protected:
     bamboo::LabelTTF* m_pName = nullptr;
     bamboo::LabelTTF* m_pScore = nullptr;
     bamboo::LabelTTF* m_pRank = nullptr;
+    std::string m_strName;
 };

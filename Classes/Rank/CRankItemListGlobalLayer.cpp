@@ -28,13 +28,12 @@ CRankItemListGlobalLayer::~CRankItemListGlobalLayer() { delete[] m_ppItems; }
 bool CRankItemListGlobalLayer::init() {
     if (!bamboo::Layer::init()) return false;
     m_ppItems = new CRankItemLayer*[MAX_ITEMS]();
-    for (int i = 0; i < FIRST_ITEMS; ++i)
-        if (!addRow(i)) return false;
-    m_iShown = FIRST_ITEMS;
+    m_iShown = 0;
     m_pMoreButton =
         CLayout::button("btn_showmore.png", "btn_showmore_s.png", this,
                         menu_selector(CRankItemListGlobalLayer::moreRankCallback), bamboo::Vec2(0.5f, 0),
                         MORE_X, -CRankItemListLayer::ROW_HEIGHT * m_iShown);
+    m_pMoreButton->setVisible(false);
     m_pMenu = bamboo::Menu::createWithItem(m_pMoreButton);
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu);
@@ -55,37 +54,44 @@ bool CRankItemListGlobalLayer::parseRankList(const std::string& response, Json::
     return CRankResponse::rankList(response, entries);
 }
 
-void CRankItemListGlobalLayer::fillRow(CRankItemLayer* row, const Json::Value& entries, int i) {
+bool CRankItemListGlobalLayer::fillRow(CRankItemLayer* row, const Json::Value& entries, int i) {
     std::string name;
     int score = 0;
-    if (row && CRankResponse::entryAt(entries, i, &name, &score)) row->updateItem(name, score, i + 1);
+    if (!row || !CRankResponse::entryAt(entries, i, &name, &score)) return false;
+    row->updateItem(name, score, i + 1);
+    return true;
+}
+
+void CRankItemListGlobalLayer::showRows(const Json::Value& entries, int count) {
+    const int available = static_cast<int>(std::min<Json::ArrayIndex>(entries.size(), MAX_ITEMS));
+    count = std::min(count, available);
+    // Entries are read up to `count`; one that is not an entry gets no row, and the rows after
+    // it keep their entries' ranks.
+    for (int i = m_iRead; i < count; ++i) {
+        if (!m_ppItems[m_iShown] && !addRow(m_iShown)) break;
+        m_iRead = i + 1;
+        if (fillRow(m_ppItems[m_iShown], entries, i)) ++m_iShown;
+    }
+    m_bMore = m_iRead < available;
+    m_pMoreButton->setPosition(CLayout::point(MORE_X, -CRankItemListLayer::ROW_HEIGHT * m_iShown));
+    checkIsDisplay();
 }
 
 void CRankItemListGlobalLayer::updateItemList(const std::string& response) {
     m_strResponse = response;
     Json::Value entries;
-    if (parseRankList(m_strResponse, &entries))
-        for (int i = 0; i < m_iShown; ++i) fillRow(m_ppItems[i], entries, i);
+    if (parseRankList(m_strResponse, &entries)) showRows(entries, std::max(m_iRead, FIRST_ITEMS));
     checkIsDisplay();
 }
 
 void CRankItemListGlobalLayer::moreRankCallback(bamboo::Ref*) {
     Json::Value entries;
-    if (!parseRankList(m_strResponse, &entries)) return;
-    const int available = static_cast<int>(std::min<Json::ArrayIndex>(entries.size(), MAX_ITEMS));
-    // Never fewer rows than are made already: a shorter response leaves the extra rows as
-    // they are.
-    const int count = std::max(m_iShown, std::min(available, m_iShown + MORE_STEP));
-    for (int i = m_iShown; i < count; ++i) {
-        if (!addRow(i)) break;
-        fillRow(m_ppItems[i], entries, i);
-        m_iShown = i + 1;
-    }
-    m_pMoreButton->setPosition(CLayout::point(MORE_X, -CRankItemListLayer::ROW_HEIGHT * m_iShown));
-    checkIsDisplay();
+    if (parseRankList(m_strResponse, &entries)) showRows(entries, m_iRead + MORE_STEP);
 }
 
 void CRankItemListGlobalLayer::checkIsDisplay() {
-    for (int i = 0; i < m_iShown; ++i) m_ppItems[i]->setVisible(CRankItemListLayer::isInView(m_ppItems[i]));
-    if (m_pMoreButton) m_pMoreButton->setVisible(CRankItemListLayer::isInView(m_pMoreButton));
+    // A row made for an entry that was refused stays hidden until an entry fills it.
+    for (int i = 0; i < MAX_ITEMS && m_ppItems[i]; ++i)
+        m_ppItems[i]->setVisible(i < m_iShown && CRankItemListLayer::isInView(m_ppItems[i]));
+    if (m_pMoreButton) m_pMoreButton->setVisible(m_bMore && CRankItemListLayer::isInView(m_pMoreButton));
 }

@@ -42,11 +42,16 @@ bool CRankItemListLayer::init() {
 
 void CRankItemListLayer::updateItemListFromLocal() {
     CGameData* data = CGameData::sharedGameData();
-    for (int i = 0; i < m_iItemSize; ++i)
-        m_ppItems[i]->updateItem(data->getUserName(), data->getHighScore(i), i + 1);
+    // The scores are kept best first, so the made ones come before the rest.
+    m_iItemSize = 0;
+    while (m_iItemSize < ITEM_COUNT && data->getHighScore(m_iItemSize) > 0) {
+        m_ppItems[m_iItemSize]->updateItem(data->getUserName(), data->getHighScore(m_iItemSize),
+                                           m_iItemSize + 1);
+        ++m_iItemSize;
+    }
     checkIsDisplay();
 }
 
 void CRankItemListLayer::checkIsDisplay() {
-    for (int i = 0; i < m_iItemSize; ++i) m_ppItems[i]->setVisible(isInView(m_ppItems[i]));
+    for (int i = 0; i < ITEM_COUNT; ++i) m_ppItems[i]->setVisible(i < m_iItemSize && isInView(m_ppItems[i]));
 }

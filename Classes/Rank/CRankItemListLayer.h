@@ -1,6 +1,6 @@
 #pragma once
-// The local rank list: the player's own ten best scores from the save file, one row each,
-// with the rows outside the panel's window hidden.
+// The local rank list: the player's own best scores from the save file (up to ten; scores not
+// yet made have no row), one row each, with the rows outside the panel's window hidden.
 #include "bamboo/core/Layer.h"
 
 class CRankItemLayer;
@@ -17,7 +17,7 @@ public:
     bool init() override;
     ~CRankItemListLayer() override;
 
-    // Row i shows the player's name, high score i and rank i + 1.
+    // Row i shows the player's name, high score i and rank i + 1, for every score above 0.
     void updateItemListFromLocal();
     // Shows only the rows inside the panel's window.
     void checkIsDisplay();
@@ -33,5 +33,5 @@ protected:
     CRankItemListLayer() = default;
 
     CRankItemLayer** m_ppItems = nullptr;  // owned array; the rows belong to the layer
-    int m_iItemSize = ITEM_COUNT;
+    int m_iItemSize = 0;                   // rows with a score
 };

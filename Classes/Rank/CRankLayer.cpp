@@ -1,5 +1,6 @@
 #include "Rank/CRankLayer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemImage.h"
+#include "bamboo/core/Scale9Sprite.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/Sprite.h"
 #include "bamboo/core/Touch.h"
@@ -41,6 +43,11 @@ constexpr float SLIDER_TOUCH_LEFT = 520, SLIDER_TOUCH_RIGHT = 590;
 // Design height of the list window the slider pages through.
 constexpr float VIEW_HEIGHT = 450;
 constexpr float GRASS_PAUSE = 0.5f;
+// The tab not shown is dimmed to this; the shown one stands out by TAB_OUT design units.
+const bamboo::Color3B TAB_DIMMED(140, 140, 140);
+constexpr float TAB_OUT = 8;
+// The backing that keeps "My rank"'s value readable over the grass.
+constexpr float MYRANK_BACK_X = 480, MYRANK_BACK_Y = 14, MYRANK_BACK_W = 110, MYRANK_BACK_H = 50;
 const bamboo::Vec2 BOTTOM_LEFT(0, 0), BOTTOM_MIDDLE(0.5f, 0), BOTTOM_RIGHT(1, 0);
 
 float scaleY() { return CConstants::SCALE_Y / CConstants::POSITION_SCALE; }
@@ -110,6 +117,7 @@ bool CRankLayer::init() {
     m_pGlobalTab = CLayout::button("rank_global.png", "rank_global_s.png", this,
                                    menu_selector(CRankLayer::globalRankCallback), BOTTOM_RIGHT, 0, 300);
     m_pGlobalTab->setPositionX(tabX);
+    m_fTabX = tabX;
 
     m_pLocalList = CRankItemListLayer::create();
     m_pGlobalList = CRankItemListGlobalLayer::create();
@@ -124,12 +132,28 @@ bool CRankLayer::init() {
     m_pSlider = CLayout::addSprite(this, "rank_slider.png", BOTTOM_LEFT, SLIDER_X, SLIDER_TOP, Z_PANEL);
 
     CLayout::addSprite(this, "rank_myrank.png", BOTTOM_LEFT, 197, 20, Z_PANEL);
+    if (bamboo::Scale9Sprite* back = bamboo::Scale9Sprite::createWithSpriteFrameName(
+            "input_background.png", bamboo::Rect(24, 0, 12, 60))) {
+        back->setAnchorPoint(BOTTOM_LEFT);
+        back->setContentSize(
+            bamboo::Size(CLayout::point(MYRANK_BACK_W, 0).x, CLayout::lengthY(MYRANK_BACK_H)));
+        back->setPosition(CLayout::point(MYRANK_BACK_X, MYRANK_BACK_Y));
+        addChild(back, Z_PANEL);
+    }
     m_pMyRankLabel = bamboo::LabelTTF::create("*", CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_RANK);
     if (!m_pMyRankLabel) return false;
     m_pMyRankLabel->setColor(bamboo::Color3B(0, 0, 0));
-    m_pMyRankLabel->setAnchorPoint(BOTTOM_LEFT);
-    m_pMyRankLabel->setPosition(CLayout::point(493, 20));
+    m_pMyRankLabel->setAnchorPoint(bamboo::Vec2(0.5f, 0.5f));
+    m_pMyRankLabel->setPosition(
+        CLayout::point(MYRANK_BACK_X + MYRANK_BACK_W / 2, MYRANK_BACK_Y + MYRANK_BACK_H / 2));
     addChild(m_pMyRankLabel, Z_PANEL);
+
+    m_pEmptyNote = bamboo::LabelTTF::create(CJSONParser::sharedJSONParser()->getStrRes("noscores"),
+                                            CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_RANK);
+    if (!m_pEmptyNote) return false;
+    m_pEmptyNote->setColor(bamboo::Color3B(90, 90, 90));
+    m_pEmptyNote->setPosition(bamboo::Vec2(half, CLayout::lengthY(LIST_Y - VIEW_HEIGHT / 2)));
+    addChild(m_pEmptyNote, Z_CONTENT);
 
     bamboo::MenuItemImage* back =
         CLayout::button("coin_return.png", "coin_return_s.png", this,
@@ -138,6 +162,8 @@ bool CRankLayer::init() {
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu, Z_CONTENT);
     m_pLocalTab->selected();
+    m_pLocalTab->setCascadeColorEnabled(true);
+    m_pGlobalTab->setCascadeColorEnabled(true);
 
     bamboo::Sprite* grass = bamboo::Sprite::create();
     grass->setAnchorPoint(BOTTOM_LEFT);
@@ -150,6 +176,7 @@ bool CRankLayer::init() {
 
     m_pLocalList->updateItemListFromLocal();
     m_pGlobalList->checkIsDisplay();
+    markShownList();
     setKeypadEnabled(true);
     return true;
 }
@@ -182,6 +209,18 @@ void CRankLayer::showList(bool global) {
         m_pLocalTab->selected();
         m_pGlobalTab->unselected();
     }
+    markShownList();
+}
+
+void CRankLayer::markShownList() {
+    const bool global = isGlobalShown();
+    m_pLocalTab->setColor(global ? TAB_DIMMED : bamboo::Color3B::white());
+    m_pGlobalTab->setColor(global ? bamboo::Color3B::white() : TAB_DIMMED);
+    const float out = CLayout::point(TAB_OUT, 0).x;
+    m_pLocalTab->setPositionX(m_fTabX - (global ? 0 : out));
+    m_pGlobalTab->setPositionX(m_fTabX - (global ? out : 0));
+    const int rows = global ? m_pGlobalList->getShown() : m_pLocalList->getItemSize();
+    m_pEmptyNote->setVisible(rows == 0 && (!global || m_bGlobalLoaded));
 }
 
 void CRankLayer::localRankCallback(bamboo::Ref*) { showList(false); }
@@ -215,8 +254,9 @@ void CRankLayer::scrollShownList(float y) {
     const int rows = global ? m_pGlobalList->getShown() + 1 : m_pLocalList->getItemSize();
     bamboo::Layer* list = global ? static_cast<bamboo::Layer*>(m_pGlobalList) : m_pLocalList;
     const float travel = (SLIDER_TOP - SLIDER_BOTTOM) * s;
-    const float listY = LIST_Y * s + ((SLIDER_TOP * s - y) / travel) *
-                                         (rows * CRankItemListLayer::ROW_HEIGHT - VIEW_HEIGHT) * s;
+    // A list shorter than the window stays at its top.
+    const float range = std::max(0.0f, rows * CRankItemListLayer::ROW_HEIGHT - VIEW_HEIGHT);
+    const float listY = LIST_Y * s + ((SLIDER_TOP * s - y) / travel) * range * s;
     list->setPosition(list->getPositionX(), listY);
     if (global)
         m_pGlobalList->checkIsDisplay();
@@ -232,16 +272,42 @@ void CRankLayer::moveLayer(int y) {
 }
 
 bool CRankLayer::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
-    onTouchMoved(touch, event);
+    const bamboo::Vec2 at = touch->getLocation();
+    const int designX = static_cast<int>(at.x * CConstants::POSITION_SCALE / CConstants::SCALE_X);
+    const float designY = at.y / scaleY();
+    m_touchMode = TouchMode::NONE;
+    if (designX > SLIDER_TOUCH_LEFT && designX < SLIDER_TOUCH_RIGHT) {
+        m_touchMode = TouchMode::SLIDER;
+        onTouchMoved(touch, event);
+    } else if (designX >= LIST_X && designX <= SLIDER_TOUCH_LEFT &&
+               designY >= CRankItemListLayer::VIEW_BOTTOM && designY <= CRankItemListLayer::VIEW_TOP) {
+        m_touchMode = TouchMode::DRAG;
+        m_fDragY = at.y;
+    }
     return true;
 }
 
 void CRankLayer::onTouchMoved(bamboo::Touch* touch, bamboo::Event*) {
     const bamboo::Vec2 at = touch->getLocation();
-    const int designX = static_cast<int>(at.x * CConstants::POSITION_SCALE / CConstants::SCALE_X);
-    if (designX > SLIDER_TOUCH_LEFT && designX < SLIDER_TOUCH_RIGHT)
+    if (m_touchMode == TouchMode::SLIDER) {
         moveLayer(static_cast<int>(at.y - CLayout::LIFT * scaleY()));
+    } else if (m_touchMode == TouchMode::DRAG) {
+        // The list follows the finger; the thumb moves the other way along its track.
+        const bool global = isGlobalShown();
+        const int rows = global ? m_pGlobalList->getShown() + 1 : m_pLocalList->getItemSize();
+        const float range = rows * CRankItemListLayer::ROW_HEIGHT - VIEW_HEIGHT;
+        if (range <= 0) return;
+        const float s = scaleY();
+        const float thumb =
+            m_pSlider->getPositionY() - (at.y - m_fDragY) * (SLIDER_TOP - SLIDER_BOTTOM) / range;
+        m_fDragY = at.y;
+        moveLayer(static_cast<int>(std::clamp(thumb, SLIDER_BOTTOM * s, SLIDER_TOP * s)));
+    }
 }
+
+void CRankLayer::onTouchEnded(bamboo::Touch*, bamboo::Event*) { m_touchMode = TouchMode::NONE; }
+
+void CRankLayer::onTouchCancelled(bamboo::Touch*, bamboo::Event*) { m_touchMode = TouchMode::NONE; }
 
 std::string CRankLayer::postBody(const std::string& playerName, int score) {
     Json::Value root(Json::objectValue);
@@ -314,10 +380,10 @@ void CRankLayer::onGetRankListComplete(bamboo::HttpClient*, bamboo::HttpResponse
         showTipsDialog(CJSONParser::sharedJSONParser()->getStrRes("getrankfail").c_str());
         return;
     }
-    showList(true);
     m_pGlobalList->updateItemList(response->getResponseDataString());
-    hideWaitingLayer();
     m_bGlobalLoaded = true;
+    showList(true);
+    hideWaitingLayer();
 }
 
 void CRankLayer::showTipsDialog(const char* text) {
@@ -340,7 +406,7 @@ void CRankLayer::showTipsDialog(const char* text) {
 
 void CRankLayer::showWaitingLayer() {
     if (!m_pWaiting) {
-        m_pWaiting = CWaitingLayer::create(bamboo::Color4B(0, 0, 0, 128));
+        m_pWaiting = CWaitingLayer::create(CLayout::dimColour());
         if (m_pWaiting) addChild(m_pWaiting, Z_DIALOG);
     }
     if (m_pMenu) m_pMenu->setEnabled(false);

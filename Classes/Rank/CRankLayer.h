@@ -64,8 +64,11 @@ public:
     void hideWaitingLayer();
     void umengEvent(const char* id);
 
+    // A touch in the slider's column moves the thumb to it; one on the list drags the list.
     bool onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) override;
     void onTouchMoved(bamboo::Touch* touch, bamboo::Event* event) override;
+    void onTouchEnded(bamboo::Touch* touch, bamboo::Event* event) override;
+    void onTouchCancelled(bamboo::Touch* touch, bamboo::Event* event) override;
 
     // The post request's body: {"gameName":"mossbell","playerName":...,"socre":...}, compact.
     static std::string postBody(const std::string& playerName, int score);
@@ -73,6 +76,8 @@ public:
     CRankItemListLayer* getLocalList() const { return m_pLocalList; }
     CRankItemListGlobalLayer* getGlobalList() const { return m_pGlobalList; }
     bamboo::LabelTTF* getMyRankLabel() const { return m_pMyRankLabel; }
+    // "No scores yet", shown over a list without rows.
+    bamboo::LabelTTF* getEmptyNote() const { return m_pEmptyNote; }
     bamboo::Sprite* getSlider() const { return m_pSlider; }
     bamboo::Menu* getMenu() const { return m_pMenu; }
     CDialogLayer* getTipsDialog() const { return m_pTipsDialog; }
@@ -90,9 +95,16 @@ protected:
     void showList(bool global);
     // The list shown scrolled for the thumb at y.
     void scrollShownList(float y);
+    // The chosen tab stands out, the other is dimmed; the empty note follows the list shown.
+    void markShownList();
 
     bamboo::Size m_size;
     bamboo::LabelTTF* m_pMyRankLabel = nullptr;
+    bamboo::LabelTTF* m_pEmptyNote = nullptr;
+    enum class TouchMode { NONE, SLIDER, DRAG };
+    TouchMode m_touchMode = TouchMode::NONE;
+    float m_fDragY = 0;  // the dragging finger's last y
+    float m_fTabX = 0;   // where the tabs' right edges stand
     bamboo::Sprite* m_pSlider = nullptr;
     CRankItemListLayer* m_pLocalList = nullptr;
     CRankItemListGlobalLayer* m_pGlobalList = nullptr;

@@ -115,6 +115,7 @@ bool CClassicScene::init() {
     m_pRankItem->retain();
     items.push_back(getCoin);
     items.push_back(back);
+    m_pBackItem = back;
     items.push_back(start);
     items.push_back(m_pRankItem);
     m_pMenu = bamboo::Menu::createWithArray(items);
@@ -173,8 +174,14 @@ void CClassicScene::showInputNameDialog() {
         CDialogLayer::newDialog("alertbg.png", prompt.c_str(), BLACK, CConstants::FONT_SIZE_DLG, this,
                                 "btn_ok.png", "btn_ok_s.png", menu_selector(CClassicScene::dialogOkCallback));
     if (!m_pNameDialog) return;
+    m_pNameDialog->setBackHandler(menu_selector(CClassicScene::dialogCloseCallback));
     m_pNameDialog->setPosition(CLayout::point(80, 400));
     addChild(m_pNameDialog, Z_DIALOG);
+}
+
+void CClassicScene::dialogCloseCallback(bamboo::Ref* sender) {
+    if (m_pNameDialog) m_pNameDialog->setVisible(false);
+    setButtonIsClickable(true);
 }
 
 void CClassicScene::dialogOkCallback(bamboo::Ref* sender) {

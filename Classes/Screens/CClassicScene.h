@@ -32,6 +32,8 @@ public:
     void rankCallback(bamboo::Ref* sender);
     void showInputNameDialog();
     void dialogOkCallback(bamboo::Ref* sender);
+    // Back on the prompt: hides it and gives the menu back, with no name entry.
+    void dialogCloseCallback(bamboo::Ref* sender);
 
 protected:
     CClassicScene() : CPropLobby(0, PROPS - 1) {}

@@ -1,6 +1,8 @@
 #include "Screens/CDialogLayer.h"
 
 #include "App/CConstants.h"
+#include "Screens/CBackKey.h"
+#include "Screens/CLayout.h"
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Menu.h"
@@ -110,7 +112,21 @@ bool CDialogLayer::initRes(const char* bg, const char* text, const bamboo::Color
     m_pMenu = bamboo::Menu::createWithItem(ok);
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu);
+    setKeypadEnabled(true);
     return true;
+}
+
+void CDialogLayer::draw(bamboo::Renderer& renderer, const bamboo::AffineTransform&, uint8_t opacity,
+                        const bamboo::Color3B&) {
+    if (m_pMenu) CLayout::dimWindow(renderer, CLayout::dimColour(), opacity);
+}
+
+void CDialogLayer::keyBackClicked() {
+    if (!m_pMenu || m_pMenu->getChildren().empty() || !m_pMenu->isEnabled()) return;
+    if (m_backHandler && m_pTarget)
+        (m_pTarget->*m_backHandler)(this);
+    else
+        CBackKey::press(dynamic_cast<bamboo::MenuItem*>(m_pMenu->getChildren().back()));
 }
 
 bool CDialogLayer::initRes(const char* bg, const char* text, const bamboo::Color3B& colour, float fontSize,
@@ -131,6 +147,7 @@ bool CDialogLayer::initRes(const char* bg, const char* text, const bamboo::Color
     // edge, a quarter of its width either side of the middle.
     m_pMenu->setPosition(size.width * CConstants::SCALE_X / 2, size.height * CConstants::SCALE_Y / 2);
     addChild(m_pMenu);
+    setKeypadEnabled(true);
     return true;
 }
 

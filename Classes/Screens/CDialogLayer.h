@@ -56,6 +56,16 @@ public:
     void setText(const char* text);
 
     const char* overlayName() const override { return "dialog"; }
+    // Back presses the only button, or the second of two (so that one should be the choice that
+    // closes without doing anything), or calls the handler given here on the target instead: for
+    // a dialog whose button leads on rather than closing. A dialog without buttons leaves Back
+    // to its screen.
+    void keyBackClicked() override;
+    void setBackHandler(bamboo::SEL_MenuHandler handler) { m_backHandler = handler; }
+    // A dialog that asks (one with buttons) dims the whole window like every overlay; a toast
+    // leaves the screen as it is.
+    void draw(bamboo::Renderer& renderer, const bamboo::AffineTransform& world, uint8_t opacity,
+              const bamboo::Color3B& color) override;
 
     bamboo::Sprite* getBackground() const { return m_pBg; }
     bamboo::LabelTTF* getTextLabel() const { return m_pText; }
@@ -72,4 +82,5 @@ protected:
     bamboo::LabelTTF* m_pText = nullptr;
     bamboo::Menu* m_pMenu = nullptr;
     bamboo::Ref* m_pTarget = nullptr;  // not retained: the screen that owns the dialog
+    bamboo::SEL_MenuHandler m_backHandler = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "Data/CGameData.h"
 #include "Fight/CFightClient.h"
 #include "Fight/CFightModel.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CLayout.h"
 #include "Screens/CMainMenu.h"
 #include "Screens/CScreenLinks.h"
@@ -132,8 +133,12 @@ bool CGameOverLayer::initWithResult(const bamboo::Color4B& colour, bool versus, 
     m_pMenu = bamboo::Menu::createWithArray({retry, back, share});
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu);
+    m_pHomeItem = back;
+    setKeypadEnabled(true);
     return true;
 }
+
+void CGameOverLayer::keyBackClicked() { CBackKey::press(m_pHomeItem); }
 
 void CGameOverLayer::retryCallback(bamboo::Ref* sender) {
     if (CConstants::MODE == 0) {

@@ -9,6 +9,7 @@
 namespace bamboo {
 class LabelBMFont;
 class Menu;
+class MenuItem;
 }  // namespace bamboo
 
 class CGameOverLayer : public CGameOverlay, public IOverlay {
@@ -36,6 +37,8 @@ public:
     void shareCallback(bamboo::Ref* sender);
 
     const char* overlayName() const override { return "game_over"; }
+    // Back presses the way home.
+    void keyBackClicked() override;
 
     // Coins paid for this game (0 or REWARD_COINS).
     int getReward() const { return m_iReward; }
@@ -56,6 +59,7 @@ protected:
     bool show();
 
     bamboo::Menu* m_pMenu = nullptr;
+    bamboo::MenuItem* m_pHomeItem = nullptr;
     bamboo::LabelBMFont* m_pLevelLabel = nullptr;
     bamboo::LabelBMFont* m_pTimeLabel = nullptr;
     bamboo::LabelBMFont* m_pClearLabel = nullptr;

@@ -13,10 +13,23 @@ bool CGameOverlay::initWithColour(const bamboo::Color4B& colour) {
     return bamboo::LayerColor::initWithColor(colour, win.width, win.height);
 }
 
+namespace {
+constexpr int TAG_SLIDE_IN = 1;
+}  // namespace
+
 void CGameOverlay::slideIn() {
     const float drop = SLIDE_DISTANCE * CConstants::SCALE_Y;
     setPosition(0, -drop);
-    runAction(bamboo::MoveBy::create(SLIDE_TIME, bamboo::Vec2(0, drop + CLayout::lengthY(CLayout::LIFT))));
+    bamboo::Action* rise =
+        bamboo::MoveBy::create(SLIDE_TIME, bamboo::Vec2(0, drop + CLayout::lengthY(CLayout::LIFT)));
+    rise->setTag(TAG_SLIDE_IN);
+    runAction(rise);
+}
+
+void CGameOverlay::finishSlideIn() {
+    if (!getActionByTag(TAG_SLIDE_IN)) return;
+    stopActionByTag(TAG_SLIDE_IN);
+    setPosition(0, CLayout::lengthY(CLayout::LIFT));
 }
 
 bamboo::FiniteTimeAction* CGameOverlay::slideOutAction() {

@@ -19,6 +19,9 @@ public:
     bool initWithColour(const bamboo::Color4B& colour);
     // Puts the overlay at its starting place and runs its rise.
     void slideIn();
+    // Ends a rise still under way at the resting place at once (the director is about to stop
+    // every action, and a half-risen overlay would stay so); any other motion is left alone.
+    void finishSlideIn();
     // The move back down by the slide distance, for the way out.
     static bamboo::FiniteTimeAction* slideOutAction();
 

@@ -9,7 +9,9 @@
 #include "App/CHostBridge.h"
 #include "App/CJSONParser.h"
 #include "Data/CGameData.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CLayout.h"
+#include "Screens/CToast.h"
 #include "Screens/CWaitingLayer.h"
 #include "Screens/IShopOwner.h"
 #include "bamboo/core/Director.h"
@@ -92,13 +94,17 @@ bool CGetCoinLayer::initWithColour(const bamboo::Color4B& colour) {
         price->setPosition(CLayout::point(450, row.y + 15));
         addChild(price, 1);
     }
-    items.push_back(CLayout::button("getcoin_return.png", "getcoin_return_s.png", this,
-                                    menu_selector(CGetCoinLayer::returnCallback), midBottom, half, 90));
+    m_pBackItem = CLayout::button("getcoin_return.png", "getcoin_return_s.png", this,
+                                  menu_selector(CGetCoinLayer::returnCallback), midBottom, half, 90);
+    items.push_back(m_pBackItem);
     m_pMenu = bamboo::Menu::createWithArray(items);
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu);
+    setKeypadEnabled(true);
     return true;
 }
+
+void CGetCoinLayer::keyBackClicked() { CBackKey::press(m_pBackItem); }
 
 void CGetCoinLayer::buyCallback(bamboo::Ref* sender) {
     const bamboo::Node* item = dynamic_cast<const bamboo::Node*>(sender);
@@ -127,7 +133,7 @@ void CGetCoinLayer::showWaitLayer() {
     m_pMenu->setEnabled(false);
     // A second report while one overlay is up keeps that one.
     if (m_pWaiting) return;
-    m_pWaiting = CWaitingLayer::create(bamboo::Color4B(0, 0, 0, 128));
+    m_pWaiting = CWaitingLayer::create(CLayout::dimColour());
     if (m_pWaiting) addChild(m_pWaiting, Z_WAITING);
 }
 
@@ -142,4 +148,10 @@ void CGetCoinLayer::addCoin(int coins, int) {
     BBLOG("add coin %d", coins);
     CGameData::sharedGameData()->addCoin(coins);
     CGameData::sharedGameData()->save();
+    CToast::show(CJSONParser::sharedJSONParser()->formatStrRes("coinsadded", coins));
+}
+
+void CGetCoinLayer::draw(bamboo::Renderer& renderer, const bamboo::AffineTransform&, uint8_t opacity,
+                         const bamboo::Color3B& color) {
+    CLayout::dimWindow(renderer, bamboo::Color4B(color, 255), opacity);
 }

@@ -9,6 +9,7 @@
 
 namespace bamboo {
 class Menu;
+class MenuItem;
 }  // namespace bamboo
 
 class CWaitingLayer;
@@ -35,7 +36,12 @@ public:
     // `coins` credited to the player and saved.
     void addCoin(int coins, int unused) override;
 
+    // Dims the whole window evenly, wherever the overlay sits.
+    void draw(bamboo::Renderer& renderer, const bamboo::AffineTransform& world, uint8_t opacity,
+              const bamboo::Color3B& color) override;
     const char* overlayName() const override { return "get_coin"; }
+    // Back presses the overlay's back button.
+    void keyBackClicked() override;
 
     bamboo::Menu* getMenu() const { return m_pMenu; }
     CWaitingLayer* getWaitingLayer() const { return m_pWaiting; }
@@ -49,6 +55,7 @@ protected:
     CGetCoinLayer() = default;
 
     bamboo::Menu* m_pMenu = nullptr;
+    bamboo::MenuItem* m_pBackItem = nullptr;
     CWaitingLayer* m_pWaiting = nullptr;
     int m_iOrder = 0;
 };

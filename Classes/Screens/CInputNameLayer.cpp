@@ -6,12 +6,15 @@
 #include "App/CJSONParser.h"
 #include "App/NameText.h"
 #include "Data/CGameData.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CDialogLayer.h"
 #include "Screens/CLayout.h"
 #include "bamboo/core/Director.h"
+#include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemImage.h"
 #include "bamboo/core/Scale9Sprite.h"
+#include "bamboo/core/TextLayout.h"
 #include "bamboo/services/EditBox.h"
 
 namespace {
@@ -21,6 +24,8 @@ const bamboo::Color3B BLACK(0, 0, 0);
 const bamboo::Color3B PLACEHOLDER_GREY(150, 150, 150);
 constexpr float BOX_W = 380, BOX_H = 60;
 constexpr float BOX_FONT_SIZE = 26;
+constexpr float CUT_NOTE_SIZE = 20, CUT_NOTE_Y = 515;
+const bamboo::Color3B CUT_NOTE_RED(200, 30, 30);
 }  // namespace
 
 bool CInputNameLayer::init() {
@@ -61,7 +66,42 @@ bool CInputNameLayer::init() {
     m_pMenu->setPosition(0, 0);
     m_pPanel->addChild(m_pMenu, Z_CONTENT);
     addChild(m_pPanel, Z_CONTENT);
+    m_pCancelItem = cancel;
+    m_pEditBox->setDelegate(this);
+
+    m_pCutNote = bamboo::LabelTTF::create(
+        CJSONParser::sharedJSONParser()->formatStrRes("namecut", MAX_NAME_CHARS), CConstants::DEF_FONT_TYPE,
+        CUT_NOTE_SIZE, bamboo::Size(CLayout::point(BOX_W + 40, 0).x, 0), bamboo::TextHAlignment::CENTER);
+    if (!m_pCutNote) return false;
+    m_pCutNote->setColor(CUT_NOTE_RED);
+    m_pCutNote->setPosition(CLayout::point(half, CUT_NOTE_Y));
+    m_pCutNote->setVisible(false);
+    m_pPanel->addChild(m_pCutNote, Z_CONTENT);
+    setKeypadEnabled(true);
     return true;
+}
+
+bool CInputNameLayer::onKeyBack() {
+    if (!isVisible() || !m_pPanel->isVisible()) return false;
+    return bamboo::Layer::onKeyBack();
+}
+
+void CInputNameLayer::editBoxReturn(bamboo::EditBox*) { okCallback(nullptr); }
+
+void CInputNameLayer::editBoxTextCut(bamboo::EditBox*) { m_pCutNote->setVisible(true); }
+
+void CInputNameLayer::editBoxTextChanged(bamboo::EditBox*, const std::string&) {
+    // Deleting makes room again: the note is about what was left out, not what is kept.
+    if (bamboo::TextLayout::decodeUtf8(m_pEditBox->getText()).size() < static_cast<size_t>(MAX_NAME_CHARS))
+        m_pCutNote->setVisible(false);
+}
+
+void CInputNameLayer::keyBackClicked() { CBackKey::press(m_pCancelItem); }
+
+void CInputNameLayer::draw(bamboo::Renderer& renderer, const bamboo::AffineTransform&, uint8_t opacity,
+                           const bamboo::Color3B&) {
+    // Once the name is stored only its message is left, which dims the window itself.
+    if (m_pPanel->isVisible()) CLayout::dimWindow(renderer, CLayout::dimColour(), opacity);
 }
 
 void CInputNameLayer::okCallback(bamboo::Ref*) {

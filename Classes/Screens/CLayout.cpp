@@ -4,8 +4,19 @@
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/MenuItemImage.h"
+#include "bamboo/core/Renderer.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/Sprite.h"
+
+void CLayout::dimWindow(bamboo::Renderer& renderer, const bamboo::Color4B& colour, uint8_t opacity) {
+    const bamboo::Director* d = bamboo::Director::getInstance();
+    const bamboo::Vec2 o = d->getVisibleOrigin();
+    const bamboo::Size v = d->getVisibleSize();
+    const bamboo::Vec2 corners[4] = {
+        {o.x, o.y}, {o.x + v.width, o.y}, {o.x, o.y + v.height}, {o.x + v.width, o.y + v.height}};
+    renderer.drawSolidQuad(corners, bamboo::Color4B(colour.r, colour.g, colour.b,
+                                                    static_cast<uint8_t>(colour.a * opacity / 255)));
+}
 
 bamboo::Vec2 CLayout::point(float x, float y) {
     return bamboo::Vec2(x * CConstants::SCALE_X / CConstants::POSITION_SCALE,

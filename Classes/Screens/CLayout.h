@@ -4,6 +4,7 @@
 // pressed twin, and the 88-unit lift of a full screen's layer.
 #include <string>
 
+#include "bamboo/core/Color.h"
 #include "bamboo/core/Geometry.h"
 #include "bamboo/core/Ref.h"
 
@@ -12,6 +13,7 @@ class Layer;
 class MenuItemImage;
 class MenuItemToggle;
 class Node;
+class Renderer;
 class Scene;
 class Sprite;
 }  // namespace bamboo
@@ -21,6 +23,12 @@ public:
     // Design units a full screen's layer is lifted by, so its background at y -88 still
     // reaches the window's bottom edge.
     static constexpr float LIFT = 88;
+    // How much every overlay darkens what lies under it, and that colour.
+    static constexpr uint8_t DIM_ALPHA = 128;
+    static bamboo::Color4B dimColour() { return bamboo::Color4B(0, 0, 0, DIM_ALPHA); }
+    // Darkens the whole window evenly (whatever the caller's place or lift) by `colour`, its
+    // alpha scaled by `opacity`.
+    static void dimWindow(bamboo::Renderer& renderer, const bamboo::Color4B& colour, uint8_t opacity = 255);
 
     // The position of design point (x, y).
     static bamboo::Vec2 point(float x, float y);

@@ -117,7 +117,7 @@ void CMainMenu::classicModeCallback(bamboo::Ref* sender) {
 }
 
 void CMainMenu::optionCallback(bamboo::Ref* sender) {
-    bamboo::Layer* settings = CScreenLinks::newSettingsLayer(bamboo::Color4B(0, 0, 0, 80));
+    bamboo::Layer* settings = CScreenLinks::newSettingsLayer(CLayout::dimColour());
     if (!settings) return;
     addChild(settings, Z_OVERLAY);
     setMenuTouchEable(false);
@@ -165,8 +165,14 @@ void CMainMenu::showInputNameDialog() {
                                             CConstants::FONT_SIZE_DLG, this, "btn_ok.png", "btn_ok_s.png",
                                             menu_selector(CMainMenu::dialogOkCallback));
     if (!m_pNameDialog) return;
+    m_pNameDialog->setBackHandler(menu_selector(CMainMenu::dialogCloseCallback));
     m_pNameDialog->setPosition(CLayout::point(80, 400));
     addChild(m_pNameDialog, Z_DIALOG);
+}
+
+void CMainMenu::dialogCloseCallback(bamboo::Ref* sender) {
+    if (m_pNameDialog) m_pNameDialog->setVisible(false);
+    setMenuTouchEable(true);
 }
 
 void CMainMenu::dialogOkCallback(bamboo::Ref* sender) {

@@ -33,6 +33,8 @@ public:
     void showInputNameDialog();
     // The prompt's OK: hides it and shows the name entry.
     void dialogOkCallback(bamboo::Ref* sender);
+    // Back on the prompt: hides it and gives the menu back, with no name entry.
+    void dialogCloseCallback(bamboo::Ref* sender);
     // Pushes the help screen (once it exists).
     void helpCallback(float dt = 0);
     // Sends one analytics event id to the host.

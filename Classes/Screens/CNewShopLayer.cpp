@@ -1,5 +1,6 @@
 #include "Screens/CNewShopLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -9,7 +10,9 @@
 #include "App/CJSONParser.h"
 #include "Data/CGameData.h"
 #include "Data/CSetting.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CLayout.h"
+#include "Screens/CToast.h"
 #include "Screens/IShopOwner.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
@@ -40,6 +43,9 @@ int CNewShopLayer::s_todayDay = 0;
 namespace {
 constexpr float NAME_FONT_SIZE = 20;
 constexpr float PRICE_FONT_SIZE = 25;
+// Frame units kept between the buy button and the right edge of its row, and between the name and
+// the button.
+constexpr float ROW_MARGIN = 14, NAME_GAP = 10;
 constexpr int Z_SHOP = 301;
 const bamboo::Color3B NAME_COLOUR(92, 58, 30);
 
@@ -101,6 +107,7 @@ void CNewShopLayer::addCoin(int index) {
     }
     data->addCoin(coins);
     data->save();
+    CToast::show(CJSONParser::sharedJSONParser()->formatStrRes("coinsadded", coins));
 }
 
 CNewShopLayer* CNewShopLayer::create(const bamboo::Color4B& colour) {
@@ -218,6 +225,12 @@ void CNewShopLayer::createGameMoreBG() {
     m_pReturnMenu = bamboo::Menu::createWithItem(back);
     m_pReturnMenu->setPosition(0, 0);
     addChild(m_pReturnMenu, Z_SHOP);
+    setKeypadEnabled(true);
+}
+
+void CNewShopLayer::keyBackClicked() {
+    const auto& items = m_pReturnMenu->getChildren();
+    if (!items.empty()) CBackKey::press(dynamic_cast<bamboo::MenuItem*>(items.front()));
 }
 
 bamboo::Sprite* CNewShopLayer::createCellItem(unsigned index) {
@@ -246,8 +259,13 @@ bamboo::Sprite* CNewShopLayer::createCellItem(unsigned index) {
     buy->setAnchorPoint(bamboo::Vec2(0, 0.5f));
     buy->setPosition(0, 0);
     bamboo::Menu* menu = bamboo::Menu::createWithItem(buy);
-    menu->setPosition(2 * w / 3, h / 2);
+    // The button stands inside its row's frame, at two thirds unless it would reach past it.
+    const float buyX = std::min(2 * w / 3, w - ROW_MARGIN - buy->getContentSize().width);
+    menu->setPosition(buyX, h / 2);
     m_pCellBg->addChild(menu);
+    // The name keeps clear of the button: a name too wide is drawn smaller.
+    const float room = buyX - NAME_GAP - name->getPositionX();
+    if (room > 0 && name->getContentSize().width > room) name->setScale(room / name->getContentSize().width);
 
     if (index == 0) {
         getOldDate();
@@ -306,3 +324,8 @@ bamboo::TableViewCell* CNewShopLayer::tableCellAtIndex(bamboo::TableView* table,
 }
 
 unsigned CNewShopLayer::numberOfCellsInTableView(bamboo::TableView*) { return PACK_COUNT; }
+
+void CNewShopLayer::draw(bamboo::Renderer& renderer, const bamboo::AffineTransform&, uint8_t opacity,
+                         const bamboo::Color3B& color) {
+    CLayout::dimWindow(renderer, bamboo::Color4B(color, 255), opacity);
+}

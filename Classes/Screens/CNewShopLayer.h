@@ -63,7 +63,12 @@ public:
     void scrollViewDidScroll(bamboo::ScrollView* view) override {}
     void scrollViewDidZoom(bamboo::ScrollView* view) override {}
 
+    // Dims the whole window evenly, wherever the overlay sits.
+    void draw(bamboo::Renderer& renderer, const bamboo::AffineTransform& world, uint8_t opacity,
+              const bamboo::Color3B& color) override;
     const char* overlayName() const override { return "shop"; }
+    // Back presses the overlay's back button.
+    void keyBackClicked() override;
 
     // Whether the daily pack's buy button shows (it was not bought today).
     bool isDailyPackOffered();

@@ -5,6 +5,7 @@
 #include "Board/CGameLayer.h"
 #include "Data/CGameData.h"
 #include "Data/CSetting.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CLayout.h"
 #include "Screens/CMainMenu.h"
 #include "Screens/CScreenLinks.h"
@@ -90,6 +91,7 @@ bool CPauseLayer::initPause(const bamboo::Color4B& colour) {
     m_pMenu = bamboo::Menu::createWithArray({m_pContinue, m_pRestart, m_pQuit, m_pSound, help});
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu);
+    setKeypadEnabled(true);
     return true;
 }
 
@@ -99,6 +101,8 @@ void CPauseLayer::onEnter() {
     CGameLayer* game = CGameLayer::currentGameLayer();
     if (game && game->m_iSuspend == 1 && game->getParent() == getParent()) game->pauseNode(game);
 }
+
+void CPauseLayer::keyBackClicked() { CBackKey::press(m_pContinue); }
 
 void CPauseLayer::continueCallback(bamboo::Ref* sender) {
     m_iExitChoice = EXIT_CONTINUE;

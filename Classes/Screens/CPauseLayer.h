@@ -43,6 +43,8 @@ public:
     void onEnter() override;
 
     const char* overlayName() const override { return "pause"; }
+    // Back presses continue.
+    void keyBackClicked() override;
 
     int getExitChoice() const { return m_iExitChoice; }
     bamboo::Menu* getMenu() const { return m_pMenu; }

@@ -7,6 +7,7 @@
 #include "App/CJSONParser.h"
 #include "App/CMusicManage.h"
 #include "Data/CGameData.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CLayout.h"
 #include "Screens/CScreenLinks.h"
 #include "bamboo/core/Director.h"
@@ -146,7 +147,7 @@ void CPropLobby::cfCoinNotEnough(float dt) {
 }
 
 void CPropLobby::getCoinCallback(bamboo::Ref* sender) {
-    bamboo::Layer* shop = CScreenLinks::newShopLayer(bamboo::Color4B(0, 0, 0, 32));
+    bamboo::Layer* shop = CScreenLinks::newShopLayer(CLayout::dimColour());
     if (!shop) return;
     setButtonIsClickable(false);
     addChild(shop, Z_OVERLAY, TAG_SHOP);
@@ -162,3 +163,19 @@ void CPropLobby::updateCoinLabel() {
 }
 
 void CPropLobby::umengEvent(const char* id) { CHostBridge::umengEvent(id); }
+
+void CPropLobby::onEnter() {
+    // Registered before the children enter, so overlays already in the lobby come first.
+    bamboo::Director::getInstance()->getKeypadDispatcher()->addDelegate(this);
+    bamboo::Scene::onEnter();
+}
+
+void CPropLobby::onExit() {
+    bamboo::Director::getInstance()->getKeypadDispatcher()->removeDelegate(this);
+    bamboo::Scene::onExit();
+}
+
+bool CPropLobby::onKeyBack() {
+    CBackKey::press(m_pBackItem);
+    return true;
+}

@@ -8,6 +8,7 @@
 #include "bamboo/core/Geometry.h"
 #include "bamboo/core/Ref.h"
 #include "bamboo/core/Scene.h"
+#include "bamboo/core/TouchDispatcher.h"
 
 namespace bamboo {
 class LabelBMFont;
@@ -19,7 +20,7 @@ class Node;
 class Sprite;
 }  // namespace bamboo
 
-class CPropLobby : public bamboo::Scene, public IShopOwner {
+class CPropLobby : public bamboo::Scene, public IShopOwner, public bamboo::KeypadDelegate {
 public:
     // Slots by prop index, enough for every prop a lobby sells.
     static constexpr int MAX_PROPS = 7;
@@ -40,6 +41,10 @@ public:
     // Shows the coins held; the shop calls it when it closes.
     void updateCoinLabel() override;
     void umengEvent(const char* id);
+    // Back presses the lobby's back button; overlays over the lobby take it first.
+    bool onKeyBack() override;
+    void onEnter() override;
+    void onExit() override;
 
     // ---- what the screen holds, for its owner and tests ----
     int getCost() const { return m_iCost; }
@@ -73,6 +78,7 @@ protected:
     const int m_iFirstProp;
     const int m_iLastProp;
     bamboo::Menu* m_pMenu = nullptr;
+    bamboo::MenuItem* m_pBackItem = nullptr;  // set by each lobby
     bamboo::LabelTTF* m_pDescr = nullptr;
     bamboo::LabelBMFont* m_pPriceLabel[MAX_PROPS] = {};
     bamboo::LabelBMFont* m_pCoinLabel = nullptr;

@@ -4,6 +4,7 @@
 #include "Rank/CRankLayer.h"
 #include "Screens/CHelpLayer.h"
 #include "Screens/COverlays.h"
+#include "Screens/CTextSummary.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Scene.h"
 
@@ -27,4 +28,5 @@ void CScreenSummary::addMembers(Json::Value& summary) {
     summary["overlays"] = overlays;
     CHelpLayer::addSummaryMembers(director ? director->getRunningScene() : nullptr, summary);
     CRankLayer::addSummaryMembers(director ? director->getRunningScene() : nullptr, summary);
+    CTextSummary::addMembers(director ? director->getRunningScene() : nullptr, summary);
 }

@@ -5,7 +5,8 @@
 
 class CScreenSummary {
 public:
-    // Adds "coins", "props" ([storm, rocket, key, wand]), "scene_depth" and "overlays".
+    // Adds "coins", "props" ([storm, rocket, key, wand]), "scene_depth", "overlays" and "texts"
+    // (CTextSummary).
     static void addMembers(Json::Value& summary);
 
     CScreenSummary() = delete;

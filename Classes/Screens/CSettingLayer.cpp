@@ -4,6 +4,7 @@
 #include "App/CMusicManage.h"
 #include "Data/CSetting.h"
 #include "Screens/CAboutLayer.h"
+#include "Screens/CBackKey.h"
 #include "Screens/CHelpLayer.h"
 #include "Screens/CLayout.h"
 #include "Screens/CMainMenu.h"
@@ -70,8 +71,12 @@ bool CSettingLayer::initWithColour(const bamboo::Color4B& colour) {
     m_pMenu = bamboo::Menu::createWithArray({m_pMusicToggle, m_pSoundToggle, help, back, about});
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu, 0);
+    m_pBackItem = back;
+    setKeypadEnabled(true);
     return true;
 }
+
+void CSettingLayer::keyBackClicked() { CBackKey::press(m_pBackItem); }
 
 void CSettingLayer::musicCallback(bamboo::Ref*) {
     if (m_pMusicToggle->getSelectedIndex() == STATE_ON) {
@@ -98,4 +103,9 @@ void CSettingLayer::aboutCallback(bamboo::Ref*) {
 void CSettingLayer::returnCallback(bamboo::Ref*) {
     if (CMainMenu* menu = dynamic_cast<CMainMenu*>(getParent())) menu->setMenuTouchEable(true);
     removeFromParentAndCleanup(true);
+}
+
+void CSettingLayer::draw(bamboo::Renderer& renderer, const bamboo::AffineTransform&, uint8_t opacity,
+                         const bamboo::Color3B& color) {
+    CLayout::dimWindow(renderer, bamboo::Color4B(color, 255), opacity);
 }

@@ -8,6 +8,7 @@
 
 namespace bamboo {
 class Menu;
+class MenuItem;
 class MenuItemToggle;
 }  // namespace bamboo
 
@@ -30,7 +31,12 @@ public:
     bamboo::MenuItemToggle* getSoundToggle() const { return m_pSoundToggle; }
     bamboo::Menu* getMenu() const { return m_pMenu; }
 
+    // Dims the whole window evenly, wherever the overlay sits.
+    void draw(bamboo::Renderer& renderer, const bamboo::AffineTransform& world, uint8_t opacity,
+              const bamboo::Color3B& color) override;
     const char* overlayName() const override { return "settings"; }
+    // Back presses the overlay's back button.
+    void keyBackClicked() override;
 
 protected:
     CSettingLayer() = default;
@@ -38,4 +44,5 @@ protected:
     bamboo::MenuItemToggle* m_pMusicToggle = nullptr;
     bamboo::MenuItemToggle* m_pSoundToggle = nullptr;
     bamboo::Menu* m_pMenu = nullptr;
+    bamboo::MenuItem* m_pBackItem = nullptr;
 };

@@ -172,8 +172,7 @@ void LabelTTF::updateTexture() {
         return;
     }
     setTexture(texture);
-    Size texSize = texture->getContentSize();
-    setTextureRect(Rect(0, 0, texSize.width, texSize.height));
+    showWholeTexture();
     // Pixel rounding may leave the texture a hair off the box; the box is what layout sees.
     if (getContentSize() != pointSize) {
         Node::setContentSize(pointSize);

@@ -1,5 +1,6 @@
 #include "bamboo/core/Sprite.h"
 
+#include <cmath>
 #include <utility>
 
 #include "bamboo/core/Renderer.h"
@@ -42,8 +43,8 @@ Sprite* Sprite::create(const std::string& file, const Rect& rect) {
 Sprite* Sprite::createWithTexture(Texture2D* texture) {
     Sprite* s = create();
     if (s && texture) {
-        Size sz = texture->getContentSize();
-        s->initWithTexture(texture, Rect(0, 0, sz.width, sz.height), false);
+        s->setTexture(texture);
+        s->showWholeTexture();
     }
     return s;
 }
@@ -98,12 +99,29 @@ void Sprite::setTexture(Texture2D* texture) {
 
 void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }
 
+namespace {
+// Points times a content scale that is not a round number come back a hair off the pixels they
+// were made from (48 px -> 68.27 pt -> 48.0000038 px); such values are the whole pixels meant.
+float toPixels(float points, float scale) {
+    float px = points * scale;
+    float whole = std::round(px);
+    return std::fabs(px - whole) < 1e-3f ? whole : px;
+}
+}  // namespace
+
 void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
     float s = textureScale();
     BB_SAFE_RELEASE_NULL(m_frame);
-    setTextureRectInPixels(
-        Rect(rect.origin.x * s, rect.origin.y * s, rect.size.width * s, rect.size.height * s), rotated,
-        Vec2(), Size(untrimmedSize.width * s, untrimmedSize.height * s));
+    setTextureRectInPixels(Rect(toPixels(rect.origin.x, s), toPixels(rect.origin.y, s),
+                                toPixels(rect.size.width, s), toPixels(rect.size.height, s)),
+                           rotated, Vec2(),
+                           Size(toPixels(untrimmedSize.width, s), toPixels(untrimmedSize.height, s)));
+}
+
+void Sprite::showWholeTexture() {
+    BB_SAFE_RELEASE_NULL(m_frame);
+    Size px = m_texture ? m_texture->getContentSizeInPixels() : Size();
+    setTextureRectInPixels(Rect(0, 0, px.width, px.height), false, Vec2(), px);
 }
 
 void Sprite::setTextureRectInPixels(const Rect& rectInPixels, bool rotated, const Vec2& offsetInPixels,

@@ -40,6 +40,8 @@ public:
     virtual void setTextureRect(const Rect& rect);
     // rect as stored in the texture (upright size; rotated frames occupy height x width).
     virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
+    // Shows all of the current texture, its rectangle taken in pixels as they are.
+    void showWholeTexture();
     const Rect& getTextureRect() const { return m_rect; }
     bool isTextureRectRotated() const { return m_rectRotated; }
     // Bottom-left corner of the drawn rectangle inside the content box (trim offset applied).

@@ -1,5 +1,7 @@
 #include "bamboo/core/SpriteFrame.h"
 
+#include <algorithm>
+
 #include "bamboo/core/Texture2D.h"
 
 namespace bamboo {
@@ -69,7 +71,9 @@ void SpriteFrame::textureCoords(const Texture2D* texture, const Rect& r, bool ro
             px = r.origin.x + fx[i] * r.size.width;
             py = r.origin.y + (1.0f - fy[i]) * r.size.height;
         }
-        uv[i] = Vec2(px / tw, py / th);
+        // A frame never reaches past its texture: SDL refuses a whole batch for one coordinate
+        // outside [0, 1].
+        uv[i] = Vec2(std::clamp(px / tw, 0.0f, 1.0f), std::clamp(py / th, 0.0f, 1.0f));
     }
 }
 

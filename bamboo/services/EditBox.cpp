@@ -276,18 +276,23 @@ void EditBox::onTextInput(const std::string& utf8) {
     if (!m_editing) return;
     std::string clean = cleanText(utf8);
     m_composition.clear();
+    bool cut = false;
     if (m_maxLength > 0) {
         size_t have = countChars(m_text);
         size_t room = have < static_cast<size_t>(m_maxLength) ? m_maxLength - have : 0;
+        cut = countChars(clean) > room;
         clean = firstChars(clean, room);
     }
-    if (clean.empty()) {
+    retain();  // a delegate may remove the box
+    if (!clean.empty()) {
+        m_text += clean;
         refresh();
-        return;
+        if (m_delegate) m_delegate->editBoxTextChanged(this, m_text);
+    } else {
+        refresh();
     }
-    m_text += clean;
-    refresh();
-    if (m_delegate) m_delegate->editBoxTextChanged(this, m_text);
+    if (cut && m_delegate) m_delegate->editBoxTextCut(this);
+    release();
 }
 
 void EditBox::onTextEditing(const std::string& composition) {

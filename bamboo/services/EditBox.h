@@ -38,6 +38,8 @@ public:
     virtual void editBoxTextChanged(EditBox* box, const std::string& text) {}
     // Return was pressed; editing has already ended.
     virtual void editBoxReturn(EditBox* box) {}
+    // Typed text went past the maximum length and only its first characters were taken.
+    virtual void editBoxTextCut(EditBox* box) {}
 };
 
 class EditBox : public Node, public TouchDelegate, public TextInputDelegate {

@@ -1,7 +1,9 @@
--- wrk: score posts from many players, each thread its own names; scores rise, so a quarter of
--- the posts improve an entry and the rest keep the stored best.
+-- wrk: score posts, each from a player not seen before (every thread its own names, a tag per
+-- run so that runs against one store do not repeat each other), with scores spread over the
+-- preloaded range: every post adds a player and moves the ranks of those below it.
+--   wrk ... -s post.lua URL -- TAG
 local counter = 0
-local thread_id = 0
+local tag = ""
 local threads = {}
 
 function setup(thread)
@@ -9,10 +11,15 @@ function setup(thread)
   table.insert(threads, thread)
 end
 
+function init(args)
+  tag = args[1] or tostring(os.time())
+end
+
 function request()
   counter = counter + 1
-  local player = string.format("t%d-p%d", thread_id, counter % 5000)
-  local score = math.floor(counter / 4)
+  -- thread_id is the global setup() gave this thread; a local of the same name would hide it.
+  local player = string.format("%s-t%d-p%d", tag, thread_id, counter)
+  local score = (counter * 7919 + thread_id * 104729) % 10000000
   local body = string.format('{"gameName":"mossbell","playerName":"%s","socre":%d}', player, score)
   return wrk.format("POST", "/vardo/api/rank/uploadScore", {["Content-Type"] = "application/json"}, body)
 end

@@ -8,6 +8,7 @@
 #include "App/CJSONParser.h"
 #include "Screens/CNewShopLayer.h"
 #include "Screens/CSaveNotice.h"
+#include "Screens/CToast.h"
 #include "StoreConfirmLayer.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Log.h"
@@ -60,13 +61,24 @@ std::string DesktopStore::describeBuy(int pack) {
     std::snprintf(key, sizeof key, "coinname_%d", CConstants::COIN_ADD[pack]);
     std::string name = CJSONParser::sharedJSONParser()->getStrRes(key);
     if (name.empty()) name = std::to_string(CConstants::COIN_ADD[pack]) + " coins";
-    return std::string(kNoMoney) + "\n\nGet " + name + "?";
+    return question(name);
 }
 
 std::string DesktopStore::describePayForCoin(int index) {
     int coins = CNewShopLayer::getPackCoins(index);
     if (coins < 0) return std::string();
-    return std::string(kNoMoney) + "\n\nGet " + std::to_string(coins) + " coins?";
+    std::string name = CJSONParser::sharedJSONParser()->getStrRes("coinpackname");
+    const size_t at = name.find("%s");
+    if (at == std::string::npos) return question(std::to_string(coins) + " coins");
+    return question(name.replace(at, 2, std::to_string(coins)));
+}
+
+std::string DesktopStore::question(const std::string& packName) {
+    // In the player's language; the English text stands in for a string table without it.
+    std::string text = CJSONParser::sharedJSONParser()->getStrRes("storequestion");
+    const size_t at = text.find("%s");
+    if (at == std::string::npos) return std::string(kNoMoney) + "\n\nGet " + packName + "?";
+    return text.replace(at, 2, packName);
 }
 
 namespace {
@@ -148,6 +160,7 @@ void DesktopStore::buy(int pack, int order) {
         ask(state, question, [pack, order](bool yes) {
             if (yes) CHostNatives::addCoin(CConstants::COIN_ADD[pack], order);
             CHostNatives::hideWaitLayer();
+            if (!yes) CToast::show(CJSONParser::sharedJSONParser()->getStrRes("purchasedeclined"));
         });
     });
 }
@@ -164,7 +177,10 @@ void DesktopStore::payForCoin(int index) {
         if (!canAsk(state)) return;
         BBLOG("store: pay for pack %d", index);
         ask(state, question, [index](bool yes) {
-            if (yes) CHostNatives::paySuccess(index, 0);
+            if (yes)
+                CHostNatives::paySuccess(index, 0);
+            else
+                CToast::show(CJSONParser::sharedJSONParser()->getStrRes("purchasedeclined"));
         });
     });
 }

@@ -33,6 +33,8 @@ public:
     // The question the store asks for each kind of purchase (empty for an unknown pack).
     static std::string describeBuy(int pack);
     static std::string describePayForCoin(int index);
+    // The question for a pack of that name, in the player's language.
+    static std::string question(const std::string& packName);
 
     // Above every layer of a screen, dialogs included.
     static constexpr int OVERLAY_Z = 1000;

@@ -1,6 +1,10 @@
 #include "StoreConfirmLayer.h"
 
+#include <utility>
+
 #include "App/CConstants.h"
+#include "Screens/CDialogLayer.h"
+#include "Screens/CLayout.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Log.h"
@@ -12,14 +16,19 @@ namespace {
 // Ahead of every menu and layer of the screen below, so nothing under the question reacts.
 constexpr int kLayerPriority = bamboo::kMenuHandlerPriority - 10;
 constexpr int kMenuPriority = bamboo::kMenuHandlerPriority - 11;
-constexpr float kTextWidth = 520;
 
-// The buttons live in the language sheet, which a screen started on its own may not have loaded.
-void ensureButtonFrames() {
+// The buttons live in the language sheet and the panel in a common one, which a screen started
+// on its own may not have loaded.
+void ensureFrames() {
     bamboo::SpriteFrameCache* cache = bamboo::SpriteFrameCache::getInstance();
-    if (cache->findSpriteFrame("btn_ok.png")) return;
-    std::string sheet = std::string("lang_") + CConstants::LC[CConstants::CUR_LANG == 0 ? 0 : 1] + ".plist";
-    if (!cache->addSpriteFramesWithFile(sheet)) BBLOG("store: cannot load %s for the buttons", sheet.c_str());
+    const std::string lang =
+        std::string("lang_") + CConstants::LC[CConstants::CUR_LANG == 0 ? 0 : 1] + ".plist";
+    for (const auto& [frame, sheet] : {std::pair<std::string, std::string>{"btn_ok.png", lang},
+                                       std::pair<std::string, std::string>{"alertbg.png", "common3.plist"}}) {
+        if (cache->findSpriteFrame(frame)) continue;
+        if (!cache->addSpriteFramesWithFile(sheet))
+            BBLOG("store: cannot load %s for the question", sheet.c_str());
+    }
 }
 }  // namespace
 
@@ -36,32 +45,28 @@ StoreConfirmLayer* StoreConfirmLayer::create(const std::string& question, Answer
 bool StoreConfirmLayer::initWithQuestion(const std::string& question, Answer answer) {
     bamboo::Director* director = bamboo::Director::getInstance();
     bamboo::Size win = director->getWinSize();
-    if (!initWithColor(bamboo::Color4B(0, 0, 0, 190), win.width, win.height)) return false;
+    // Clear itself: its dialog panel dims the window.
+    if (!initWithColor(bamboo::Color4B(0, 0, 0, 0), win.width, win.height)) return false;
     m_answer = std::move(answer);
 
+    ensureFrames();
+    // The game's own dialog panel, its OK and Cancel on the panel's bottom edge.
+    m_pDialog = CDialogLayer::newDialog("alertbg.png", question.c_str(), bamboo::Color3B(0, 0, 0),
+                                        CConstants::FONT_SIZE_DLG, bamboo::TextHAlignment::CENTER, this,
+                                        "btn_ok.png", "btn_ok_s.png",
+                                        menu_selector(StoreConfirmLayer::okCallback), "btn_cancel.png",
+                                        "btn_cancel_s.png", menu_selector(StoreConfirmLayer::cancelCallback));
+    if (!m_pDialog || !m_pDialog->getMenu() || m_pDialog->getMenu()->getChildren().size() != 2) return false;
     bamboo::Vec2 origin = director->getVisibleOrigin();
     bamboo::Size visible = director->getVisibleSize();
-    bamboo::Vec2 centre(origin.x + visible.width / 2, origin.y + visible.height / 2);
-
-    m_pLabel = bamboo::LabelTTF::create(question, CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_DLG,
-                                        bamboo::Size(kTextWidth, 0), bamboo::TextHAlignment::CENTER);
-    if (!m_pLabel) return false;
-    m_pLabel->setPosition(centre.x, centre.y + 90);
-    addChild(m_pLabel);
-
-    ensureButtonFrames();
-    m_pOk = bamboo::MenuItemImage::create("btn_ok.png", "btn_ok_s.png", this,
-                                          menu_selector(StoreConfirmLayer::okCallback));
-    m_pCancel = bamboo::MenuItemImage::create("btn_cancel.png", "btn_cancel_s.png", this,
-                                              menu_selector(StoreConfirmLayer::cancelCallback));
-    if (!m_pOk || !m_pCancel) return false;
-    m_pOk->setPosition(centre.x - 130, centre.y - 90);
-    m_pCancel->setPosition(centre.x + 130, centre.y - 90);
-    bamboo::Menu* menu = bamboo::Menu::create(m_pOk, m_pCancel, nullptr);
-    if (!menu) return false;
-    menu->setPosition(0, 0);
-    menu->setHandlerPriority(kMenuPriority);
-    addChild(menu);
+    const bamboo::Size panel = m_pDialog->getBackground()->getContentSize();
+    m_pDialog->setPosition(origin.x + (visible.width - panel.width * CConstants::SCALE_X) / 2,
+                           origin.y + (visible.height - panel.height * CConstants::SCALE_Y) / 2);
+    m_pDialog->getMenu()->setHandlerPriority(kMenuPriority);
+    m_pOk = dynamic_cast<bamboo::MenuItem*>(m_pDialog->getMenu()->getChildren()[0]);
+    m_pCancel = dynamic_cast<bamboo::MenuItem*>(m_pDialog->getMenu()->getChildren()[1]);
+    m_pLabel = m_pDialog->getTextLabel();
+    addChild(m_pDialog);
 
     setTouchPriority(kLayerPriority);
     setSwallowsTouches(true);

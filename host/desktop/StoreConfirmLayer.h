@@ -1,7 +1,7 @@
 #pragma once
-// The desktop store's question: a dimmed full-screen layer with the question and OK/Cancel
-// buttons. It takes every touch while it is up; the Back key means Cancel. The answer is
-// given once, then the layer removes itself.
+// The desktop store's question: the window dimmed, and the game's dialog panel with the question
+// (in the player's language) and OK/Cancel buttons. It takes every touch while it is up; the Back key means
+// Cancel. The answer is given once, then the layer removes itself.
 #include <functional>
 #include <string>
 
@@ -11,6 +11,8 @@ namespace bamboo {
 class LabelTTF;
 class MenuItem;
 }  // namespace bamboo
+
+class CDialogLayer;
 
 class StoreConfirmLayer : public bamboo::LayerColor {
 public:
@@ -38,6 +40,7 @@ private:
 
     Answer m_answer;
     bool m_answered = false;
+    CDialogLayer* m_pDialog = nullptr;
     bamboo::LabelTTF* m_pLabel = nullptr;
     bamboo::MenuItem* m_pOk = nullptr;
     bamboo::MenuItem* m_pCancel = nullptr;

@@ -97,4 +97,19 @@ std::string logSafe(std::string_view text, size_t max) {
     return out;
 }
 
+void ThrottledLog::line(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto now = std::chrono::steady_clock::now();
+    if (m_last != std::chrono::steady_clock::time_point{} && now - m_last < std::chrono::seconds(1)) {
+        ++m_skipped;
+        return;
+    }
+    if (m_skipped)
+        logf("%s (and %u more like it in the last second)", text.c_str(), m_skipped);
+    else
+        logLine(text);
+    m_last = now;
+    m_skipped = 0;
+}
+
 }  // namespace mossbell::server

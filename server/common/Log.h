@@ -1,6 +1,8 @@
 #pragma once
 // Logging to standard error, one whole line per write so that lines from several threads
 // never interleave.
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,18 @@ std::string logTimestamp();
 void logLine(std::string_view line);
 // printf-style convenience over logLine.
 void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// At most one line a second through one instance, then a count of the lines left out: for a
+// failure that repeats with every request while something is down.
+class ThrottledLog {
+public:
+    void line(const std::string& text);
+
+private:
+    std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_last;
+    unsigned m_skipped = 0;
+};
+
 // `text` with control characters and non-ASCII bytes escaped and cut to `max` bytes, for
 // putting client-controlled text (paths, names) into a log line.
 std::string logSafe(std::string_view text, size_t max = 200);

@@ -61,8 +61,9 @@ const char* usageText() {
            "                         connections close after S seconds (default 10)\n"
            "  --drain-seconds S      on SIGTERM or SIGINT, wait at most S seconds for requests\n"
            "                         in flight (default 10)\n"
-           "  --max-per-address N    versus connections open at once from one address\n"
-           "                         (default 20000; 0 = no limit; beyond it: closed)\n"
+           "  --max-per-address N    connections one address may keep open to each service\n"
+           "                         (default 1024 for the rank service, 20000 for the versus\n"
+           "                         server; 0 = no limit); more are closed at once\n"
            "  --threads N            io threads (default: one per core); the versus\n"
            "                         connections get as many again, one event loop each\n"
            "  --help                 show this text and exit\n"
@@ -119,7 +120,13 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& o) {
         {"--request-timeout", number(o.requestTimeout, 0.05, 3600)},
         {"--drain-seconds", number(o.drainSeconds, 0, 3600)},
         {"--threads", integer(o.threads, 0, 1024)},
-        {"--max-per-address", integer(o.maxPerAddress, 0, 100000000)},
+        {"--max-per-address",
+         [&o](const char* v) {
+             long n;
+             if (!parseLong(v, 0, 100000000, n)) return false;
+             o.rankMaxPerAddress = o.versusMaxPerAddress = static_cast<size_t>(n);
+             return true;
+         }},
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

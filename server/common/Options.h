@@ -1,5 +1,6 @@
 #pragma once
 // The command line of mossbell-server, shared by every service it runs.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,8 +29,10 @@ struct Options {
     double requestTimeout = 10;
     // Seconds a drain waits for requests in flight before the process stops anyway.
     double drainSeconds = 10;
-    // Versus connections open at once from one address; 0 = no limit.
-    int maxPerAddress = 20000;
+    // Connections one address may keep open to the rank service and to the versus server
+    // (0 = no limit); the one flag sets both.
+    size_t rankMaxPerAddress = 1024;
+    size_t versusMaxPerAddress = 20000;
     // Threads running the io_context; 0 = one per core.
     int threads = 0;
     // Bind address of both services.

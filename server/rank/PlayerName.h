@@ -1,5 +1,7 @@
 #pragma once
-// What a player name may be: 1 to 64 bytes of valid UTF-8 without control characters.
+// What a player name may be: 1 to 64 bytes of valid UTF-8 without control characters,
+// text-direction controls or stray invisible format characters, with at least one character
+// that can be seen.
 #include <string>
 
 namespace mossbell::server {

@@ -2,7 +2,10 @@
 
 #include <json/json.h>
 
+#include <condition_variable>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "server/common/Log.h"
@@ -60,6 +63,37 @@ Json::CharReader& postReader() {
     return *reader;
 }
 
+// JsonCpp's strict mode still takes a few things that are not JSON; the reason for the first
+// one found in `body`, or empty.
+std::string strictJsonProblem(const std::string& body) {
+    if (body.compare(0, 3, "\xEF\xBB\xBF") == 0) return "a byte order mark";
+    bool inString = false;
+    for (size_t i = 0; i < body.size(); ++i) {
+        char c = body[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '/') {
+            return "a comment";
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            // A number begins: its integer part may not start with a zero followed by digits
+            // (the exponent may).
+            size_t j = i + (c == '-' ? 1 : 0);
+            if (j + 1 < body.size() && body[j] == '0' && body[j + 1] >= '0' && body[j + 1] <= '9')
+                return "a number with a leading zero";
+            while (i + 1 < body.size() && body[i + 1] != '\0' && std::strchr("0123456789+-.eE", body[i + 1]))
+                ++i;
+        }
+    }
+    return {};
+}
+
 HttpResponse jsonResponse(unsigned status, std::string body, unsigned version) {
     HttpResponse res{static_cast<http::status>(status), version};
     res.set(http::field::content_type, "application/json");
@@ -94,15 +128,23 @@ RankApi::Endpoint RankApi::endpointOf(const std::string& target) {
     return Endpoint::OTHER;
 }
 
-RankApi::RankApi(RankStore& store, MetricsRegistry& metrics, double postRate, Clock::duration listRecheck)
+RankApi::RankApi(RankStore& store, MetricsRegistry& metrics, double postRate, Clock::duration listRecheck,
+                 StorePool* pool)
     : m_store(store),
       m_metrics(metrics),
+      m_pool(pool),
+      m_health(store),
       m_limiter(postRate),
-      m_top(store, GAME, listRecheck),
+      m_top(store, GAME, listRecheck,
+            pool ? TopListCache::Scheduler(
+                       [pool](std::function<void()> job) { return pool->submit(std::move(job)); })
+                 : TopListCache::Scheduler()),
       m_storeErrors(metrics.counter("mossbell_rank_store_errors_total", "Rank store calls that failed.",
                                     {{"store", store.kind()}})),
       m_limited(metrics.counter("mossbell_rank_posts_limited_total",
-                                "Score posts refused by the per-address limit.")) {
+                                "Score posts refused by the per-address limit.")),
+      m_queueFull(metrics.counter("mossbell_rank_store_queue_full_total",
+                                  "Requests refused with 503 because the store's queue was full.")) {
     for (int i = 0; i < static_cast<int>(Endpoint::COUNT_); ++i) {
         MetricLabels l{{"endpoint", endpointName(static_cast<Endpoint>(i))}};
         m_per[i].requests =
@@ -130,13 +172,15 @@ void RankApi::record(Endpoint endpoint, unsigned status, double seconds) {
     p.latency->observe(seconds);
 }
 
-HttpResponse RankApi::handle(const HttpRequest& req, const std::string& remote, Clock::time_point now) {
-    auto start = Clock::now();
-    Endpoint endpoint = Endpoint::OTHER;
-    HttpResponse res = route(req, remote, now, endpoint);
-    res.version(req.version());
-    res.keep_alive(req.keep_alive());
-    if (req.method() == http::verb::head) {
+void RankApi::start() {
+    m_top.refresh(Clock::now());
+    if (m_pool) m_health.start();
+}
+
+HttpResponse RankApi::finish(HttpResponse res, const Asked& asked) {
+    res.version(asked.version);
+    res.keep_alive(asked.keepAlive);
+    if (asked.head) {
         // The length the GET would have, and no body.
         size_t length = res.body().size();
         res.body().clear();
@@ -144,12 +188,43 @@ HttpResponse RankApi::handle(const HttpRequest& req, const std::string& remote, 
     } else {
         res.prepare_payload();
     }
-    record(endpoint, res.result_int(), std::chrono::duration<double>(Clock::now() - start).count());
+    record(asked.endpoint, res.result_int(),
+           std::chrono::duration<double>(Clock::now() - asked.start).count());
     return res;
 }
 
-HttpResponse RankApi::route(const HttpRequest& req, const std::string& remote, Clock::time_point now,
-                            Endpoint& endpoint) {
+void RankApi::handle(const HttpRequest& req, const std::string& remote, Clock::time_point now, Reply reply) {
+    Asked asked{req.version(), req.keep_alive(), req.method() == http::verb::head, Endpoint::OTHER,
+                Clock::now()};
+    StoreCall later;
+    std::optional<HttpResponse> res = route(req, remote, now, asked.endpoint, later);
+    if (res) return reply(finish(std::move(*res), asked));
+    if (!m_pool) return reply(finish(later(), asked));
+    auto job = [this, asked, later = std::move(later), reply]() mutable { reply(finish(later(), asked)); };
+    if (!m_pool->submit(std::move(job))) {
+        m_queueFull.inc();
+        HttpResponse busy = error(503, "the rankings are busy; try again shortly", asked.version);
+        busy.set(http::field::retry_after, "1");
+        reply(finish(std::move(busy), asked));
+    }
+}
+
+HttpResponse RankApi::handle(const HttpRequest& req, const std::string& remote, Clock::time_point now) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::optional<HttpResponse> out;
+    handle(req, remote, now, [&](HttpResponse res) {
+        std::lock_guard<std::mutex> lock(mutex);
+        out = std::move(res);
+        cv.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    cv.wait(lock, [&] { return out.has_value(); });
+    return std::move(*out);
+}
+
+std::optional<HttpResponse> RankApi::route(const HttpRequest& req, const std::string& remote,
+                                           Clock::time_point now, Endpoint& endpoint, StoreCall& later) {
     std::string target(req.target());
     std::string path = pathOf(target);
     endpoint = endpointOf(target);
@@ -158,13 +233,13 @@ HttpResponse RankApi::route(const HttpRequest& req, const std::string& remote, C
     switch (endpoint) {
         case Endpoint::UPLOAD:
             if (req.method() != http::verb::post) return methodNotAllowed("POST", v);
-            return upload(req, remote, now);
+            return upload(req, remote, now, later);
         case Endpoint::LIST:
             if (!get) return methodNotAllowed("GET, HEAD", v);
             return list(path, now);
         case Endpoint::HEALTH:
             if (!get) return methodNotAllowed("GET, HEAD", v);
-            return health();
+            return health(now);
         case Endpoint::METRICS: {
             if (!get) return methodNotAllowed("GET, HEAD", v);
             HttpResponse res{http::status::ok, v};
@@ -176,7 +251,8 @@ HttpResponse RankApi::route(const HttpRequest& req, const std::string& remote, C
     }
 }
 
-HttpResponse RankApi::upload(const HttpRequest& req, const std::string& remote, Clock::time_point now) {
+std::optional<HttpResponse> RankApi::upload(const HttpRequest& req, const std::string& remote,
+                                            Clock::time_point now, StoreCall& later) {
     unsigned v = req.version();
     if (!m_limiter.allow(remote, now)) {
         m_limited.inc();
@@ -186,6 +262,8 @@ HttpResponse RankApi::upload(const HttpRequest& req, const std::string& remote, 
     }
     const std::string& body = req.body();
     if (body.size() > MAX_BODY_BYTES) return error(413, "body larger than 4096 bytes", v);
+    std::string lax = strictJsonProblem(body);
+    if (!lax.empty()) return error(400, "body is not valid JSON: " + lax, v);
     Json::Value root;
     std::string errs;
     bool parsed = false;
@@ -216,13 +294,22 @@ HttpResponse RankApi::upload(const HttpRequest& req, const std::string& remote, 
     std::string bad = checkPlayerName(name);
     if (!bad.empty()) return error(400, bad, v);
     if (game.asString() != GAME) return error(404, "unknown game", v);
+    // Everything from here on is the store's; a check of the game itself (a replay) would go
+    // here too, before the score is ranked.
+    later = [this, name = std::move(name), s = score.asInt64(), v] { return post(name, s, v); };
+    return std::nullopt;
+}
 
-    std::optional<PostResult> posted = m_store.postScore(GAME, name, score.asInt64());
+HttpResponse RankApi::post(const std::string& name, int64_t score, unsigned v) {
+    std::optional<PostResult> posted = m_store.postScore(GAME, name, score);
     if (!posted) {
         m_storeErrors.inc();
+        m_health.postFailed();
         return error(503, "rankings are unavailable; try again later", v);
     }
-    if (posted->improved) m_top.noteImproved(posted->best);
+    m_health.postSucceeded();
+    // Rebuilt before answering, so that the poster's next list shows the new score.
+    if (posted->improved && m_top.noteImproved(posted->best) && m_pool) m_top.refresh(Clock::now());
     return jsonResponse(200, "{\"rank\":" + std::to_string(posted->rank) + "}", v);
 }
 
@@ -261,11 +348,8 @@ std::shared_ptr<const TopListCache::Snapshot> RankApi::prebuilt(const HttpReques
     return snap;
 }
 
-HttpResponse RankApi::health() {
-    if (!m_store.changeMark()) {
-        m_storeErrors.inc();
-        return error(503, "store unavailable", 11);
-    }
+HttpResponse RankApi::health(Clock::time_point now) {
+    if (!m_health.healthy(now)) return error(503, "store unavailable", 11);
     return jsonResponse(200, "{\"status\":\"ok\"}", 11);
 }
 

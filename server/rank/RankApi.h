@@ -1,7 +1,9 @@
 #pragma once
 // The rank service's answers, as plain functions from a parsed request to a response: no
-// sockets here, so tests call them directly. Also counts every request for /metrics.
+// sockets here, so tests call them directly. Also counts every request for /metrics. Given a
+// store pool, every store call runs there and never on the caller's (io) thread.
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include <boost/beast/http/message.hpp>
@@ -10,6 +12,8 @@
 #include "server/common/Metrics.h"
 #include "server/rank/RankStore.h"
 #include "server/rank/RateLimiter.h"
+#include "server/rank/StoreHealth.h"
+#include "server/rank/StorePool.h"
 #include "server/rank/TopListCache.h"
 
 namespace mossbell::server {
@@ -32,11 +36,20 @@ public:
     static const char* endpointName(Endpoint e);
     static Endpoint endpointOf(const std::string& target);
 
-    RankApi(RankStore& store, MetricsRegistry& metrics, double postRate,
-            Clock::duration listRecheck = std::chrono::milliseconds(250));
+    using Reply = std::function<void(HttpResponse)>;
 
+    // Without a pool, store calls run on the thread that asks (tests).
+    RankApi(RankStore& store, MetricsRegistry& metrics, double postRate,
+            Clock::duration listRecheck = std::chrono::milliseconds(250), StorePool* pool = nullptr);
+
+    // Builds the first list and starts watching the store's health: before serving.
+    void start();
     // Answers one request from `remote` (the client's address, for the post limit) and counts
     // it. The response has its version, keep-alive and Content-Length set from the request.
+    // `reply` is called once: here for an answer that needs no store call, else later from a
+    // store thread.
+    void handle(const HttpRequest& req, const std::string& remote, Clock::time_point now, Reply reply);
+    // The same, waiting for the answer.
     HttpResponse handle(const HttpRequest& req, const std::string& remote, Clock::time_point now);
     // The cached top list when `req` is a GET of all of it over HTTP/1.1 keep-alive: its `wire`
     // is the whole response, to send as is (counted here like handle() counts). Null for any
@@ -51,14 +64,30 @@ public:
     void storeError() { m_storeErrors.inc(); }
 
 private:
-    HttpResponse route(const HttpRequest& req, const std::string& remote, Clock::time_point now,
-                       Endpoint& endpoint);
-    HttpResponse upload(const HttpRequest& req, const std::string& remote, Clock::time_point now);
+    // What the answer to a request takes from the request itself.
+    struct Asked {
+        unsigned version;
+        bool keepAlive;
+        bool head;
+        Endpoint endpoint;
+        Clock::time_point start;
+    };
+    using StoreCall = std::function<HttpResponse()>;
+
+    // The answer, or empty with `later` set to the store call that makes it.
+    std::optional<HttpResponse> route(const HttpRequest& req, const std::string& remote,
+                                      Clock::time_point now, Endpoint& endpoint, StoreCall& later);
+    std::optional<HttpResponse> upload(const HttpRequest& req, const std::string& remote,
+                                       Clock::time_point now, StoreCall& later);
+    HttpResponse post(const std::string& name, int64_t score, unsigned version);
     HttpResponse list(const std::string& path, Clock::time_point now);
-    HttpResponse health();
+    HttpResponse health(Clock::time_point now);
+    HttpResponse finish(HttpResponse res, const Asked& asked);
 
     RankStore& m_store;
     MetricsRegistry& m_metrics;
+    StorePool* m_pool;
+    StoreHealth m_health;
     RateLimiter m_limiter;
     TopListCache m_top;
     struct PerEndpoint {
@@ -68,6 +97,7 @@ private:
     } m_per[static_cast<int>(Endpoint::COUNT_)];
     Counter& m_storeErrors;
     Counter& m_limited;
+    Counter& m_queueFull;
 };
 
 }  // namespace mossbell::server

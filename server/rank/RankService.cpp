@@ -21,6 +21,7 @@
 
 #include "server/common/Log.h"
 #include "server/rank/RankApi.h"
+#include "server/rank/StorePool.h"
 
 namespace mossbell::server {
 
@@ -57,25 +58,42 @@ size_t connectionLimit() {
 }  // namespace
 
 struct RankService::Core {
-    Core(asio::io_context& io, const Options& o, MetricsRegistry& metrics, std::unique_ptr<RankStore> s)
+    Core(asio::io_context& io, const Options& o, MetricsRegistry& metrics, std::unique_ptr<RankStore> s,
+         int storeThreads)
         : io(io),
           options(o),
           store(std::move(s)),
-          api(*store, metrics, o.postRate),
+          pool(std::make_unique<StorePool>(storeThreads,
+                                           STORE_QUEUE_PER_THREAD * static_cast<size_t>(storeThreads))),
+          api(*store, metrics, o.postRate, std::chrono::milliseconds(250), pool.get()),
           acceptor(asio::make_strand(io)),
           acceptRetry(acceptor.get_executor()),
           connections(metrics.gauge("mossbell_rank_connections", "Open connections to the rank service.")),
           timeouts(metrics.counter("mossbell_rank_timeouts_total",
-                                   "Connections closed because a request or response took too long.")) {}
+                                   "Connections closed because a request or response took too long.")),
+          resets(metrics.counter("mossbell_rank_resets_total",
+                                 "Connections the client reset or dropped in the middle of a request.")),
+          refusedPerAddress(
+              metrics.counter("mossbell_rank_refused_per_address_total",
+                              "Connections closed at once: their address had --max-per-address open.")) {}
+    // The store's threads finish before anything their jobs use goes.
+    ~Core() { pool->close(); }
+
+    // Jobs that may wait for a store thread, per thread; beyond them a request gets its 503.
+    static constexpr size_t STORE_QUEUE_PER_THREAD = 128;
 
     asio::io_context& io;
     Options options;
     std::unique_ptr<RankStore> store;
+    std::unique_ptr<StorePool> pool;
     RankApi api;
     tcp::acceptor acceptor;
     asio::steady_timer acceptRetry;  // on the acceptor's strand
     Gauge& connections;
     Counter& timeouts;
+    Counter& resets;
+    Counter& refusedPerAddress;
+    std::chrono::steady_clock::time_point perAddressLogged;  // on the acceptor's strand
 
     // Set with `draining`, read by sessions without the lock: a request that completes after a
     // drain began is answered with Connection: close even before drainIdle() reaches its session.
@@ -86,26 +104,32 @@ struct RankService::Core {
 
     std::mutex mutex;  // guards the fields below
     std::unordered_map<RankSession*, std::weak_ptr<RankSession>> sessions;
+    std::unordered_map<std::string, size_t> perAddress;  // open connections by client address
     bool draining = false;
-    bool full = false;  // accepting stopped at maxSessions; the next session to end resumes it
+    bool backlogTaken = false;  // the drain has accepted what waited in the listen queue
+    bool full = false;          // accepting stopped at maxSessions; the next session to end resumes it
     std::function<void()> drained;
 
     void accept(const std::shared_ptr<Core>& self);
-    void sessionEnded(RankSession* s, const std::shared_ptr<Core>& self);
+    // Takes one accepted connection in; false when accepting must pause (no descriptors left).
+    bool admit(const std::shared_ptr<Core>& self, tcp::socket socket, bool drainAccepted);
+    void sessionEnded(RankSession* s, const std::string& address, const std::shared_ptr<Core>& self);
 };
 
 class RankSession : public std::enable_shared_from_this<RankSession> {
 public:
-    RankSession(tcp::socket socket, std::shared_ptr<RankService::Core> core)
-        : m_stream(std::move(socket)), m_core(std::move(core)) {
-        beast::error_code ec;
-        auto ep = m_stream.socket().remote_endpoint(ec);
-        m_remote = ec ? "unknown" : ep.address().to_string();
+    RankSession(tcp::socket socket, std::shared_ptr<RankService::Core> core, std::string remote,
+                bool drainAccepted)
+        : m_stream(std::move(socket)),
+          m_timer(m_stream.get_executor()),
+          m_core(std::move(core)),
+          m_remote(std::move(remote)),
+          m_draining(drainAccepted) {
         m_core->connections.add(1);
     }
     ~RankSession() {
         m_core->connections.add(-1);
-        m_core->sessionEnded(this, m_core);
+        m_core->sessionEnded(this, m_remote, m_core);
     }
 
     void run() {
@@ -117,14 +141,12 @@ public:
     void drainIdle() {
         asio::dispatch(m_stream.get_executor(), [self = shared_from_this()] {
             self->m_draining = true;
-            // Bytes already waiting in the socket are a request begun: it is read and answered.
-            beast::error_code pending;
-            bool waiting = self->m_stream.socket().available(pending) > 0;
-            if (!self->m_busy && self->m_parser && !self->m_parser->got_some() &&
-                self->m_buffer.size() == 0 && !waiting) {
+            // A connection between requests waits in a read: cancelling it tells whether bytes
+            // of a request had come (they are read on and answered) or none (it closes).
+            if (!self->m_busy && self->m_parser) {
+                self->m_drainCancel = true;
                 beast::error_code ec;
-                self->m_stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-                self->m_stream.close();
+                self->m_stream.socket().cancel(ec);
             }
         });
     }
@@ -142,27 +164,84 @@ private:
         m_parser->body_limit(RankApi::MAX_BODY_BYTES);
         m_parser->header_limit(8192);
         m_busy = false;
-        // The whole request must arrive within one timeout: a slow sender cannot hold us.
+        m_timedOut = false;
+        // The whole request must arrive within one timeout: a slow sender cannot hold us. The
+        // deadline is a timer of ours rather than the stream's, which would close the socket
+        // before the 408 could be sent. During a drain (a connection taken from the listen
+        // queue, say) a request gets a second: its client has sent it by then or never will.
+        auto limit = timeout();
+        if (m_draining) limit = std::min<Clock::duration>(limit, std::chrono::seconds(1));
+        m_stream.expires_never();
+        m_timer.expires_after(limit);
+        m_timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec) return;
+            self->m_timedOut = true;
+            beast::error_code ignored;
+            self->m_stream.socket().cancel(ignored);
+        });
+        http::async_read_header(
+            m_stream, m_buffer, *m_parser,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(beast::error_code ec) {
+        if (ec) return onRead(ec);
+        auto& req = m_parser->get();
+        auto expect = req[http::field::expect];
+        if (!beast::iequals(expect, "100-continue") || m_parser->is_done()) return readBody();
+        // The client waits for this before it sends the body.
+        static const std::string CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
         m_stream.expires_after(timeout());
+        asio::async_write(m_stream, asio::buffer(CONTINUE),
+                          [self = shared_from_this()](beast::error_code e, size_t) {
+                              self->m_stream.expires_never();
+                              if (e) return self->onRead(e);
+                              self->readBody();
+                          });
+    }
+
+    void readBody() {
         http::async_read(m_stream, m_buffer, *m_parser,
                          [self = shared_from_this()](beast::error_code ec, size_t) { self->onRead(ec); });
     }
 
     void onRead(beast::error_code ec) {
+        if (ec == asio::error::operation_aborted && m_drainCancel && !m_timedOut) {
+            m_drainCancel = false;
+            beast::error_code e;
+            if (!m_parser->got_some() && m_buffer.size() == 0 && m_stream.socket().available(e) == 0)
+                return close();
+            if (m_parser->is_header_done()) return readBody();
+            return http::async_read_header(
+                m_stream, m_buffer, *m_parser,
+                [self = shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+        }
+        m_drainCancel = false;
+        m_timer.cancel();
         m_busy = true;
         auto start = Clock::now();
-        if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted ||
-            ec == asio::error::connection_reset || ec == asio::error::eof) {
-            return close();
+        if (ec && m_timedOut) {
+            // Only a request begun and not finished gets a 408 and a line; an idle keep-alive
+            // is simply closed.
+            if (!m_parser->got_some()) return close();
+            m_core->timeouts.inc();
+            logf("rank %s - 408 request not complete within %.3gs; closed", m_remote.c_str(),
+                 m_core->options.requestTimeout);
+            HttpResponse res = RankApi::error(408, "request not complete in time");
+            res.keep_alive(false);
+            res.prepare_payload();
+            m_core->api.record(RankApi::Endpoint::OTHER, 408, 0);
+            return write(std::move(res), true);
         }
-        if (ec == beast::error::timeout) {
-            // Only a request begun and not finished is worth a line; an idle keep-alive is not.
-            if (m_parser->got_some()) {
-                m_core->timeouts.inc();
-                logf("rank %s - 408 request not complete within %.3gs; closed", m_remote.c_str(),
-                     m_core->options.requestTimeout);
-            }
-            return;  // the stream has closed the socket
+        if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted ||
+            ec == asio::error::eof)
+            return close();
+        if (ec == asio::error::connection_reset || ec == asio::error::broken_pipe ||
+            ec == asio::error::connection_aborted || ec == http::error::partial_message) {
+            // The client went away mid-request: nobody to answer, and not a bad request.
+            if (ec != asio::error::connection_reset || m_parser->got_some() || m_buffer.size() > 0)
+                m_core->resets.inc();
+            return close();
         }
         if (ec) {
             unsigned status = 400;
@@ -197,10 +276,25 @@ private:
                 return writeCached(std::move(snap));
             }
         }
-        HttpResponse res = m_core->api.handle(req, m_remote, Clock::now());
+        // The answer may come from a store thread: it comes back to this connection's strand.
+        auto what = std::make_shared<std::pair<std::string, std::string>>(std::string(req.method_string()),
+                                                                          std::string(req.target()));
+        m_core->api.handle(
+            req, m_remote, Clock::now(), [self = shared_from_this(), what, start](HttpResponse res) {
+                auto executor = self->m_stream.get_executor();
+                asio::dispatch(executor,
+                               [self = std::move(self), what, start, res = std::move(res)]() mutable {
+                                   self->respond(std::move(res), what->first, what->second, start);
+                               });
+            });
+    }
+
+    void respond(HttpResponse res, const std::string& method, const std::string& target,
+                 Clock::time_point start) {
+        if (m_core->stopping.load(std::memory_order_acquire)) m_draining = true;
         bool closeAfter = !res.keep_alive() || m_draining;
         if (closeAfter) res.keep_alive(false);
-        logRequest(req.method_string(), req.target(), res.result_int(), res.body().size(), start);
+        logRequest(method, target, res.result_int(), res.body().size(), start);
         write(std::move(res), closeAfter);
     }
 
@@ -233,6 +327,7 @@ private:
 
     void close() {
         beast::error_code ec;
+        m_timer.cancel();
         m_stream.socket().shutdown(tcp::socket::shutdown_send, ec);
         m_stream.close();
     }
@@ -258,40 +353,87 @@ private:
     }
 
     beast::tcp_stream m_stream;
+    asio::steady_timer m_timer;  // the deadline of the request being read
     beast::flat_buffer m_buffer{8192};
     std::optional<http::request_parser<http::string_body>> m_parser;
     std::shared_ptr<RankService::Core> m_core;
     std::string m_remote;
     bool m_busy = false;
+    bool m_timedOut = false;
     bool m_draining = false;
+    bool m_drainCancel = false;  // the read was cancelled by drainIdle()
 };
+
+bool RankService::Core::admit(const std::shared_ptr<Core>& self, tcp::socket socket, bool drainAccepted) {
+    beast::error_code ec;
+    auto ep = socket.remote_endpoint(ec);
+    std::string remote = ec ? "unknown" : ep.address().to_string();
+    bool overCap = false, full = false;
+    size_t open = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // A connection accepted as a drain begins came from the listen queue like the ones the
+        // drain takes in itself: it is answered once too.
+        drainAccepted |= draining;
+        size_t& mine = perAddress[remote];
+        overCap = options.rankMaxPerAddress != 0 && mine >= options.rankMaxPerAddress;
+        if (overCap && mine == 0) perAddress.erase(remote);
+        if (!overCap) ++mine;
+    }
+    if (overCap) {
+        // Closed at once, so that one host's idle sockets cannot take everyone's places.
+        refusedPerAddress.inc();
+        auto now = std::chrono::steady_clock::now();
+        if (now - perAddressLogged >= std::chrono::seconds(1)) {
+            perAddressLogged = now;
+            logf("rank %s - connection refused: %zu open from this address (--max-per-address)",
+                 remote.c_str(), options.rankMaxPerAddress);
+        }
+        socket.close(ec);
+        return true;
+    }
+    auto session = std::make_shared<RankSession>(std::move(socket), self, remote, drainAccepted);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sessions.emplace(session.get(), session);
+        open = sessions.size();
+        full = self->full = !draining && open >= maxSessions;
+    }
+    session->run();
+    if (!full) return true;
+    // Further connections wait in the listen queue, not in a descriptor of ours.
+    auto now = std::chrono::steady_clock::now();
+    if (now - fullLogged >= std::chrono::seconds(1)) {
+        fullLogged = now;
+        logf("rank: %zu connections open, all the descriptor limit leaves room for; new ones wait", open);
+    }
+    return false;
+}
 
 void RankService::Core::accept(const std::shared_ptr<Core>& self) {
     acceptor.async_accept(asio::make_strand(io), [self](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
+        if (ec == asio::error::operation_aborted) return;
+        if (!self->acceptor.is_open()) {
+            // Accepted just before a drain closed the acceptor: answered once like the rest.
+            if (!ec) self->admit(self, std::move(socket), true);
+            return;
+        }
         if (!ec) {
-            auto session = std::make_shared<RankSession>(std::move(socket), self);
-            bool refused, full = false;
-            size_t open = 0;
-            {
-                std::lock_guard<std::mutex> lock(self->mutex);
-                refused = self->draining;
-                if (!refused) {
-                    self->sessions.emplace(session.get(), session);
-                    open = self->sessions.size();
-                    full = self->full = open >= self->maxSessions;
-                }
+            if (!self->admit(self, std::move(socket), false)) return;
+            // Everything else that waits is taken in this pass too: busy keep-alive
+            // connections must not make new ones wait a turn each.
+            for (;;) {
+                tcp::socket next(asio::make_strand(self->io));
+                self->acceptor.accept(next, ec);
+                if (ec) break;
+                if (!self->admit(self, std::move(next), false)) return;
             }
-            if (!refused) session->run();
-            if (full) {
-                // Further connections wait in the listen queue, not in a descriptor of ours.
-                auto now = std::chrono::steady_clock::now();
-                if (now - self->fullLogged >= std::chrono::seconds(1)) {
-                    self->fullLogged = now;
-                    logf(
-                        "rank: %zu connections open, all the descriptor limit leaves room for; new ones wait",
-                        open);
-                }
+            if (ec != asio::error::would_block && ec != asio::error::try_again) {
+                logf("rank: accept failed: %s; retrying in 100 ms", ec.message().c_str());
+                self->acceptRetry.expires_after(std::chrono::milliseconds(100));
+                self->acceptRetry.async_wait([self](beast::error_code e) {
+                    if (!e && self->acceptor.is_open()) self->accept(self);
+                });
                 return;
             }
         } else {
@@ -308,13 +450,16 @@ void RankService::Core::accept(const std::shared_ptr<Core>& self) {
     });
 }
 
-void RankService::Core::sessionEnded(RankSession* s, const std::shared_ptr<Core>& self) {
+void RankService::Core::sessionEnded(RankSession* s, const std::string& address,
+                                     const std::shared_ptr<Core>& self) {
     std::function<void()> done;
     bool resume = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         sessions.erase(s);
-        if (draining && sessions.empty() && drained) done = std::move(drained);
+        auto it = perAddress.find(address);
+        if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+        if (draining && backlogTaken && sessions.empty() && drained) done = std::move(drained);
         if (full && !draining && sessions.size() < maxSessions) {
             full = false;
             resume = true;
@@ -328,12 +473,15 @@ void RankService::Core::sessionEnded(RankSession* s, const std::shared_ptr<Core>
 }
 
 RankService::RankService(asio::io_context& io, const Options& options, MetricsRegistry& metrics,
-                         std::unique_ptr<RankStore> store)
-    : m_core(std::make_shared<Core>(io, options, metrics, std::move(store))) {}
+                         std::unique_ptr<RankStore> store, int storeThreads)
+    : m_core(std::make_shared<Core>(io, options, metrics, std::move(store), std::max(1, storeThreads))) {}
 
 RankService::~RankService() {
     beast::error_code ec;
     m_core->acceptor.close(ec);
+    // Store calls still under way finish now; their answers go to an io_context that no longer
+    // runs, and connections left there close with it.
+    m_core->pool->close();
 }
 
 bool RankService::start() {
@@ -349,12 +497,14 @@ bool RankService::start() {
     if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) a.bind(ep, ec);
     if (!ec) a.listen(asio::socket_base::max_listen_connections, ec);
+    if (!ec) a.non_blocking(true, ec);
     if (ec) {
         logf("rank: cannot listen on %s:%u: %s", m_core->options.bindAddress.c_str(),
              m_core->options.rankPort, ec.message().c_str());
         return false;
     }
     m_core->maxSessions = connectionLimit();
+    m_core->api.start();
     logf("rank: listening on %s:%u (store: %s)", m_core->options.bindAddress.c_str(), port(),
          m_core->store->kind());
     m_core->accept(m_core);
@@ -369,24 +519,36 @@ uint16_t RankService::port() const {
 
 void RankService::drain(std::function<void()> done) {
     std::vector<std::shared_ptr<RankSession>> live;
-    bool now;
     {
         std::lock_guard<std::mutex> lock(m_core->mutex);
         m_core->draining = true;
         m_core->stopping.store(true, std::memory_order_release);
         for (auto& [p, w] : m_core->sessions)
             if (auto s = w.lock()) live.push_back(std::move(s));
-        now = m_core->sessions.empty();
-        if (!now) m_core->drained = std::move(done);
+        m_core->drained = std::move(done);
     }
-    asio::post(m_core->acceptor.get_executor(), [core = m_core] {
-        beast::error_code ec;
-        core->acceptor.close(ec);
-        core->acceptRetry.cancel();
-    });
     for (auto& s : live) s->drainIdle();
     live.clear();
-    if (now) done();
+    asio::post(m_core->acceptor.get_executor(), [core = m_core] {
+        // Clients already in the listen queue were accepted by the kernel: they are taken in
+        // and answered (once each) rather than reset by the close.
+        beast::error_code ec;
+        while (core->acceptor.is_open()) {
+            tcp::socket next(asio::make_strand(core->io));
+            core->acceptor.accept(next, ec);
+            if (ec) break;
+            core->admit(core, std::move(next), true);
+        }
+        core->acceptor.close(ec);
+        core->acceptRetry.cancel();
+        std::function<void()> finished;
+        {
+            std::lock_guard<std::mutex> lock(core->mutex);
+            core->backlogTaken = true;
+            if (core->sessions.empty() && core->drained) finished = std::move(core->drained);
+        }
+        if (finished) finished();
+    });
 }
 
 }  // namespace mossbell::server

@@ -1,7 +1,8 @@
 #pragma once
 // The rank service on the network: HTTP/1.1 through Boost.Beast on the shared io_context,
-// one strand per connection, keep-alive, a deadline on every read and write, and a drain that
-// finishes the requests in flight.
+// one strand per connection, keep-alive, a deadline on every read and write, a cap on the
+// connections of one address, and a drain that answers the requests in flight and those
+// waiting in the listen queue. The store is called only from its own pool of threads.
 #include <memory>
 
 #include <boost/asio/io_context.hpp>
@@ -15,8 +16,10 @@ namespace mossbell::server {
 
 class RankService : public Service {
 public:
+    // Store calls run on `storeThreads` threads of their own (as many as the store has
+    // connections).
     RankService(boost::asio::io_context& io, const Options& options, MetricsRegistry& metrics,
-                std::unique_ptr<RankStore> store);
+                std::unique_ptr<RankStore> store, int storeThreads);
     ~RankService() override;
 
     const char* name() const override { return "rank"; }

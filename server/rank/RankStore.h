@@ -37,6 +37,9 @@ public:
     // A value that changes whenever another connection or process changed the rankings, so that
     // a cached list can be checked cheaply; empty on a store failure.
     virtual std::optional<uint64_t> changeMark() = 0;
+    // A cheap round trip to the store, which with `write` also proves that it takes writes;
+    // false when it fails (logged).
+    virtual bool ping(bool write) = 0;
 };
 
 // The store the options ask for: PostgreSQL when a database URL is given, else SQLite in the

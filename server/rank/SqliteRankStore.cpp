@@ -1,6 +1,8 @@
 #include "server/rank/SqliteRankStore.h"
 
 #include <algorithm>
+#include <chrono>
+#include <unordered_map>
 
 #include "server/common/Log.h"
 
@@ -27,6 +29,8 @@ const Migration MIGRATIONS[] = {
      // The order in which entries reached their scores, shared by every connection.
      "CREATE TABLE rank_counter (id INTEGER PRIMARY KEY CHECK (id = 1), seq INTEGER NOT NULL);"
      "INSERT INTO rank_counter (id, seq) VALUES (1, 0);"},
+    // Changes made by another process are found by their seq.
+    {2, "CREATE INDEX rank_scores_seq ON rank_scores (seq);"},
 };
 
 // Resets a statement when the scope ends, whatever path is taken.
@@ -57,6 +61,11 @@ void bindText(sqlite3_stmt* s, int i, const std::string& v) {
     sqlite3_bind_text(s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
+std::string columnText(sqlite3_stmt* s, int i) {
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s, i)));
+}
+
 // One statement run to its end: SQLITE_DONE, or the first row for a query.
 bool stepDone(sqlite3_stmt* s) {
     Reset r{s};
@@ -75,7 +84,11 @@ std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, 
             "cannot open " + path + ": " + (store->m_db ? sqlite3_errmsg(store->m_db) : sqlite3_errstr(rc));
         return nullptr;
     }
-    sqlite3_busy_timeout(store->m_db, 5000);
+    sqlite3_busy_timeout(store->m_db, BUSY_TIMEOUT_MS);
+    // A damaged file would be ranked from as if it were whole (a low score answered with a
+    // high rank): refuse it, and say so, before anything else touches it.
+    auto checkStart = std::chrono::steady_clock::now();
+    if (!store->quickCheck(path, error)) return nullptr;
     // WAL with synchronous=NORMAL: a commit is in the log before it is answered, so a killed
     // process loses nothing; only a power cut may lose the last commits.
     if (!store->exec("PRAGMA journal_mode=WAL") || !store->exec("PRAGMA synchronous=NORMAL")) {
@@ -87,6 +100,11 @@ std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, 
     for (int i = 0; i < std::max(1, readers); ++i)
         if (!store->openReader(path, error)) return nullptr;
     for (Reader& r : store->m_readers) store->m_free.push_back(&r);
+    auto loadStart = std::chrono::steady_clock::now();
+    if (!store->loadIndex(error)) return nullptr;
+    logf("rank store (sqlite): %zu players ranked from %s in %.2fs (checked in %.2fs)", store->m_index.size(),
+         path.c_str(), std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count(),
+         std::chrono::duration<double>(loadStart - checkStart).count());
     if (sqlite3_open_v2(path.c_str(), &store->m_markDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK ||
         !prepareAll(store->m_markDb, {{&store->m_mark, "PRAGMA data_version"}}, error)) {
@@ -98,12 +116,14 @@ std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, 
 
 SqliteRankStore::~SqliteRankStore() {
     for (Reader& r : m_readers) {
-        for (sqlite3_stmt* s : {r.rank, r.top}) sqlite3_finalize(s);
+        sqlite3_finalize(r.top);
         sqlite3_close(r.db);
     }
     sqlite3_finalize(m_mark);
     sqlite3_close(m_markDb);
-    for (sqlite3_stmt* s : {m_begin, m_commit, m_rollback, m_upsert, m_bumpSeq, m_mine}) sqlite3_finalize(s);
+    for (sqlite3_stmt* s :
+         {m_begin, m_commit, m_rollback, m_upsert, m_bumpSeq, m_mine, m_counter, m_since, m_all, m_touch})
+        sqlite3_finalize(s);
     if (m_db) sqlite3_close(m_db);  // the last connection checkpoints the log into the database
 }
 
@@ -115,7 +135,9 @@ bool SqliteRankStore::exec(const char* sql) {
 }
 
 void SqliteRankStore::logError(sqlite3* db, const char* what) {
-    logf("rank store (sqlite): %s: %s", what, sqlite3_errmsg(db));
+    // Once a second at most: a locked or full file fails every post alike.
+    static ThrottledLog log;
+    log.line(std::string("rank store (sqlite): ") + what + ": " + sqlite3_errmsg(db));
 }
 
 bool SqliteRankStore::migrate(std::string& error) {
@@ -167,6 +189,12 @@ bool SqliteRankStore::prepareWriter(std::string& error) {
              "updated_at = excluded.updated_at WHERE excluded.score > rank_scores.score"},
             {&m_bumpSeq, "UPDATE rank_counter SET seq = seq + 1 WHERE id = 1"},
             {&m_mine, "SELECT score, seq FROM rank_scores WHERE game = ?1 AND player = ?2"},
+            {&m_counter, "SELECT seq FROM rank_counter WHERE id = 1"},
+            {&m_since, "SELECT game, player, score, seq FROM rank_scores WHERE seq > ?1"},
+            // The whole table in its own order: faster than walking the seq index.
+            {&m_all, "SELECT game, player, score, seq FROM rank_scores NOT INDEXED WHERE seq > ?1"},
+            // With the upsert, a post that leaves nothing behind: it proves that posts work again.
+            {&m_touch, "DELETE FROM rank_scores WHERE game = ?1 AND player = ?2"},
         },
         error);
 }
@@ -179,16 +207,12 @@ bool SqliteRankStore::openReader(const std::string& path, std::string& error) {
         sqlite3_close(r.db);
         return false;
     }
-    sqlite3_busy_timeout(r.db, 5000);
+    sqlite3_busy_timeout(r.db, BUSY_TIMEOUT_MS);
     m_readers.push_back(r);
     Reader& kept = m_readers.back();
     return prepareAll(
         kept.db,
         {
-            // Both counts in one statement, so one read transaction (and its file locks) per post.
-            {&kept.rank,
-             "SELECT (SELECT COUNT(*) FROM rank_scores WHERE game = ?1 AND score > ?2) + "
-             "(SELECT COUNT(*) FROM rank_scores WHERE game = ?1 AND score = ?2 AND seq < ?3)"},
             {&kept.top,
              "SELECT player, score FROM rank_scores WHERE game = ?1 ORDER BY score DESC, seq ASC LIMIT ?2"},
         },
@@ -215,54 +239,140 @@ std::optional<PostResult> SqliteRankStore::postScore(const std::string& game, co
                                                      int64_t score) {
     PostResult result;
     int64_t mySeq = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_writeMutex);
-        if (!stepDone(m_begin)) {
-            logError(m_db, "begin");
-            return std::nullopt;
-        }
-        auto fail = [&](const char* what) -> std::optional<PostResult> {
-            logError(m_db, what);
-            stepDone(m_rollback);
-            return std::nullopt;
-        };
-        {
-            Reset r{m_upsert};
-            bindText(m_upsert, 1, game);
-            bindText(m_upsert, 2, player);
-            sqlite3_bind_int64(m_upsert, 3, score);
-            if (sqlite3_step(m_upsert) != SQLITE_DONE) return fail("upsert");
-            result.improved = sqlite3_changes(m_db) > 0;
-        }
-        if (result.improved && !stepDone(m_bumpSeq)) return fail("sequence");
-        {
-            Reset r{m_mine};
-            bindText(m_mine, 1, game);
-            bindText(m_mine, 2, player);
-            if (sqlite3_step(m_mine) != SQLITE_ROW) return fail("read entry");
-            result.best = sqlite3_column_int64(m_mine, 0);
-            mySeq = sqlite3_column_int64(m_mine, 1);
-        }
-        if (!stepDone(m_commit)) return fail("commit");
-    }
-    // Counted after the commit, on a reader: the rank as the rankings stand now.
-    Reader* rd = acquire();
-    int64_t before = -1;
-    {
-        Reset r{rd->rank};
-        bindText(rd->rank, 1, game);
-        sqlite3_bind_int64(rd->rank, 2, result.best);
-        sqlite3_bind_int64(rd->rank, 3, mySeq);
-        if (sqlite3_step(rd->rank) == SQLITE_ROW) before = sqlite3_column_int64(rd->rank, 0);
-    }
-    if (before < 0) {
-        logError(rd->db, "count");
-        release(rd);
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    if (!stepDone(m_begin)) {
+        logError(m_db, "begin");
         return std::nullopt;
     }
-    release(rd);
-    result.rank = before + 1;
+    auto fail = [&](const char* what) -> std::optional<PostResult> {
+        logError(m_db, what);
+        stepDone(m_rollback);
+        return std::nullopt;
+    };
+    // The write lock is ours: the counter is the last seq any process gave out. One we have not
+    // seen means another process posted, and its changes join the index first.
+    int64_t counter = -1;
+    {
+        Reset r{m_counter};
+        if (sqlite3_step(m_counter) == SQLITE_ROW) counter = sqlite3_column_int64(m_counter, 0);
+    }
+    if (counter < 0) return fail("read counter");
+    if (counter != m_seenSeq && !catchUp(m_since)) return fail("catch up");
+    {
+        Reset r{m_upsert};
+        bindText(m_upsert, 1, game);
+        bindText(m_upsert, 2, player);
+        sqlite3_bind_int64(m_upsert, 3, score);
+        if (sqlite3_step(m_upsert) != SQLITE_DONE) return fail("upsert");
+        result.improved = sqlite3_changes(m_db) > 0;
+    }
+    if (result.improved && !stepDone(m_bumpSeq)) return fail("sequence");
+    {
+        Reset r{m_mine};
+        bindText(m_mine, 1, game);
+        bindText(m_mine, 2, player);
+        if (sqlite3_step(m_mine) != SQLITE_ROW) return fail("read entry");
+        result.best = sqlite3_column_int64(m_mine, 0);
+        mySeq = sqlite3_column_int64(m_mine, 1);
+    }
+    if (!stepDone(m_commit)) return fail("commit");
+    if (result.improved) m_seenSeq = counter + 1;
+    // Applied after the commit and still under the write lock, so the index follows the
+    // commits in their order: the rank is the one after this post.
+    m_index.apply(game, player, result.best, mySeq);
+    result.rank = m_index.rank(game, player);
     return result;
+}
+
+bool SqliteRankStore::catchUp(sqlite3_stmt* rows) {
+    Reset r{rows};
+    sqlite3_bind_int64(rows, 1, m_seenSeq);
+    int rc;
+    int64_t last = m_seenSeq;
+    // Gathered per game and handed over at once: a start-up load of a million rows.
+    std::unordered_map<std::string, std::vector<RankIndex::Standing>> games;
+    while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+        int64_t seq = sqlite3_column_int64(rows, 3);
+        games[columnText(rows, 0)].push_back(
+            RankIndex::Standing{columnText(rows, 1), sqlite3_column_int64(rows, 2), seq});
+        last = std::max(last, seq);
+    }
+    if (rc != SQLITE_DONE) return false;
+    for (auto& [game, standings] : games) m_index.load(game, std::move(standings));
+    m_seenSeq = last;
+    return true;
+}
+
+bool SqliteRankStore::quickCheck(const std::string& path, std::string& error) {
+    sqlite3_stmt* s = nullptr;
+    std::string verdict;
+    int rc = sqlite3_prepare_v2(m_db, "PRAGMA quick_check", -1, &s, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            if (!verdict.empty()) verdict += "; ";
+            verdict += columnText(s, 0);
+        }
+    }
+    sqlite3_finalize(s);
+    if (rc == SQLITE_DONE && verdict == "ok") return true;
+    if (verdict.empty() || verdict == "ok") verdict = sqlite3_errmsg(m_db);
+    if (verdict.size() > 300) verdict = verdict.substr(0, 300) + "...";
+    error = path + " is damaged (" + verdict +
+            "); refusing to rank from it. Restore it from a backup, or move it away to start empty";
+    return false;
+}
+
+bool SqliteRankStore::loadIndex(std::string& error) {
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    // One read transaction: the counter and the rows agree.
+    if (!exec("BEGIN")) {
+        error = std::string("cannot read the rankings: ") + sqlite3_errmsg(m_db);
+        return false;
+    }
+    int64_t counter = -1;
+    {
+        Reset r{m_counter};
+        if (sqlite3_step(m_counter) == SQLITE_ROW) counter = sqlite3_column_int64(m_counter, 0);
+    }
+    m_seenSeq = -1;
+    bool ok = counter >= 0 && catchUp(m_all);
+    exec("COMMIT");
+    if (!ok) {
+        error = std::string("cannot read the rankings: ") + sqlite3_errmsg(m_db);
+        return false;
+    }
+    m_seenSeq = counter;
+    return true;
+}
+
+bool SqliteRankStore::ping(bool write) {
+    if (!write) return changeMark().has_value();
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    if (!stepDone(m_begin)) {
+        logError(m_db, "begin");
+        return false;
+    }
+    // A row of no game, which no request can name, written and taken away in one commit.
+    bool ok;
+    {
+        Reset r{m_upsert};
+        bindText(m_upsert, 1, "");
+        bindText(m_upsert, 2, "");
+        sqlite3_bind_int64(m_upsert, 3, 0);
+        ok = sqlite3_step(m_upsert) == SQLITE_DONE;
+    }
+    if (ok) {
+        Reset r{m_touch};
+        bindText(m_touch, 1, "");
+        bindText(m_touch, 2, "");
+        ok = sqlite3_step(m_touch) == SQLITE_DONE;
+    }
+    if (!ok || !stepDone(m_commit)) {
+        logError(m_db, "write check");
+        stepDone(m_rollback);
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::vector<RankEntry>> SqliteRankStore::top(const std::string& game, int limit) {
@@ -274,10 +384,7 @@ std::optional<std::vector<RankEntry>> SqliteRankStore::top(const std::string& ga
         bindText(rd->top, 1, game);
         sqlite3_bind_int(rd->top, 2, limit);
         while ((rc = sqlite3_step(rd->top)) == SQLITE_ROW) {
-            const char* p = reinterpret_cast<const char*>(sqlite3_column_text(rd->top, 0));
-            int n = sqlite3_column_bytes(rd->top, 0);
-            out.push_back(
-                RankEntry{std::string(p ? p : "", static_cast<size_t>(n)), sqlite3_column_int64(rd->top, 1)});
+            out.push_back(RankEntry{columnText(rd->top, 0), sqlite3_column_int64(rd->top, 1)});
         }
     }
     if (rc != SQLITE_DONE) {

@@ -1,15 +1,17 @@
 #pragma once
 // The embedded store: one SQLite database in write-ahead-log mode. Posts take turns on one
-// writing connection, which holds the write lock only for the upsert; ranks and lists are
-// counted on a small pool of reading connections, which the log lets run alongside the
-// writer. Other processes may share the file. An acknowledged post has been committed, so
-// killing the process loses nothing that was answered.
+// writing connection, which holds the write lock only for the upsert; ranks come from the
+// in-memory index, lists from a small pool of reading connections, which the log lets run
+// alongside the writer. Other processes may share the file: a post that finds changes it has
+// not seen adds them to its index first. An acknowledged post has been committed, so killing
+// the process loses nothing that was answered. A damaged file is refused at open.
 #include <sqlite3.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <vector>
 
+#include "server/rank/RankIndex.h"
 #include "server/rank/RankStore.h"
 
 namespace mossbell::server {
@@ -27,14 +29,16 @@ public:
                                         int64_t score) override;
     std::optional<std::vector<RankEntry>> top(const std::string& game, int limit) override;
     std::optional<uint64_t> changeMark() override;
+    bool ping(bool write) override;
 
     // The file name inside a data directory.
     static constexpr const char* FILE_NAME = "rank.sqlite3";
+    // How long a statement waits for another process's lock before it fails.
+    static constexpr int BUSY_TIMEOUT_MS = 5000;
 
 private:
     struct Reader {
         sqlite3* db = nullptr;
-        sqlite3_stmt* rank = nullptr;
         sqlite3_stmt* top = nullptr;
     };
 
@@ -43,6 +47,11 @@ private:
     bool prepareWriter(std::string& error);
     bool openReader(const std::string& path, std::string& error);
     bool exec(const char* sql);
+    bool quickCheck(const std::string& path, std::string& error);
+    bool loadIndex(std::string& error);
+    // Adds every row of `rows` (m_since or m_all) with a seq past m_seenSeq to the index; under
+    // the write mutex.
+    bool catchUp(sqlite3_stmt* rows);
     void logError(sqlite3* db, const char* what);
     Reader* acquire();
     void release(Reader* r);
@@ -55,6 +64,12 @@ private:
     sqlite3_stmt* m_upsert = nullptr;
     sqlite3_stmt* m_bumpSeq = nullptr;
     sqlite3_stmt* m_mine = nullptr;
+    sqlite3_stmt* m_counter = nullptr;
+    sqlite3_stmt* m_since = nullptr;
+    sqlite3_stmt* m_all = nullptr;
+    sqlite3_stmt* m_touch = nullptr;
+    int64_t m_seenSeq = 0;  // the last seq the index holds; under m_writeMutex
+    RankIndex m_index;
 
     std::mutex m_readMutex;  // guards m_free
     std::condition_variable m_readCv;

@@ -29,8 +29,8 @@ std::string jsonString(const std::string& text) {
     return out;
 }
 
-TopListCache::TopListCache(RankStore& store, std::string game, Clock::duration recheck)
-    : m_store(store), m_game(std::move(game)), m_recheck(recheck) {}
+TopListCache::TopListCache(RankStore& store, std::string game, Clock::duration recheck, Scheduler schedule)
+    : m_store(store), m_game(std::move(game)), m_recheck(recheck), m_schedule(std::move(schedule)) {}
 
 std::string TopListCache::renderBody(const std::vector<RankEntry>& entries, size_t count) {
     std::string out = "{\"responseCode\":\"00\",\"socreRank\":[";
@@ -59,11 +59,29 @@ std::shared_ptr<const TopListCache::Snapshot> TopListCache::current() const {
     return m_snapshot;
 }
 
-void TopListCache::noteImproved(int64_t score) {
-    if (score > m_cutoff.load(std::memory_order_acquire)) m_wanted.fetch_add(1, std::memory_order_acq_rel);
+bool TopListCache::noteImproved(int64_t score) {
+    if (score <= m_cutoff.load(std::memory_order_acquire)) return false;
+    m_wanted.fetch_add(1, std::memory_order_acq_rel);
+    return true;
 }
 
 std::shared_ptr<const TopListCache::Snapshot> TopListCache::get(Clock::time_point now) {
+    if (!m_schedule) return refresh(now);
+    std::shared_ptr<const Snapshot> snap = current();
+    bool due =
+        !snap || m_wanted.load(std::memory_order_acquire) != m_built.load(std::memory_order_acquire) ||
+        now.time_since_epoch().count() - m_checkedAt.load(std::memory_order_acquire) >= m_recheck.count();
+    if (due && !m_refreshQueued.exchange(true, std::memory_order_acq_rel)) {
+        bool queued = m_schedule([this] {
+            refresh(Clock::now());
+            m_refreshQueued.store(false, std::memory_order_release);
+        });
+        if (!queued) m_refreshQueued.store(false, std::memory_order_release);
+    }
+    return snap;
+}
+
+std::shared_ptr<const TopListCache::Snapshot> TopListCache::refresh(Clock::time_point now) {
     std::shared_ptr<const Snapshot> snap = current();
     const Clock::rep nowTicks = now.time_since_epoch().count();
     const auto fresh = [&] {

@@ -2,9 +2,11 @@
 // The top of one game's rankings, kept in memory with its response body ready to send. A post
 // that could change the top marks it stale; a list read while stale rebuilds it once. The
 // store's change mark is checked every `recheck` so that posts made by other processes on a
-// shared database show up too.
+// shared database show up too. Given a scheduler, reads never call the store: they answer
+// from the snapshot at hand and leave the rebuild or check to the scheduler's threads.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,12 +30,19 @@ public:
         std::string wire;
     };
 
-    TopListCache(RankStore& store, std::string game, Clock::duration recheck);
+    // Queues a job on another thread; false when it cannot.
+    using Scheduler = std::function<bool(std::function<void()>)>;
 
-    // The current list; null when it is stale and the store cannot be read.
+    TopListCache(RankStore& store, std::string game, Clock::duration recheck, Scheduler schedule = {});
+
+    // The current list; null when it is stale and the store cannot be read (without a
+    // scheduler), or before the first build (with one).
     std::shared_ptr<const Snapshot> get(Clock::time_point now);
-    // A post of `game` raised a player's best to `score`.
-    void noteImproved(int64_t score);
+    // Rebuilds the list here if it is stale, checking the change mark when due; the store is
+    // called on this thread. Null when the store cannot be read.
+    std::shared_ptr<const Snapshot> refresh(Clock::time_point now);
+    // A post of `game` raised a player's best to `score`; true when that may change the list.
+    bool noteImproved(int64_t score);
 
     // The list response for the first `count` entries of `entries`.
     static std::string renderBody(const std::vector<RankEntry>& entries, size_t count);
@@ -46,6 +55,8 @@ private:
     RankStore& m_store;
     std::string m_game;
     Clock::duration m_recheck;
+    Scheduler m_schedule;
+    std::atomic<bool> m_refreshQueued{false};
     std::atomic<uint64_t> m_wanted{1};  // bumped by every change that may move the list
     std::atomic<uint64_t> m_built{0};   // the m_wanted value the snapshot was read after
     mutable std::mutex m_snapMutex;     // guards m_snapshot only

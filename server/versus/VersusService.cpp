@@ -40,7 +40,7 @@ VersusService::VersusService(boost::asio::io_context& io, const Options& options
     o.port = options.versusPort;
     o.lobby.matchLength = std::chrono::seconds(options.matchSeconds);
     o.lobby.practiceAfter = std::chrono::seconds(options.practiceAfter);
-    o.maxPerAddress = static_cast<size_t>(options.maxPerAddress);
+    o.maxPerAddress = options.versusMaxPerAddress;
     m_server = std::make_unique<versus::VersusServer>(io, o);
     int threads =
         options.threads > 0 ? options.threads : static_cast<int>(std::thread::hardware_concurrency());

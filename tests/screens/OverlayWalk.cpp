@@ -23,6 +23,12 @@ void OverlayWalk::clearData() {
     ::mkdir((m_dir + "/data").c_str(), 0755);
 }
 
+bool OverlayWalk::shows(const Json::Value& summary, const std::string& text) {
+    for (const Json::Value& t : summary["texts"])
+        if (t["text"].asString() == text) return true;
+    return false;
+}
+
 Json::Value OverlayWalk::names(const std::vector<std::string>& list) {
     Json::Value v(Json::arrayValue);
     for (const std::string& n : list) v.append(n);

@@ -17,6 +17,8 @@ protected:
     void clearData();
     // A JSON array of the names, to compare with the summary's "overlays".
     static Json::Value names(const std::vector<std::string>& list);
+    // Whether the summary's "texts" show `text` (a TTF label on screen).
+    static bool shows(const Json::Value& summary, const std::string& text);
 
     // A finger down at `frame` and up a frame later at the same design point.
     static std::string tap(int frame, float x, float y);

@@ -80,7 +80,8 @@ void ScreenWalk::inspect(const std::function<void(CGameData*)>& look) {
 
 Json::Value ScreenWalk::walk(const std::string& scene, const std::string& script,
                              const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {"--headless", "--data-dir", m_dir + "/data"};
+    std::vector<std::string> args = {"--data-dir", m_dir + "/data"};
+    if (!m_windowed) args.insert(args.begin(), "--headless");
     if (!scene.empty()) {
         args.push_back("--scene");
         args.push_back(scene);
@@ -111,7 +112,9 @@ Json::Value ScreenWalk::walk(const std::string& scene, const std::string& script
     args.push_back("--script");
     args.push_back(path);
     args.insert(args.end(), extra.begin(), extra.end());
-    ProcessResult r = runProcess(MOSSBELL_EXE, args, {"SDL_AUDIODRIVER=dummy"});
+    std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy"};
+    env.insert(env.end(), m_env.begin(), m_env.end());
+    ProcessResult r = runProcess(MOSSBELL_EXE, args, env);
     m_status = r.status;
     m_err = r.err;
     m_out = r.out;

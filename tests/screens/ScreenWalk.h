@@ -35,9 +35,9 @@ protected:
     void prepare(const std::function<void(CGameData*)>& change);
     // Reads the saved player data back and hands them to `look`.
     void inspect(const std::function<void(CGameData*)>& look);
-    // A headless run starting on `scene` (empty: the first screen) playing `script` (a tap at
-    // frame F is "F tap X Y", expanded to down and up two frames apart; a screenshot's name is
-    // a file in this test's folder); `extra` arguments.
+    // A run (headless unless m_windowed) starting on `scene` (empty: the first screen)
+    // playing `script` (a tap at frame F is "F tap X Y", expanded to down and up two frames apart; a
+    // screenshot's name is a file in this test's folder); `extra` arguments.
     Json::Value walk(const std::string& scene, const std::string& script,
                      const std::vector<std::string>& extra = {});
     // A saved board with no group of three (full when `rows` is 9), the prop counts untouched.
@@ -49,6 +49,10 @@ protected:
     // The absolute path of `name` inside this test's folder.
     std::string file(const std::string& name) const { return m_dir + "/" + name; }
 
+    // Walks run headless unless m_windowed; m_env changes their environment ("NAME=value" sets,
+    // a bare "NAME" removes).
+    bool m_windowed = false;
+    std::vector<std::string> m_env;
     int m_status = 0;
     std::string m_err;
     // The last run's standard output (its summary lines).

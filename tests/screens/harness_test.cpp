@@ -160,7 +160,10 @@ TEST_F(HarnessRun, AReadOnlyDataDirectoryIsToldToThePlayer) {
     SmallDisk disk;
     MOSSBELL_MOUNT_OR_SKIP(disk, 64 * 1024);
     ASSERT_TRUE(disk.setReadOnly(true));
-    const std::string script = writeFile("ro.txt", "100 back\n160 summary\n161 quit\n");
+    // The help screen's return button (Back would close the notice first, as it closes any
+    // dialog on top).
+    const std::string script =
+        writeFile("ro.txt", "100 down 0 60 135\n102 up 0 60 135\n160 summary\n161 quit\n");
     ProcessResult r = runProcess(
         MOSSBELL_EXE, {"--headless", "--lang", "en", "--script", script, "--data-dir", disk.dir()});
     ASSERT_EQ(r.status, 0) << r.err;

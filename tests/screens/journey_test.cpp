@@ -190,8 +190,9 @@ TEST_F(Journey, ANewPlayerPlaysTheClassicGameAndComesBackToEverything) {
     // Lobby: 188 coins from the daily pack, 90 spent on rocket and key when the game starts.
     EXPECT_EQ(at[LOBBY]["scene"], "classic_lobby");
     EXPECT_EQ(at[SHOP_BOUGHT]["coins"], 488);
-    EXPECT_EQ(overlaysOf(at[SHOP_BOUGHT]), Names{"shop"});
-    EXPECT_EQ(overlaysOf(at[PROPS_PICKED]), Names{});
+    // The purchase's message shows a moment, over the shop and then the lobby.
+    EXPECT_EQ(overlaysOf(at[SHOP_BOUGHT]), (Names{"shop", "toast"}));
+    EXPECT_EQ(overlaysOf(at[PROPS_PICKED]), Names{"toast"});
     EXPECT_EQ(at[FIRST_GAME]["scene"], "game");
     EXPECT_EQ(at[FIRST_GAME]["scene_depth"], 1);
     EXPECT_EQ(at[FIRST_GAME]["coins"], 398);

@@ -153,7 +153,9 @@ TEST_F(ShopWalk, TheDailyPackIsBoughtOnceADay) {
                            tap(20, kBuyX, buyY(0)) + tap(30, kBuyX, buyY(0)) + "45 screenshot " +
                                file("shop_daily_bought.png") + "\n");
     EXPECT_EQ(v["coins"], 188);
-    EXPECT_EQ(v["overlays"], names({"shop"})) << v;
+    // What came of it shows over the shop for a moment.
+    EXPECT_EQ(v["overlays"], names({"shop", "toast"})) << v;
+    EXPECT_TRUE(shows(v, "+188 coins")) << v;
     EXPECT_EQ(savedCoins(), 188);
     Json::Value stored = storedSettings();
     EXPECT_EQ(stored["year"], 2026);
@@ -182,7 +184,8 @@ TEST_F(ShopWalk, PacksThreeAndEightCreditTheirCoins) {
 TEST_F(ShopWalk, ADeclinedPurchaseChangesNothing) {
     Json::Value v = inShop("2026-12-24", "decline", tap(20, kBuyX, buyY(0)) + tap(30, kBuyX, buyY(1)), 50);
     EXPECT_EQ(v["coins"], 0);
-    EXPECT_EQ(v["overlays"], names({"shop"})) << v;
+    EXPECT_EQ(v["overlays"], names({"shop", "toast"})) << v;
+    EXPECT_TRUE(shows(v, "Purchase declined")) << v;
     EXPECT_EQ(savedCoins(), 0);
     EXPECT_EQ(storedSettings()["day"], 0);
 }
@@ -192,10 +195,11 @@ TEST_F(ShopWalk, ClosingGivesTheLobbyItsButtonsBack) {
     const std::string s = tap(20, kBuyX, buyY(1)) + tap(30, kShopReturnX, kShopReturnY) + "40 screenshot " +
                           file("lobby_after_shop.png") + "\n";
     Json::Value v = inShop("2026-12-24", "grant", s, 41);
-    EXPECT_EQ(v["overlays"], names({})) << v;
+    // The purchase's message outlasts the shop.
+    EXPECT_EQ(v["overlays"], names({"toast"})) << v;
     EXPECT_EQ(v["coins"], 110);
     v = inShop("2026-12-24", "grant", s + tap(45, kGetCoinX, kGetCoinY), 60);
-    EXPECT_EQ(v["overlays"], names({"shop"})) << v;
+    EXPECT_EQ(v["overlays"], names({"shop", "toast"})) << v;
 }
 
 }  // namespace

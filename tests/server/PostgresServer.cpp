@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -37,7 +38,10 @@ std::string newestPgBin() {
 
 }  // namespace
 
-PostgresServer::~PostgresServer() { stop(); }
+PostgresServer::~PostgresServer() {
+    closeSession();
+    stop();
+}
 
 int PostgresServer::run(const std::string& command) {
     // From inside the cluster's directory: the unprivileged user may not be able to read the
@@ -124,6 +128,41 @@ int PostgresServer::dropConnections(const std::string& url) {
     }
     PQfinish(c);
     return ended;
+}
+
+std::vector<int> PostgresServer::serverPids(const std::string& url) {
+    std::vector<int> pids;
+    if (FILE* f = std::fopen((m_dir + "/data/postmaster.pid").c_str(), "r")) {
+        int pid = 0;
+        if (std::fscanf(f, "%d", &pid) == 1) pids.push_back(pid);
+        std::fclose(f);
+    }
+    PGconn* c = PQconnectdb(url.c_str());
+    if (PQstatus(c) == CONNECTION_OK) {
+        PGresult* r = PQexec(c,
+                             "SELECT pid FROM pg_stat_activity "
+                             "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK)
+            for (int i = 0; i < PQntuples(r); ++i) pids.push_back(std::atoi(PQgetvalue(r, i, 0)));
+        PQclear(r);
+    }
+    PQfinish(c);
+    return pids;
+}
+
+bool PostgresServer::openSession(const std::string& url, const std::string& sql) {
+    closeSession();
+    m_session = PQconnectdb(url.c_str());
+    if (PQstatus(m_session) != CONNECTION_OK) return false;
+    PGresult* r = PQexec(m_session, sql.c_str());
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    PQclear(r);
+    return ok;
+}
+
+void PostgresServer::closeSession() {
+    if (m_session) PQfinish(m_session);
+    m_session = nullptr;
 }
 
 PostgresServer* PostgresServer::shared(std::string& why) {

@@ -3,6 +3,9 @@
 // /usr/lib/postgresql/*/bin) on a private port and data directory, for tests. As root the
 // cluster runs as "nobody", since PostgreSQL refuses to run as root.
 #include <string>
+#include <vector>
+
+typedef struct pg_conn PGconn;
 
 class PostgresServer {
 public:
@@ -22,6 +25,13 @@ public:
     // Ends every other session on the database at `url`, as a database restart would; the
     // number ended, or -1 when the query fails.
     int dropConnections(const std::string& url);
+    // The processes that serve the database at `url`: the postmaster and the sessions on that
+    // database (for stopping them with SIGSTOP, as a hung database would be).
+    std::vector<int> serverPids(const std::string& url);
+    // Runs `sql` on a new session of the database at `url` and keeps the session open (a lock
+    // taken there is held) until closeSession(); false when the statement fails.
+    bool openSession(const std::string& url, const std::string& sql);
+    void closeSession();
 
     // One cluster shared by a whole test program, started on first use; null (with the reason
     // in `why`) when it cannot start.
@@ -36,4 +46,5 @@ private:
     std::string m_error;
     int m_port = 0;
     bool m_running = false;
+    PGconn* m_session = nullptr;
 };

@@ -143,6 +143,26 @@ TEST_P(RankApiTest, BadPostsGetAJsonErrorAndStoreNothing) {
         {"name newline", post("\"a\\nb\"", "5"), 400},
         {"name DEL", post("\"a\x7f\"", "5"), 400},
         {"name C1 control", post("\"a\xc2\x85\"", "5"), 400},
+        {"name right-to-left override", post("\"ann\\u202Eeve\"", "5"), 400},
+        {"name right-to-left override as UTF-8",
+         post("\"ann\xe2\x80\xae"
+              "eve\"",
+              "5"),
+         400},
+        {"name left-to-right isolate", post("\"\\u2066ann\"", "5"), 400},
+        {"name pop directional isolate", post("\"ann\\u2069\"", "5"), 400},
+        {"name right-to-left mark", post("\"ann\\u200F\"", "5"), 400},
+        {"name byte order mark", post("\"\\uFEFF\"", "5"), 400},
+        {"name zero-width space inside", post("\"an\\u200Bn\"", "5"), 400},
+        {"name zero-width joiner alone", post("\"\\u200D\"", "5"), 400},
+        {"name a single space", post("\" \"", "5"), 400},
+        {"name only spaces and joiners", post("\" \\u3000\\u200C \"", "5"), 400},
+        {"name Hangul filler", post("\"\\u3164\"", "5"), 400},
+        {"comment", "/* hi */" + post("\"ann\"", "5"), 400},
+        {"line comment", post("\"ann\"", "5") + "// hi", 400},
+        {"byte order mark", "\xef\xbb\xbf" + post("\"ann\"", "5"), 400},
+        {"socre leading zero", post("\"ann\"", "05"), 400},
+        {"socre zeros", post("\"ann\"", "00"), 400},
         {"duplicate member",
          "{\"gameName\":\"mossbell\",\"playerName\":\"a\",\"playerName\":\"b\",\"socre\":5}", 400},
         {"deep nesting", std::string(100, '[') + std::string(100, ']'), 400},
@@ -166,11 +186,17 @@ TEST_P(RankApiTest, NamesAtTheLimitsAreAccepted) {
     EXPECT_EQ(upload(post("\"" + longest + "\"", "0")).result_int(), 200u);
     EXPECT_EQ(upload(post("\"" + panda + "\"", "2147483647")).result_int(), 200u);
     EXPECT_EQ(upload(post("\"\\u718a\"", "7")).result_int(), 200u);  // an escape that decodes to UTF-8
+    // Joiners inside an emoji sequence, spaces between words, a "/" or a zero in a name: fine.
+    const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";
+    EXPECT_EQ(upload(post("\"" + family + "\"", "1")).result_int(), 200u);
+    EXPECT_EQ(upload(post("\"ann / 007\"", "0")).result_int(), 200u);
     Json::Value l = list();
-    ASSERT_EQ(l["socreRank"].size(), 3u);
+    ASSERT_EQ(l["socreRank"].size(), 5u);
     EXPECT_EQ(l["socreRank"][0]["username"].asString(), panda);
     EXPECT_EQ(l["socreRank"][1]["username"].asString(), "\xe7\x86\x8a");
-    EXPECT_EQ(l["socreRank"][2]["username"].asString(), longest);
+    EXPECT_EQ(l["socreRank"][2]["username"].asString(), family);
+    EXPECT_EQ(l["socreRank"][3]["username"].asString(), longest);
+    EXPECT_EQ(l["socreRank"][4]["username"].asString(), "ann / 007");
 }
 
 TEST_P(RankApiTest, PathsMethodsAndCounts) {

@@ -252,7 +252,8 @@ TEST_F(RankClientTest, FirstVisitPostsSecondDoesNotAndABetterScorePostsAgain) {
     EXPECT_FALSE(v["rank_waiting"].asBool());
     EXPECT_TRUE(v["rank_tips"].isNull()) << v;
     EXPECT_EQ(v["rank_local"][0], parse("[\"q\\\"uo\\\\te\",5000,1]")) << v;
-    EXPECT_EQ(v["rank_local"][9], parse("[\"q\\\"uo\\\\te\",0,10]")) << v;
+    // One score made, one row: no rows stand in for scores not made.
+    EXPECT_EQ(v["rank_local"].size(), 1u) << v;
     EXPECT_EQ(served("upload_score"), 4);
     EXPECT_EQ(postState(), std::make_pair(true, 5000));
     Json::Value list = parse(httpCall(m_port, "GET", "/vardo/api/rank/mossbell/200").body);
@@ -340,7 +341,7 @@ TEST_F(RankClientTest, AnswersThatAreNotTheServicesOwn) {
         Json::Value v = visit(Walk().tap(GLOBAL_TAB, ANSWER_FRAMES).finish(), refused.port());
         EXPECT_TRUE(v["rank_tips"].isNull()) << v;
         EXPECT_EQ(v["rank_tab"].asString(), "global");
-        EXPECT_EQ(v["rank_global"][0], parse("[\"\",0,1]")) << v;
+        EXPECT_EQ(v["rank_global"].size(), 0u) << v;
     }
 }
 
@@ -355,13 +356,14 @@ TEST_F(RankClientTest, AnswersOutsideTheirRangeAreFailures) {
         EXPECT_FALSE(postState().first);
     }
     {
-        // An entry with a negative score is refused like one without a name; the rest show.
+        // An entry with a negative score is refused like one without a name: no row; the rest
+        // show with their ranks.
         CannedService list(200,
                            "{\"responseCode\":\"00\",\"socreRank\":[{\"username\":\"neg\",\"socre\":-5},"
                            "{\"username\":\"pos\",\"socre\":3}]}");
         Json::Value v = visit(Walk().tap(GLOBAL_TAB, ANSWER_FRAMES).finish(), list.port());
-        EXPECT_EQ(v["rank_global"][0], parse("[\"\",0,1]")) << v;
-        EXPECT_EQ(v["rank_global"][1], parse("[\"pos\",3,2]")) << v;
+        ASSERT_EQ(v["rank_global"].size(), 1u) << v;
+        EXPECT_EQ(v["rank_global"][0], parse("[\"pos\",3,2]")) << v;
     }
 }
 
@@ -448,9 +450,11 @@ TEST_F(RankClientTest, TheSliderMovesOnlyWithinItsColumnAndTrack) {
     // A thumb moved off the top and then dragged past the track stays where it was.
     Json::Value v = visit(Walk().wait(30).tap("560 588").tap("560 900").tap("560 100").finish(), done.port());
     EXPECT_DOUBLE_EQ(v["rank_slider_y"].asDouble(), 500) << v;
-    // A new player's list: their name, score 0 and ranks 1 to 10.
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(v["rank_local"][i], parse("[\"ivy\",0," + std::to_string(i + 1) + "]"));
+    // A new player's list has no rows, and says so.
+    EXPECT_EQ(v["rank_local"].size(), 0u) << v;
+    bool said = false;
+    for (const Json::Value& t : v["texts"]) said = said || t["text"].asString() == "No scores yet";
+    EXPECT_TRUE(said) << v;
 }
 
 TEST_F(RankClientTest, MenusOpenTheRankScreenOnceThePlayerHasAName) {
@@ -479,6 +483,52 @@ TEST_F(RankClientTest, MenusOpenTheRankScreenOnceThePlayerHasAName) {
         EXPECT_EQ(v["scene"].asString(), c.scene) << v;
         EXPECT_EQ(v["scene_depth"].asInt(), 1) << v;
     }
+}
+
+// The global list scrolls by dragging it as well as by the slider (the thumb follows), and a
+// long name is cut with an ellipsis on screen while the row keeps the whole of it.
+TEST_F(RankClientTest, TheListScrollsByDraggingAndLongNamesAreCut) {
+    savePlayer("ivy", 50);
+    std::string body = "{\"responseCode\":\"00\",\"socreRank\":[";
+    const std::string longName = "Bartholomew Longfellow";
+    for (int i = 0; i < 10; ++i)
+        body += std::string(i ? "," : "") + "{\"username\":\"" +
+                (i == 0 ? longName : "p" + std::to_string(i)) + "\",\"socre\":" + std::to_string(9000 - i) +
+                "}";
+    body += "],\"rank\":1}";
+    CannedService list(200, body);
+    // A finger drawn 120 units up the list lifts it, the thumb going down its track; drawn
+    // outside the list (over the title, or on the tabs' side) it does not drag.
+    auto dragged = [&](const std::vector<std::pair<const char*, const char*>>& drags) {
+        std::ostringstream s;
+        s << "20 down 0 " << GLOBAL_TAB << "\n22 up 0 " << GLOBAL_TAB << "\n";
+        int at = 22 + ANSWER_FRAMES;
+        for (const auto& [from, to] : drags) {
+            s << at << " down 0 " << from << "\n"
+              << at + 10 << " move 0 " << to << "\n"
+              << at + 12 << " up 0 " << to << "\n";
+            at += 20;
+        }
+        s << at << " background\n" << at + 1 << " foreground\n";
+        return visit(s.str(), list.port());
+    };
+    Json::Value v = dragged({{"300 900", "300 1020"}, {"30 400", "30 520"}});
+    ASSERT_EQ(v["rank_global"].size(), 10u) << v;
+    EXPECT_DOUBLE_EQ(v["rank_slider_y"].asDouble(), 624) << v;
+    // The row keeps the whole name; the screen shows its head and an ellipsis.
+    EXPECT_EQ(v["rank_global"][0][0].asString(), longName);
+    bool cut = false;
+    for (const Json::Value& t : v["texts"]) {
+        const std::string text = t["text"].asString();
+        EXPECT_NE(text, longName) << "shown whole";
+        cut = cut || (text.rfind("Barth", 0) == 0 && text.size() > 3 &&
+                      text.substr(text.size() - 3) == "\xE2\x80\xA6");
+    }
+    EXPECT_TRUE(cut) << v;
+
+    v = dragged({{"300 400", "300 520"}});
+    ASSERT_EQ(v["rank_global"].size(), 10u) << v;
+    EXPECT_LT(v["rank_slider_y"].asDouble(), 620) << v;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // middle of posts, slow and idle clients, malformed HTTP, the post limit, the request log, the
 // drain on SIGTERM and two processes sharing one database.
 #include <json/json.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +61,20 @@ int statusOn(RawConnection& c, const std::string& target) {
     if (at != std::string::npos) length = std::atoi(head.c_str() + at + 16);
     if (c.read(static_cast<size_t>(length), 10).size() != static_cast<size_t>(length)) return 0;
     return status;
+}
+
+// Milliseconds a fresh-connection request takes, with its status.
+std::pair<int, double> timedCall(int port, const std::string& target) {
+    auto t0 = std::chrono::steady_clock::now();
+    int status = httpCall(port, "GET", target).status;
+    return {status, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()};
+}
+
+// The value of one metric line ("name{labels} value"), or -1 when it is not there.
+double metricValue(const std::string& text, const std::string& series) {
+    auto at = text.find("\n" + series + " ");
+    if (at == std::string::npos) return -1;
+    return std::atof(text.c_str() + at + series.size() + 2);
 }
 
 }  // namespace
@@ -336,7 +353,250 @@ TEST_P(RankServiceTest, RunningOutOfFileDescriptorsOnlyDelaysNewConnections) {
     EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
 }
 
+// The store stops answering for a while: for SQLite another process holds the write lock, for
+// PostgreSQL the database's processes are stopped (SIGSTOP) and then a table lock is held. The
+// cached list and /healthz answer at once all along, the post waiting on the store answers once
+// the store does, and /healthz tells which is which.
+TEST_P(RankServiceTest, AStalledStoreLeavesTheListAndHealthAnswering) {
+    ServerProcess server;
+    int port;
+    ASSERT_TRUE(startServer(server, port)) << server.log();
+    ASSERT_EQ(httpCall(port, "POST", UPLOAD, postBody("ann", 10)).status, 200);
+    ASSERT_EQ(listed(port)["ann"], 10);
+    auto stalledAndBack = [&](const char* what, const std::function<void()>& stall,
+                              const std::function<void()>& resume, bool healthDown) {
+        stall();
+        std::string body = postBody("bob", 20);
+        RawConnection waiting(port);
+        ASSERT_TRUE(waiting.send("POST /vardo/api/rank/uploadScore HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                 std::to_string(body.size()) + "\r\n\r\n" + body));
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+        bool sawDown = false;
+        while (std::chrono::steady_clock::now() < until) {
+            auto [listStatus, listMs] = timedCall(port, LIST);
+            EXPECT_EQ(listStatus, 200) << what;
+            EXPECT_LT(listMs, 1000) << what;
+            auto [healthStatus, healthMs] = timedCall(port, "/healthz");
+            EXPECT_TRUE(healthStatus == 200 || healthStatus == 503) << what << ": " << healthStatus;
+            EXPECT_LT(healthMs, 1000) << what;
+            sawDown |= healthStatus == 503;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (healthDown) {
+            EXPECT_TRUE(sawDown) << what << ": /healthz said ok while the store hung";
+        }
+        resume();
+        std::string answer = waiting.read(12, 30);
+        EXPECT_EQ(answer, "HTTP/1.1 200") << what << "\n" << server.log();
+        EXPECT_TRUE(eventually([&] { return httpCall(port, "GET", "/healthz").status == 200; })) << what;
+        EXPECT_TRUE(eventually([&] { return listed(port)["bob"] == 20; })) << what;
+        ASSERT_EQ(httpCall(port, "POST", UPLOAD, postBody("bob", 0)).status, 200);  // for the next round
+    };
+    if (GetParam() == "sqlite") {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((m_dir + "/data/rank.sqlite3").c_str(), &other), SQLITE_OK);
+        stalledAndBack(
+            "write lock held", [&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", 0, 0, 0), SQLITE_OK); },
+            [&] { sqlite3_exec(other, "ROLLBACK", 0, 0, 0); }, false);
+        sqlite3_close(other);
+    } else {
+        std::vector<int> pids = m_pg->serverPids(m_url);
+        ASSERT_GE(pids.size(), 2u);
+        stalledAndBack(
+            "database stopped",
+            [&] {
+                for (int pid : pids) ::kill(pid, SIGSTOP);
+            },
+            [&] {
+                for (int pid : pids) ::kill(pid, SIGCONT);
+            },
+            true);
+        stalledAndBack(
+            "table locked",
+            [&] {
+                ASSERT_TRUE(
+                    m_pg->openSession(m_url, "BEGIN; LOCK TABLE rank_scores IN ACCESS EXCLUSIVE MODE"));
+            },
+            [&] { m_pg->closeSession(); }, false);
+    }
+    EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+}
+
+// A store that answers every post with an error (its table gone) is not healthy, however well
+// it answers pings; it is again once posts work.
+TEST_P(RankServiceTest, HealthIsDownWhilePostsFail) {
+    ServerProcess server;
+    int port;
+    ASSERT_TRUE(startServer(server, port)) << server.log();
+    ASSERT_EQ(httpCall(port, "POST", UPLOAD, postBody("ann", 10)).status, 200);
+    std::function<void(const char*)> run;
+    sqlite3* other = nullptr;
+    if (GetParam() == "sqlite") {
+        ASSERT_EQ(sqlite3_open((m_dir + "/data/rank.sqlite3").c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 5000);
+        run = [&](const char* sql) { ASSERT_EQ(sqlite3_exec(other, sql, 0, 0, 0), SQLITE_OK) << sql; };
+    } else {
+        run = [&](const char* sql) { ASSERT_TRUE(m_pg->openSession(m_url, sql)) << sql; };
+    }
+    run("ALTER TABLE rank_scores RENAME TO rank_scores_away");
+    EXPECT_EQ(httpCall(port, "POST", UPLOAD, postBody("bob", 20)).status, 503);
+    EXPECT_EQ(httpCall(port, "GET", "/healthz").status, 503);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // pings come and go meanwhile
+    EXPECT_EQ(httpCall(port, "GET", "/healthz").status, 503);
+    run("ALTER TABLE rank_scores_away RENAME TO rank_scores");
+    EXPECT_TRUE(eventually([&] { return httpCall(port, "GET", "/healthz").status == 200; })) << server.log();
+    EXPECT_EQ(httpCall(port, "POST", UPLOAD, postBody("bob", 20)).status, 200);
+    if (other) sqlite3_close(other);
+    if (m_pg) m_pg->closeSession();
+    EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+}
+
+// SIGTERM while the server is stopped with connections and their posts waiting in the listen
+// queue: each is taken in and answered before the process exits, and each is kept.
+TEST_P(RankServiceTest, SigtermAnswersThePostsWaitingInTheListenQueue) {
+    ServerProcess server;
+    int port;
+    ASSERT_TRUE(startServer(server, port)) << server.log();
+    ASSERT_EQ(httpCall(port, "GET", "/healthz").status, 200);
+    server.signal(SIGSTOP);
+    constexpr int WAITING = 8;
+    std::vector<std::unique_ptr<RawConnection>> queued;
+    for (int i = 0; i < WAITING; ++i) {
+        queued.push_back(std::make_unique<RawConnection>(port));
+        ASSERT_TRUE(queued.back()->connected());
+        std::string body = postBody("queued" + std::to_string(i), 100 + i);
+        ASSERT_TRUE(
+            queued.back()->send("POST /vardo/api/rank/uploadScore HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body));
+    }
+    server.signal(SIGTERM);
+    server.signal(SIGCONT);
+    for (int i = 0; i < WAITING; ++i) {
+        std::string answer = queued[static_cast<size_t>(i)]->readAll(30);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << i << ": " << answer << "\n" << server.log();
+        EXPECT_NE(answer.find("{\"rank\":"), std::string::npos) << i;
+    }
+    // It ends by itself, the drain done (signal 0 only waits).
+    EXPECT_EQ(server.stop(0), 0) << server.log();
+
+    ServerProcess again;
+    ASSERT_TRUE(startServer(again, port)) << again.log();
+    auto l = listed(port);
+    for (int i = 0; i < WAITING; ++i) EXPECT_EQ(l["queued" + std::to_string(i)], 100 + i) << i;
+    EXPECT_EQ(again.stop(SIGTERM), 0);
+}
+
+// One address may keep --max-per-address connections; more are closed at once, and a place
+// that frees up can be taken again.
+TEST_P(RankServiceTest, OneAddressKeepsAtMostItsShareOfConnections) {
+    ServerProcess server;
+    int port;
+    ASSERT_TRUE(startServer(server, port, {"--max-per-address", "3", "--request-timeout", "60"}))
+        << server.log();
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<RawConnection>(port));
+        ASSERT_EQ(statusOn(*held.back(), "/healthz"), 200) << i;
+    }
+    RawConnection extra(port);
+    EXPECT_TRUE(extra.closedWithin(10));
+    held.pop_back();
+    EXPECT_TRUE(eventually([&] {
+        RawConnection again(port);
+        return statusOn(again, "/healthz") == 200;
+    })) << server.log();
+    held.clear();
+    EXPECT_TRUE(eventually([&] {
+        return metricValue(httpCall(port, "GET", "/metrics").body,
+                           "mossbell_rank_refused_per_address_total") >= 1;
+    }));
+    EXPECT_NE(server.log().find("--max-per-address"), std::string::npos);
+    EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+}
+
+// What the client sees at the edges of HTTP: a request not whole in time gets its 408, a
+// client that asks for 100-continue gets it before it sends the body, and a client that
+// resets mid-request is counted as a reset, not as a bad request.
+TEST_P(RankServiceTest, TimeoutsContinuesAndResetsOverTheWire) {
+    ServerProcess server;
+    int port;
+    ASSERT_TRUE(startServer(server, port, {"--request-timeout", "0.5"})) << server.log();
+    {
+        RawConnection slow(port);
+        ASSERT_TRUE(
+            slow.send("POST /vardo/api/rank/uploadScore HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\n{"));
+        std::string answer = slow.readAll(30);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 408", 0), 0u) << answer;
+        EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    }
+    {
+        RawConnection asks(port);
+        std::string body = postBody("patient", 9);
+        ASSERT_TRUE(
+            asks.send("POST /vardo/api/rank/uploadScore HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\n"
+                      "Content-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n"));
+        EXPECT_EQ(asks.read(25, 10), "HTTP/1.1 100 Continue\r\n\r\n");
+        ASSERT_TRUE(asks.send(body));
+        EXPECT_EQ(asks.read(12, 10), "HTTP/1.1 200");
+    }
+    {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const char part[] =
+            "POST /vardo/api/rank/uploadScore HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\n{";
+        ASSERT_GT(::send(fd, part, sizeof part - 1, 0), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        linger hard{1, 0};  // close with a reset
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ::close(fd);
+    }
+    EXPECT_TRUE(eventually([&] {
+        return metricValue(httpCall(port, "GET", "/metrics").body, "mossbell_rank_resets_total") == 1;
+    })) << httpCall(port, "GET", "/metrics").body;
+    std::string metrics = httpCall(port, "GET", "/metrics").body;
+    EXPECT_EQ(metricValue(metrics, "mossbell_rank_errors_total{endpoint=\"other\"}"), 1)
+        << metrics;  // the 408
+    EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
+}
+
 INSTANTIATE_FOR_EVERY_STORE(RankServiceTest);
+
+// A damaged database file is refused at start with a clear message, instead of being ranked
+// from.
+TEST(RankServiceDamagedStore, ADamagedSqliteFileIsRefusedAtStart) {
+    char tmpl[] = "/tmp/mossbell-rank-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    std::string file = dir + "/" + mossbell::server::SqliteRankStore::FILE_NAME;
+    {
+        std::string error;
+        auto store = mossbell::server::SqliteRankStore::open(file, error);
+        ASSERT_NE(store, nullptr) << error;
+        for (int i = 0; i < 3000; ++i) store->postScore("mossbell", "player" + std::to_string(i), i);
+    }
+    {
+        // Garbage over a page in the middle of the rankings, past the file's header.
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096 * 8);
+        std::string junk(4096, '\xa5');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    ServerProcess server;
+    int port = freeLoopbackPort();
+    EXPECT_FALSE(server.start(
+        {"--rank-port", std::to_string(port), "--versus-port", "0", "--bind", "127.0.0.1", "--data-dir", dir},
+        port));
+    EXPECT_FALSE(server.running());
+    std::string log = server.log();
+    EXPECT_NE(log.find("is damaged"), std::string::npos) << log;
+    EXPECT_NE(log.find("refusing to rank from it"), std::string::npos) << log;
+    std::system(("rm -rf " + dir).c_str());
+}
 
 TEST(ServerCommandLine, HelpIsQuotedInTheReadmeAndBadFlagsExitWithTwo) {
     char tmpl[] = "/tmp/mossbell-server-help-XXXXXX";

@@ -1,4 +1,5 @@
 // Both rank stores against one suite: order, ties, best scores, persistence and concurrency.
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -129,6 +130,59 @@ TEST_P(RankStoreTest, ConcurrentPostsLoseNothing) {
         int id = THREADS * PLAYERS - 1 - static_cast<int>(i);
         EXPECT_EQ(t[i].player, "p" + std::to_string(id));
         EXPECT_EQ(t[i].score, id * 10 + ROUNDS);
+    }
+}
+
+// The rule, counted the slow way: a player's rank is one more than the players with a higher
+// best, plus those who reached the same best earlier.
+class RankRule {
+public:
+    PostResult post(const std::string& player, int64_t score) {
+        PostResult r;
+        auto it = m_best.find(player);
+        r.improved = it == m_best.end() || score > it->second.first;
+        if (r.improved) m_best[player] = {score, m_next++};
+        auto mine = m_best[player];
+        r.best = mine.first;
+        r.rank = 1;
+        for (const auto& [name, e] : m_best)
+            if (e.first > mine.first || (e.first == mine.first && e.second < mine.second)) ++r.rank;
+        return r;
+    }
+    const std::map<std::string, std::pair<int64_t, int64_t>>& players() const { return m_best; }
+
+private:
+    std::map<std::string, std::pair<int64_t, int64_t>> m_best;  // best, order reached
+    int64_t m_next = 0;
+};
+
+TEST_P(RankStoreTest, RanksFollowTheRuleThroughOneStoreTwoAndAReload) {
+    // Few scores for many players, so that ties, lower posts and raised ties are common.
+    auto second = open();
+    ASSERT_NE(second, nullptr) << m_error;
+    RankRule rule;
+    uint32_t lcg = 12345;
+    auto next = [&] { return lcg = lcg * 1103515245u + 12345u, (lcg >> 16) & 0x7fff; };
+    for (int i = 0; i < 600; ++i) {
+        std::string player = "p" + std::to_string(next() % 80);
+        int64_t score = (next() % 12) * 5;
+        // The first 300 through one store; then alternating, as two processes would.
+        auto& store = i >= 300 && i % 2 ? second : m_store;
+        auto got = store->postScore("mossbell", player, score);
+        ASSERT_TRUE(got.has_value()) << i;
+        PostResult want = rule.post(player, score);
+        ASSERT_EQ(got->rank, want.rank) << "post " << i << ": " << player << " " << score;
+        ASSERT_EQ(got->best, want.best) << i;
+        ASSERT_EQ(got->improved, want.improved) << i;
+    }
+    // A store opened now loads what the others wrote, in the same order.
+    second.reset();
+    auto fresh = open();
+    ASSERT_NE(fresh, nullptr) << m_error;
+    for (const auto& [player, best] : rule.players()) {
+        auto got = fresh->postScore("mossbell", player, 0);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(got->rank, rule.post(player, 0).rank) << player;
     }
 }
 

@@ -3,6 +3,7 @@
 // toasts of a lost connection, and a lobby opened again after a match.
 #include <string>
 
+#include "App/CJSONParser.h"
 #include "App/CUITextureFactory.h"
 #include "Fight/CChallengeScene.h"
 #include "Fight/CWaitingRivalLayer.h"
@@ -94,6 +95,20 @@ TEST_F(ChallengeScene, TheOverlayWaitsWhileNobodySitsThereAndGoesWhenARivalComes
     EXPECT_TRUE(lobby->getMenu()->isEnabled());
     stepFor(0.5f);
     EXPECT_EQ(lobby->getRivalName()->getString(), "Bo");
+}
+
+TEST_F(ChallengeScene, ThePracticeRivalIsNamedInThePlayersLanguage) {
+    const int saved = CConstants::CUR_LANG;
+    for (int lang : {0, 1}) {
+        CConstants::CUR_LANG = lang;
+        CJSONParser::purgeSharedJSONParser();
+        EXPECT_EQ(CChallengeScene::shownRivalName("Practice rival"),
+                  lang == 0 ? "练习对手" : "Practice rival");
+        EXPECT_EQ(CChallengeScene::shownRivalName("Bo"), "Bo");
+        EXPECT_EQ(CChallengeScene::shownRivalName(""), "");
+    }
+    CConstants::CUR_LANG = saved;
+    CJSONParser::purgeSharedJSONParser();
 }
 
 TEST_F(ChallengeScene, TheOverlayGivesUpAfterFortySeconds) {

@@ -2,6 +2,7 @@
 // sound and blink, the description, and what start takes and gives.
 #include "App/CJSONParser.h"
 #include "Screens/CClassicScene.h"
+#include "Screens/CLayout.h"
 #include "Screens/CNewShopLayer.h"
 #include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/LabelTTF.h"
@@ -135,7 +136,7 @@ TEST_F(Lobby, GetCoinOpensTheShopOverTheLobbyWithItsMenuOff) {
     CNewShopLayer* shop = dynamic_cast<CNewShopLayer*>(lobby->getChildByTag(CClassicScene::TAG_SHOP));
     ASSERT_NE(shop, nullptr);
     EXPECT_EQ(shop->getLocalZOrder(), 302);
-    EXPECT_EQ(shop->getOpacity(), 32);
+    EXPECT_EQ(shop->getOpacity(), CLayout::DIM_ALPHA);
     EXPECT_EQ(m_host.calls, (std::vector<std::string>{"umengEvent(00006)"}));
     // The shop refreshes the coins when it closes.
     CGameData::sharedGameData()->addCoin(600);

@@ -72,6 +72,25 @@ TEST_F(Clear, AGroupOfThreeShakesIsFixedAndClearedWithSixHundredPoints) {
     EXPECT_EQ(m_layer->m_iShownScore, 410);
 }
 
+// Scores that start at once where their numbers would overlap are shown as one number; the
+// next cell's score, or one that comes once the first has risen, stands on its own.
+TEST_F(Clear, ScoresThatWouldOverlapMakeOneNumber) {
+    const bamboo::Vec2 at = m_layer->cellCenter(4, 3);
+    CLbBMFScore* first = CLbBMFScore::showScore(m_layer, 200, at, 10);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(CLbBMFScore::showScore(m_layer, 800, at + bamboo::Vec2(6, 4), 10), first);
+    EXPECT_EQ(first->getString(), "1000");
+    CLbBMFScore* beside = CLbBMFScore::showScore(m_layer, 200, m_layer->cellCenter(4, 4), 10);
+    EXPECT_NE(beside, first);
+    EXPECT_EQ(beside->getString(), "200");
+    EXPECT_EQ(onLayer<CLbBMFScore>().size(), 2u);
+    stepFor(CLbBMFScore::MERGE_AGE + 0.05f);
+    CLbBMFScore* later = CLbBMFScore::showScore(m_layer, 200, at, 10);
+    EXPECT_NE(later, first);
+    EXPECT_EQ(later->getString(), "200");
+    EXPECT_EQ(first->getString(), "1000");
+}
+
 TEST_F(Clear, AGroupOfFiveWithALockLeavesTheUnlockedPieceAsFire) {
     setBoard(withBottom(kEmpty, "bbBbb.."));
     CPanda* locked = m_layer->getPanda(8, 2);

@@ -44,6 +44,23 @@ TEST_F(BoardTest, ANewGameStartsWithThreeRisingRows) {
     EXPECT_EQ(bannersOn(m_layer), 0);
 }
 
+// The level banner never covers the HUD's level and score on its way to its rest.
+TEST_F(BoardTest, TheLevelBannerLeavesTheHudsLevelAndScoreInSight) {
+    startGame(false);
+    CWoodBrickLayer* banner = nullptr;
+    for (int frame = 0; frame < 130; ++frame) {
+        for (bamboo::Node* child : m_layer->getChildren())
+            if (auto* b = dynamic_cast<CWoodBrickLayer*>(child)) banner = b;
+        if (banner && banner->getParent() == m_layer) {
+            const bamboo::Rect box = banner->getBoundingBox();
+            EXPECT_FALSE(box.intersectsRect(m_layer->m_pLevelLabel->getBoundingBox())) << "frame " << frame;
+            EXPECT_FALSE(box.intersectsRect(m_layer->m_pScoreLabel->getBoundingBox())) << "frame " << frame;
+        }
+        step();
+    }
+    ASSERT_NE(banner, nullptr);
+}
+
 TEST_F(BoardTest, AnEndedTouchEndsTheFrameStep) {
     startStillGame();
     CPanda* p = place(2, 3);  // floating: the next fall step would move it

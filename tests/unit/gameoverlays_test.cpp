@@ -101,6 +101,38 @@ TEST_F(GameOverlays, ContinueSlidesOutThenResumesTheGame) {
     EXPECT_TRUE(game->m_pPropsMenu->isEnabled());
 }
 
+// Losing focus pauses a running classic game with its overlay fully up, and puts an overlay
+// still rising in place: the director stops every action until the app comes back.
+TEST_F(GameOverlays, LosingFocusShowsThePauseOverlayInPlace) {
+    CGameScene* scene = CGameScene::create();
+    ASSERT_NE(scene, nullptr);
+    show(scene);
+    CGameLayer* game = CGameLayer::currentGameLayer();
+    ASSERT_EQ(game->m_iSuspend, 0);
+    game->pauseForBackground();
+    auto* pause = dynamic_cast<CPauseLayer*>(game->getParent()->getChildByTag(CPauseLayer::TAG_PAUSE));
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(game->m_iSuspend, 1);
+    EXPECT_NEAR(pause->getPositionY(), lift(), 1e-3);
+    // A second loss changes nothing, and the overlay does not move once the director runs again.
+    game->pauseForBackground();
+    stepFor(0.6f);
+    EXPECT_NEAR(pause->getPositionY(), lift(), 1e-3);
+    EXPECT_EQ(COverlays::shownOn(game->getParent()), std::vector<std::string>{"pause"});
+
+    // Paused by its button a moment ago: the rising overlay is put where it ends.
+    pause->continueCallback(nullptr);
+    stepFor(0.7f);
+    ASSERT_EQ(game->m_iSuspend, 0);
+    game->playCallback(nullptr);
+    stepFor(0.1f);
+    pause = dynamic_cast<CPauseLayer*>(game->getParent()->getChildByTag(CPauseLayer::TAG_PAUSE));
+    ASSERT_NE(pause, nullptr);
+    EXPECT_LT(pause->getPositionY(), lift() - 1);
+    game->pauseForBackground();
+    EXPECT_NEAR(pause->getPositionY(), lift(), 1e-3);
+}
+
 TEST_F(GameOverlays, TheGameStaysPausedAfterAScreenPushedOverItIsPopped) {
     CGameLayer* game = openGame();
     CPauseLayer::create(bamboo::Color4B(0, 0, 0, 128));

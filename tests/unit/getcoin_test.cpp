@@ -159,4 +159,22 @@ TEST_F(CoinLayer, ReturnRemovesItSoLaterReportsFindNothing) {
     EXPECT_EQ(savedCoins(), 0);
 }
 
+// Back closes the overlay as its return button does, but not while a purchase is in the air
+// (the menu is off then, and the store's question takes Back first).
+TEST_F(CoinLayer, BackClosesItUnlessAPurchaseIsUnderWay) {
+    DesktopHost host(DesktopStore::Mode::ASK);
+    CHostBridge::setHost(&host);
+    m_layer->buyCallback(buyButton(1));
+    step(3);
+    ASSERT_NE(host.store().getPendingConfirmation(), nullptr);
+    m_layer->keyBackClicked();
+    step();
+    EXPECT_EQ(m_scene->getChildByTag(CHostNatives::COIN_LAYER_TAG), m_layer);
+    host.store().getPendingConfirmation()->answer(false);
+    step(3);
+    bamboo::Director::getInstance()->getKeypadDispatcher()->dispatchBack();
+    step();
+    EXPECT_EQ(m_scene->getChildByTag(CHostNatives::COIN_LAYER_TAG), nullptr);
+}
+
 }  // namespace

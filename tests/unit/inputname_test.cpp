@@ -152,6 +152,26 @@ TEST_F(NameEntry, TypedTextWithItsCompositionBecomesTheStoredName) {
     EXPECT_EQ(tipText(), CJSONParser::sharedJSONParser()->getStrRes("namecannotbenull"));
 }
 
+TEST_F(NameEntry, ReturnConfirmsAndACutNameSaysSo) {
+    tap(kBoxX, kBoxY);
+    ASSERT_TRUE(m_layer->getEditBox()->isEditing());
+    type("Bamboo");
+    EXPECT_FALSE(m_layer->getCutNote()->isVisible());
+    // Past eight characters the rest is left out, and the entry says so.
+    type("Forest");
+    EXPECT_EQ(m_layer->getEditBox()->getText(), "BambooFo");
+    EXPECT_TRUE(m_layer->getCutNote()->isVisible());
+    EXPECT_NE(m_layer->getCutNote()->getString().find("8"), std::string::npos);
+    // Deleting makes room again: the note goes.
+    type("", InputEvent::KeyBackspace);
+    EXPECT_FALSE(m_layer->getCutNote()->isVisible());
+    // Return stores the name as OK does.
+    type("", InputEvent::KeyReturn);
+    EXPECT_EQ(storedName(), "BambooF");
+    EXPECT_FALSE(m_layer->getPanel()->isVisible());
+    EXPECT_EQ(tipText(), CJSONParser::sharedJSONParser()->getStrRes("modifynamesuccess"));
+}
+
 TEST_F(NameEntry, EightThreeByteCharactersAreKeptAsThePlayerDataKeepsThem) {
     tap(kBoxX, kBoxY);
     // Pasted text arrives as typed text; the box keeps the first eight characters.

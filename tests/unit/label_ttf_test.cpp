@@ -17,6 +17,7 @@
 #include "bamboo/core/FontRegistry.h"
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Scene.h"
+#include "bamboo/core/SpriteFrame.h"
 #include "bamboo/core/Texture2D.h"
 
 using namespace bamboo;
@@ -189,6 +190,41 @@ TEST_F(LabelTTFTest, RasterisesAtTheContentScaleFactor) {
     ASSERT_NE(at2->getTexture(), nullptr);
     EXPECT_EQ(at2->getTexture()->getPixelsHigh(), fonts().lineHeight(kLatin, 40));
 }
+
+// At content scales that are not round numbers a label's texture rectangle must still end on
+// its texture's edge: coordinates past 1 make SDL refuse the whole batch it is drawn in.
+class LabelTTFScale : public LabelTTFTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(LabelTTFScale, TextureCoordinatesStayInsideTheTexture) {
+    useBackend(GetParam(), true);
+    const char* const texts[] = {"1", "42", "Hello", "Get coins", "+188 coins", "No scores yet", kZhongWen};
+    for (const char* text : texts)
+        for (float size : {18.0f, 22.0f, 24.0f, 26.0f, 28.0f, 30.0f, 32.0f, 36.0f, 40.0f}) {
+            for (Size box : {Size(), Size(300, 0), Size(333, 77)}) {
+                LabelTTF* l = LabelTTF::create(text, "DroidSans", size, box, TextHAlignment::CENTER,
+                                               TextVAlignment::CENTER);
+                Vec2 q[4], uv[4];
+                ASSERT_TRUE(l->getQuad(q, uv)) << text << " at " << size;
+                for (int i = 0; i < 4; ++i) {
+                    EXPECT_GE(uv[i].x, 0.0f) << text << " at " << size << ", corner " << i;
+                    EXPECT_LE(uv[i].x, 1.0f) << text << " at " << size << ", corner " << i;
+                    EXPECT_GE(uv[i].y, 0.0f) << text << " at " << size << ", corner " << i;
+                    EXPECT_LE(uv[i].y, 1.0f) << text << " at " << size << ", corner " << i;
+                }
+                // The whole texture is shown, its rectangle the texture's own pixels.
+                EXPECT_EQ(l->getDisplayFrame()->getRectInPixels().size,
+                          l->getTexture()->getContentSizeInPixels())
+                    << text << " at " << size;
+                EXPECT_EQ(uv[1].x, 1.0f) << text << " at " << size;
+                EXPECT_EQ(uv[2].y, 0.0f) << text << " at " << size;
+                EXPECT_EQ(uv[0].y, 1.0f) << text << " at " << size;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LabelTTFScale,
+                         ::testing::Values(0.633803f, 0.702f, 0.703125f, 0.84375f, 0.845f, 1.406f, 1.40625f,
+                                           1.6875f, 1.688f, 0.3f, 3.3f));
 
 TEST_F(LabelTTFTest, ReRendersOnlyWhenTheTextChanges) {
     LabelTTF* l = LabelTTF::create("score", "Arial", 20);

@@ -3,6 +3,7 @@
 #include "Screens/CClassicScene.h"
 #include "Screens/CDialogLayer.h"
 #include "Screens/CInputNameLayer.h"
+#include "Screens/CLayout.h"
 #include "Screens/CMainMenu.h"
 #include "Screens/CSettingLayer.h"
 #include "bamboo/core/Menu.h"
@@ -118,7 +119,7 @@ TEST_F(MainMenu, OptionOpensTheSettingsWithTheMenuOffUntilTheyClose) {
         if (auto* s = dynamic_cast<CSettingLayer*>(child)) settings = s;
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->getLocalZOrder(), 302);
-    EXPECT_EQ(settings->getOpacity(), 80);
+    EXPECT_EQ(settings->getOpacity(), CLayout::DIM_ALPHA);
     EXPECT_FALSE(menu->getMenu()->isEnabled());
     EXPECT_EQ(m_host.calls, (std::vector<std::string>{"umengEvent(00004)"}));
     settings->returnCallback(nullptr);

@@ -254,6 +254,24 @@ TEST_F(CoinShop, ClosingGivesTheLobbyItsButtonsAndCoinsBack) {
     EXPECT_EQ(m_owner->coinLabelUpdates, 1);
 }
 
+// Every row's buy button stands inside the row, and its name ends before the button.
+TEST_F(CoinShop, ButtonsAndNamesStayInsideTheirRows) {
+    CNewShopLayer* shop = openShop();
+    for (unsigned i = 0; i < 4; ++i) {
+        bamboo::MenuItemImage* buy = buyButton(shop, i);
+        ASSERT_NE(buy, nullptr) << i;
+        bamboo::Node* row = buy->getParent()->getParent();
+        const float rowRight = row->getContentSize().width;
+        const float buyLeft = buy->getParent()->getPositionX();
+        EXPECT_LE(buyLeft + buy->getContentSize().width, rowRight) << i;
+        for (bamboo::Node* child : row->getChildren()) {
+            if (auto* name = dynamic_cast<bamboo::LabelTTF*>(child)) {
+                EXPECT_LT(name->getBoundingBox().getMaxX(), buyLeft) << i;
+            }
+        }
+    }
+}
+
 TEST_F(CoinShop, PackNamesComeFromTheStringFilesFormats) {
     EXPECT_EQ(CNewShopLayer::getPackName(0), "188 coins\n(once a day)");
     EXPECT_EQ(CNewShopLayer::getPackName(8), "6666 coins");

@@ -154,7 +154,9 @@ TEST_F(ReplayPlay, PausesAndTheBackgroundAreReplayedWhereTheyHappened) {
             bamboo::Director::getInstance()->queueEvent(e);
         }
     });
-    EXPECT_EQ(count(r, CReplay::PAUSE), 1);
+    // The background pauses a running game too (under its pause overlay), and the game stays
+    // paused after the app comes back.
+    EXPECT_EQ(count(r, CReplay::PAUSE), 2);
     EXPECT_EQ(count(r, CReplay::RESUME), 1);
     EXPECT_EQ(count(r, CReplay::BACKGROUND), 1);
     EXPECT_EQ(count(r, CReplay::FOREGROUND), 1);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,46 @@ TEST_F(SdlBackendTest, FrameIsTheDrawableAndFramesReadBack) {
     EXPECT_EQ(p[0], 200);
     EXPECT_EQ(p[1], 100);
     EXPECT_EQ(p[2], 50);
+}
+
+// A batch SDL refuses (here a texture coordinate a hair past the edge, as rounding once made
+// them) is counted and said in the log, once, with what was refused; it is no draw call.
+TEST_F(SdlBackendTest, RefusedBatchesAreLoggedOnceAndNotCounted) {
+    auto* device = static_cast<SdlRenderDevice*>(m_backend->renderDevice());
+    Image img;
+    img.width = img.height = 4;
+    img.rgba.assign(4 * 4 * 4, 255);
+    TextureHandle t = device->createTexture(img);
+    ASSERT_NE(t, 0u);
+    const Color4B white(255, 255, 255, 255);
+    const float u1 = 1.0000038f;
+    const Vertex quad[4] = {
+        {0, 0, white, 0, 0}, {8, 0, white, u1, 0}, {0, 8, white, 0, 1}, {8, 8, white, u1, 1}};
+    const int idx[6] = {0, 1, 2, 1, 3, 2};
+    device->beginFrame(Color4B(0, 0, 0, 255));
+    const uint64_t calls = device->geometryCalls();
+    ::testing::internal::CaptureStderr();
+    device->drawGeometry(t, quad, 4, idx, 6);
+    device->drawGeometry(t, quad, 4, idx, 6);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    device->endFrame();
+    EXPECT_EQ(device->failedDraws(), 2u);
+    EXPECT_EQ(device->geometryCalls(), calls);
+    const size_t at = log.find("was not drawn");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find("was not drawn", at + 1), std::string::npos) << log;
+    EXPECT_NE(log.find("4x4 texture"), std::string::npos) << log;
+    EXPECT_NE(log.find("uv"), std::string::npos) << log;
+
+    Vertex inside[4];
+    std::copy(quad, quad + 4, inside);
+    inside[1].u = inside[3].u = 1;
+    device->beginFrame(Color4B(0, 0, 0, 255));
+    device->drawGeometry(t, inside, 4, idx, 6);
+    device->endFrame();
+    EXPECT_EQ(device->failedDraws(), 2u);
+    EXPECT_EQ(device->geometryCalls(), calls + 1);
+    device->destroyTexture(t);
 }
 
 // Textures are kept in the window surface's channel order; pictures made in memory and files

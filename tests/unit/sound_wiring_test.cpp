@@ -20,6 +20,7 @@
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "Data/CSetting.h"
+#include "Screens/CPauseLayer.h"
 #include "bamboo/backend/headless/RecordingAudioDevice.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/services/UserDefault.h"
@@ -242,7 +243,7 @@ TEST_F(SoundWiringTest, PausingTheGamePausesTheTrackAndResumingBringsItBack) {
 
 // ---- background and foreground ----
 
-TEST_F(SoundWiringTest, BackgroundPausesTheTrackAndSavesWhileTheGameRuns) {
+TEST_F(SoundWiringTest, BackgroundPausesTheGameAndTheTrackAndSaves) {
     bamboo::Director* d = bamboo::Director::getInstance();
     d->setApplication(&m_app);
     enterQuietGame();
@@ -253,19 +254,28 @@ TEST_F(SoundWiringTest, BackgroundPausesTheTrackAndSavesWhileTheGameRuns) {
     platformEvent(InputEvent::EnterBackground);
     EXPECT_TRUE(d->isPaused());
     EXPECT_TRUE(m_rec->isMusicPaused());
-    EXPECT_EQ(m_rec->calls(Op::PauseMusic).size(), 1u);
-    // Saved although the game layer itself was never paused.
-    EXPECT_EQ(m_layer->m_iSuspend, 0);
+    EXPECT_FALSE(m_rec->calls(Op::PauseMusic).empty());
+    // The game is paused under its pause overlay, and saved.
+    EXPECT_EQ(m_layer->m_iSuspend, 1);
+    auto* pause = dynamic_cast<CPauseLayer*>(m_layer->getParent()->getChildByTag(CPauseLayer::TAG_PAUSE));
+    ASSERT_NE(pause, nullptr);
     EXPECT_FALSE(CGameData::sharedGameData()->isDirty());
     EXPECT_TRUE(bamboo::FileUtils::getInstance()->isFileExist(CGameData::getFilePath()));
 
+    // Back in front the game waits, quiet, for the player to continue.
     platformEvent(InputEvent::EnterForeground);
     EXPECT_FALSE(d->isPaused());
+    EXPECT_TRUE(m_rec->isMusicPaused());
+    float before = CGameData::sharedGameData()->addGameTime(0);
+    step(30);
+    EXPECT_EQ(CGameData::sharedGameData()->addGameTime(0), before);
+    pause->continueCallback(nullptr);
+    step(40);
     EXPECT_TRUE(m_rec->isMusicPlaying());
     EXPECT_EQ(m_rec->currentMusic(), kRes + "bgm_game.mp3");
     EXPECT_EQ(m_rec->calls(Op::PlayMusic).size(), 1u);  // resumed, not restarted
     // The game goes on: its clock moves again.
-    const float before = CGameData::sharedGameData()->addGameTime(0);
+    before = CGameData::sharedGameData()->addGameTime(0);
     step(30);
     EXPECT_GT(CGameData::sharedGameData()->addGameTime(0), before);
 

@@ -121,6 +121,34 @@ TEST_F(VersusPlay, TheClockCountsWholeSecondsAndBelowOneWaitsForTheServersResult
     EXPECT_TRUE(ended());
 }
 
+// Large points stay clear of their captions ("Me", "Rival"): they are drawn smaller instead.
+TEST_F(VersusPlay, LargePointsNeverRunIntoTheirCaptions) {
+    // The captions are the sprites just left of each points label.
+    auto captionRight = [this](bamboo::LabelBMFont* points) {
+        float right = 0;
+        for (bamboo::Node* child : m_layer->getChildren())
+            if (dynamic_cast<bamboo::Sprite*>(child) &&
+                child->getBoundingBox().getMaxX() < points->getPositionX() &&
+                std::abs(child->getPositionY() - points->getPositionY()) < 40 &&
+                child->getBoundingBox().getMaxX() > right &&
+                child->getBoundingBox().getMinX() > points->getPositionX() - 260)
+                right = child->getBoundingBox().getMaxX();
+        return right;
+    };
+    const float meRight = captionRight(m_layer->m_pMyPointLabel);
+    const float rivalRight = captionRight(m_layer->m_pRivalPointLabel);
+    ASSERT_GT(meRight, 0);
+    ASSERT_GT(rivalRight, meRight);
+    for (int points : {0, 4200, 98765, 1234567, 99999999}) {
+        CFightModel::sharedFightModel()->setSelfPoint(points);
+        CFightModel::sharedFightModel()->setRivalPoint(points);
+        m_layer->fightProc(DT);
+        EXPECT_EQ(m_layer->m_pRivalPointLabel->getString(), std::to_string(points));
+        EXPECT_GT(m_layer->m_pMyPointLabel->getBoundingBox().getMinX(), meRight) << points;
+        EXPECT_GT(m_layer->m_pRivalPointLabel->getBoundingBox().getMinX(), rivalRight) << points;
+    }
+}
+
 TEST_F(VersusPlay, OnlyABoardFullInTwoFramesInARowEndsTheMatch) {
     fillFrom(0);
     m_layer->m_iSuspend = 1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 
 #include "bamboo/backend/sdl/SdlImageCodec.h"
 #include "bamboo/core/Log.h"
@@ -299,12 +300,38 @@ void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int v
     // stride.
     const int stride = static_cast<int>(sizeof(Vertex));
     const char* base = reinterpret_cast<const char*>(v);
-    SDL_RenderGeometryRaw(m_renderer, reinterpret_cast<SDL_Texture*>(texture),
-                          reinterpret_cast<const float*>(base + offsetof(Vertex, x)), stride,
-                          reinterpret_cast<const SDL_Color*>(base + offsetof(Vertex, color)), stride,
-                          reinterpret_cast<const float*>(base + offsetof(Vertex, u)), stride, vertexCount,
-                          indices, indexCount, static_cast<int>(sizeof(int)));
+    SDL_Texture* sdlTexture = reinterpret_cast<SDL_Texture*>(texture);
+    if (SDL_RenderGeometryRaw(m_renderer, sdlTexture,
+                              reinterpret_cast<const float*>(base + offsetof(Vertex, x)), stride,
+                              reinterpret_cast<const SDL_Color*>(base + offsetof(Vertex, color)), stride,
+                              reinterpret_cast<const float*>(base + offsetof(Vertex, u)), stride, vertexCount,
+                              indices, indexCount, static_cast<int>(sizeof(int))) != 0) {
+        logFailedDraw(sdlTexture, v, vertexCount);
+        return;
+    }
     ++m_calls;
+}
+
+// A refused batch leaves everything in it undrawn, every frame: said once per kind of fault,
+// with what SDL objected to and what the batch held.
+void SdlRenderDevice::logFailedDraw(SDL_Texture* texture, const Vertex* v, int vertexCount) {
+    const std::string error = SDL_GetError();
+    int tw = 0, th = 0;
+    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    float minU = 0, maxU = 0, minV = 0, maxV = 0;
+    for (int i = 0; i < vertexCount; ++i) {
+        minU = i ? std::min(minU, v[i].u) : v[i].u;
+        maxU = i ? std::max(maxU, v[i].u) : v[i].u;
+        minV = i ? std::min(minV, v[i].v) : v[i].v;
+        maxV = i ? std::max(maxV, v[i].v) : v[i].v;
+    }
+    // SDL's messages carry the offending values; the kind of fault is what comes before them.
+    const std::string kind = error.substr(0, error.find_first_of("0123456789-"));
+    logOnce(("sdl-draw-geometry:" + kind).c_str(),
+            "render device: a batch of %d vertices on a %dx%d texture was not drawn (uv %.9g..%.9g x "
+            "%.9g..%.9g): %s",
+            vertexCount, tw, th, minU, maxU, minV, maxV, error.c_str());
+    ++m_failedDraws;
 }
 
 void SdlRenderDevice::endFrame() {

@@ -60,9 +60,12 @@ public:
     // Textures alive and draw calls made, for checks.
     size_t liveTextures() const { return m_textures; }
     uint64_t geometryCalls() const { return m_calls; }
+    // Batches SDL refused to draw (each kind of refusal is logged once).
+    uint64_t failedDraws() const { return m_failedDraws; }
 
 private:
     bool readTarget(Image& out);
+    void logFailedDraw(SDL_Texture* texture, const Vertex* v, int vertexCount);
     void drawSurround(const PixelRect& frame, int targetW, int targetH);
     // The surround as drawn for this target size, frame and clear colour, kept in a texture so
     // that a frame only copies its margins; false when the renderer cannot draw into textures.
@@ -78,6 +81,7 @@ private:
     int m_heldW = 0, m_heldH = 0;  // the target's size when it was drawn
     size_t m_textures = 0;
     uint64_t m_calls = 0;
+    uint64_t m_failedDraws = 0;
     bool m_software = false;
     // What textures are made in: the window surface's channel order in software, where a copy
     // in another order is converted pixel by pixel every frame.

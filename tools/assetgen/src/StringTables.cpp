@@ -19,6 +19,8 @@ const Entry kEntries[] = {
     {"inputtips", "Your name (up to 8 letters)", "你的名字（最多8个字）"},
     {"modifynamesuccess", "Your name has been saved.", "名字保存成功。"},
     {"namecannotbenull", "The name cannot be empty.", "名字不能为空。"},
+    {"namecut", "Names have at most %d characters; the rest was left out.",
+     "名字最多%d个字，多出的部分已去掉。"},
     {"nameformatchars", "The name cannot hold invisible or direction-changing characters.",
      "名字不能包含不可见或改变文字方向的字符。"},
     {"propsdescr", "Tap a prop to read about it. Picked props go into your next game.",
@@ -52,6 +54,13 @@ const Entry kEntries[] = {
      "没有收到本局的结果，未发放金币。"},
     {"postscorefail", "Could not upload your score. Please try again later.", "上传分数失败，请稍后再试。"},
     {"getrankfail", "Could not load the rankings. Please try again later.", "获取排行榜失败，请稍后再试。"},
+    {"noscores", "No scores yet", "还没有分数"},
+    {"practicerival", "Practice rival", "练习对手"},
+    // The desktop store's question; "%s" stands for the pack's name.
+    {"storequestion", "Desktop store\n(no real money is charged)\n\nGet %s?",
+     "桌面商店\n（不会收取真实费用）\n\n获得%s？"},
+    {"coinsadded", "+%d coins", "+%d金币"},
+    {"purchasedeclined", "Purchase declined", "购买已取消"},
     // The record could not be written; "%s" stands for one of the reasons below.
     {"savefailed", "Your progress cannot be saved: %s. The game keeps trying.",
      "无法保存你的进度：%s。游戏会继续尝试保存。"},
