@@ -347,7 +347,9 @@ TEST_F(HarnessRun, AnUntilThatNeverHoldsOrATapOnNothingEndsWithStatusFour) {
         EXPECT_NE(r.err.find(std::string("mossbell: ") + m_dir + "/s.txt:"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         Json::Value s = parseJson(r.lastOutLine());
-        if (c.frames >= 0) EXPECT_EQ(s["frames"].asInt64(), c.frames) << c.script << s;
+        if (c.frames >= 0) {
+            EXPECT_EQ(s["frames"].asInt64(), c.frames) << c.script << s;
+        }
         EXPECT_EQ(s["scene"].asString(), c.scene);
     }
 }
