@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -155,6 +156,25 @@ bool FileUtils::getDataFromFile(const std::string& file, std::vector<uint8_t>& o
     bool ok = readAll(fd, SIZE_MAX, out) == ReadAll::Ok;
     ::close(fd);
     if (!ok) out.clear();
+    return ok;
+}
+
+bool FileUtils::getFileHead(const std::string& file, size_t maxBytes, std::vector<uint8_t>& out) const {
+    out.clear();
+    struct stat st;
+    int fd = openRegular(fullPathForFilename(file), &st);
+    if (fd < 0) return false;
+    out.resize(std::min(maxBytes, static_cast<size_t>(st.st_size)));
+    size_t got = 0;
+    while (got < out.size()) {
+        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    const bool ok = got > 0 || out.empty();
+    ::close(fd);
+    out.resize(ok ? got : 0);
     return ok;
 }
 

@@ -32,6 +32,8 @@ public:
     float pictureScaleOf(const std::string& fullPath) const;
     bool isFileExist(const std::string& file) const;
     bool getDataFromFile(const std::string& file, std::vector<uint8_t>& out) const;
+    // At most the first maxBytes of the file (all of a shorter one): for reading a header.
+    bool getFileHead(const std::string& file, size_t maxBytes, std::vector<uint8_t>& out) const;
     // Empty when the file cannot be read.
     std::string getStringFromFile(const std::string& file) const;
 
