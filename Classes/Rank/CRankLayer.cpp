@@ -13,9 +13,12 @@
 #include "Rank/CRankItemLayer.h"
 #include "Rank/CRankItemListGlobalLayer.h"
 #include "Rank/CRankItemListLayer.h"
+#include "Rank/CRankPost.h"
 #include "Rank/CRankResponse.h"
+#include "Replay/CPlayerKey.h"
 #include "Screens/CDialogLayer.h"
 #include "Screens/CLayout.h"
+#include "Screens/CScreenLinks.h"
 #include "Screens/CWaitingLayer.h"
 #include "bamboo/core/Actions.h"
 #include "bamboo/core/Director.h"
@@ -191,7 +194,8 @@ void CRankLayer::onEnter() {
     m_pGlobalList->checkIsDisplay();
 
     CGameData* data = CGameData::sharedGameData();
-    if (!data->isPostScore() || data->getHighestPostScore() < data->getTopHighScore()) postScore();
+    const int best = CRankPost::best().score;
+    if (best > 0 && (!data->isPostScore() || data->getHighestPostScore() < best)) postScore();
 }
 
 bool CRankLayer::isGlobalShown() const { return m_pGlobalList && m_pGlobalList->isVisible(); }
@@ -244,6 +248,23 @@ void CRankLayer::keyBackClicked() { returnCallback(nullptr); }
 void CRankLayer::dialogCloseCallback(bamboo::Ref*) {
     if (m_pTipsDialog) m_pTipsDialog->setVisible(false);
     if (m_pMenu) m_pMenu->setEnabled(true);
+    if (!m_strTakenName.empty() && !m_pInputName) {
+        // The name is someone else's: the player picks another here, and the score goes up
+        // under it as soon as it is stored.
+        m_pInputName = CScreenLinks::newNameInputLayer();
+        if (m_pInputName) {
+            addChild(m_pInputName, Z_DIALOG);
+            scheduleUpdate();
+        }
+    }
+}
+
+void CRankLayer::update(float) {
+    if (m_strTakenName.empty() || m_pWaiting) return;
+    if (CGameData::sharedGameData()->getUserName() == m_strTakenName) return;
+    m_strTakenName.clear();
+    unscheduleUpdate();
+    postScore();
 }
 
 void CRankLayer::scrollShownList(float y) {
@@ -310,15 +331,7 @@ void CRankLayer::onTouchEnded(bamboo::Touch*, bamboo::Event*) { m_touchMode = To
 void CRankLayer::onTouchCancelled(bamboo::Touch*, bamboo::Event*) { m_touchMode = TouchMode::NONE; }
 
 std::string CRankLayer::postBody(const std::string& playerName, int score) {
-    Json::Value root(Json::objectValue);
-    root["gameName"] = GAME_NAME;
-    root["playerName"] = playerName;
-    root["socre"] = score;
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    // Non-ASCII names stay UTF-8 rather than \u escapes; both are valid JSON.
-    writer["emitUTF8"] = true;
-    return Json::writeString(writer, root);
+    return CRankPost::body(playerName, score, "", "");
 }
 
 void CRankLayer::limitTime(bamboo::HttpRequest* request) {
@@ -333,7 +346,11 @@ void CRankLayer::postScore() {
     bamboo::HttpRequest* request = bamboo::HttpRequest::create();
     request->setRequestType(bamboo::HttpRequest::Type::POST);
     request->setUrl(CConstants::rankServiceBaseUrl() + POSTSCORE_URL);
-    request->setRequestData(postBody(data->getUserName(), data->getTopHighScore()));
+    const CRankPost::Post post = CRankPost::best();
+    m_iPostingScore = post.score;
+    // The key goes to the service alone: never into the log.
+    request->setRequestData(
+        CRankPost::body(data->getUserName(), post.score, post.replay, CPlayerKey::hexKey()));
     request->setTag("POST SCORE");
     limitTime(request);
     // The request retains the screen until its callback has run.
@@ -361,15 +378,21 @@ void CRankLayer::onPostScoreComplete(bamboo::HttpClient*, bamboo::HttpResponse* 
     if (!answered(response) || !CRankResponse::parse(response->getResponseDataString(), &root) ||
         !CRankResponse::postAnswerInRange(root)) {
         hideWaitingLayer();
+        // Whatever the refusal, the score stays pending and is posted again on the next visit.
         data->setIsPostScore(false);
-        showTipsDialog(CJSONParser::sharedJSONParser()->getStrRes("postscorefail").c_str());
+        const bool nameTaken = response && response->isSucceed() && response->getResponseCode() == 403;
+        if (nameTaken) m_strTakenName = data->getUserName();
+        if (!nameTaken && response && response->isSucceed() && response->getResponseCode() >= 400)
+            BBLOG("post refused: %s", response->getResponseDataString().substr(0, 200).c_str());
+        showTipsDialog(
+            CJSONParser::sharedJSONParser()->getStrRes(nameTaken ? "nametaken" : "postscorefail").c_str());
         return;
     }
     int rank = 0;
     if (CRankResponse::rankOf(root, &rank)) m_pMyRankLabel->setString(std::to_string(rank));
     hideWaitingLayer();
     data->setIsPostScore(true);
-    data->setHighestPostScore(data->getTopHighScore());
+    data->setHighestPostScore(m_iPostingScore);
 }
 
 void CRankLayer::onGetRankListComplete(bamboo::HttpClient*, bamboo::HttpResponse* response) {

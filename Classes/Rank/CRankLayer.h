@@ -47,7 +47,10 @@ public:
     void localRankCallback(bamboo::Ref* sender);
     void globalRankCallback(bamboo::Ref* sender);
     void returnCallback(bamboo::Ref* sender);
+    // Closes the tips; after a name refused as another player's, opens the name entry.
     void dialogCloseCallback(bamboo::Ref* sender);
+    // While the name entry is up after a refused name: posts again once a new name is stored.
+    void update(float dt) override;
     // Back pops the screen as the return button does.
     void keyBackClicked() override;
     // Puts the slider thumb at y (points of the layer) and scrolls the list shown.
@@ -70,7 +73,7 @@ public:
     void onTouchEnded(bamboo::Touch* touch, bamboo::Event* event) override;
     void onTouchCancelled(bamboo::Touch* touch, bamboo::Event* event) override;
 
-    // The post request's body: {"gameName":"mossbell","playerName":...,"socre":...}, compact.
+    // A post request's body without replay or key (CRankPost::body builds the game's own).
     static std::string postBody(const std::string& playerName, int score);
 
     CRankItemListLayer* getLocalList() const { return m_pLocalList; }
@@ -114,4 +117,7 @@ protected:
     CWaitingLayer* m_pWaiting = nullptr;
     CDialogLayer* m_pTipsDialog = nullptr;
     bool m_bGlobalLoaded = false;
+    int m_iPostingScore = 0;     // the score the post under way carries
+    std::string m_strTakenName;  // the name the service last refused as another player's
+    bamboo::Layer* m_pInputName = nullptr;
 };

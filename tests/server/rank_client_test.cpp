@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "ProcessRunner.h"
 #include "ServerProcess.h"
@@ -24,6 +25,7 @@
 namespace {
 
 const char* const POST_FAIL = "Could not upload your score. Please try again later.";
+const char* const NAME_TAKEN = "This name belongs to another player. Choose another name to post your score.";
 const char* const LIST_FAIL = "Could not load the rankings. Please try again later.";
 // Frames given to one exchange with the service: seconds of wall-clock time at 60 per second.
 constexpr int ANSWER_FRAMES = 300;
@@ -33,6 +35,7 @@ const char* const GLOBAL_TAB = "40 470";
 const char* const LOCAL_TAB = "40 680";
 const char* const TIPS_OK = "320 624";
 const char* const SHOW_MORE = "301 330";
+const char* const NAME_BOX = "295 658";
 const char* const SLIDER_BOTTOM = "560 238";  // the thumb's lowest y, 150, plus the lift
 
 Json::Value parse(const std::string& text) {
@@ -232,6 +235,45 @@ protected:
         return v;
     }
 
+    // Plays one classic game to its end on a resumed board with no three alike (over within
+    // seconds), so that the player data hold its replay as the best; the replay's bytes.
+    std::string playBestGame(const std::string& name, int startScore) {
+        bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
+        files->setWritablePath(m_dir + "/game/");
+        CGameData::purgeSharedGameData();
+        CGameData* data = CGameData::sharedGameData();
+        data->setUserName(name.c_str());
+        data->endFirstPlay();
+        data->clearCache();
+        for (int row = 8; row >= 0; --row)
+            for (int column = 0; column < 7; ++column) {
+                CacheItem item(row, column, (row + column) % 4, CPanda::VARIANT_NONE);
+                data->cacheItem(item);
+            }
+        data->cacheScore(startScore);
+        data->save();
+        CGameData::purgeSharedGameData();
+        files->setWritablePath("");
+        ProcessResult r = runProcess(MOSSBELL_EXE,
+                                     {"--headless", "--scene", "game", "--mode", "classic", "--frames",
+                                      "1200", "--data-dir", m_dir + "/game"},
+                                     {"SDL_AUDIODRIVER=dummy"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(parse(r.lastOutLine())["game_over"].asBool()) << r.out;
+        return readAll(m_dir + "/game/replays/best.mbr");
+    }
+    static std::string readAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    // The one post `service` was sent, as JSON.
+    static Json::Value postOf(const std::string& request) {
+        auto at = request.find("\r\n\r\n");
+        return at == std::string::npos ? Json::Value() : parse(request.substr(at + 4));
+    }
+
     std::string m_dir;
     int m_port = 0;
     int m_walks = 0;
@@ -305,9 +347,14 @@ TEST_F(RankClientTest, AnswersThatAreNotTheServicesOwn) {
         ASSERT_EQ(page.requests().size(), 1u);
         const std::string req = page.requests()[0];
         EXPECT_EQ(req.rfind("POST /vardo/api/rank/uploadScore HTTP/1.1\r\n", 0), 0u) << req;
-        EXPECT_NE(req.find("\r\n\r\n{\"gameName\":\"mossbell\",\"playerName\":\"eve\",\"socre\":1200}"),
-                  std::string::npos)
-            << req;
+        // The request's own members, and the player key; a high score from before games were
+        // recorded has no replay to send.
+        const Json::Value post = postOf(req);
+        EXPECT_EQ(post["gameName"], "mossbell") << req;
+        EXPECT_EQ(post["playerName"], "eve") << req;
+        EXPECT_EQ(post["socre"], 1200) << req;
+        EXPECT_EQ(post["playerKey"].asString().size(), 64u) << req;
+        EXPECT_FALSE(post.isMember("replay")) << req;
     }
     {
         // A JSON error answer is a failure too, or the refused score would never be posted.
@@ -532,3 +579,119 @@ TEST_F(RankClientTest, TheListScrollsByDraggingAndLongNamesAreCut) {
 }
 
 }  // namespace
+
+// Standard base64 with padding, as the post carries the replay.
+std::string base64Decode(const std::string& text) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        return c == '+' ? 62 : c == '/' ? 63 : -1;
+    };
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        const int v = value(c);
+        if (v < 0) return "<not base64>";
+        bits = bits << 6 | static_cast<unsigned>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>(bits >> count & 0xFF);
+        }
+    }
+    return out;
+}
+
+TEST_F(RankClientTest, ThePostCarriesTheBestGamesReplayAndThePlayerKey) {
+    const std::string replay = playBestGame("fay", 4000);
+    ASSERT_FALSE(replay.empty());
+    std::string key;
+    {
+        CannedService service(200, "{\"rank\":4}");
+        Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), service.port());
+        EXPECT_EQ(v["rank_label"].asString(), "4") << v;
+        ASSERT_EQ(service.requests().size(), 1u);
+        const Json::Value post = postOf(service.requests()[0]);
+        EXPECT_EQ(post["gameName"].asString(), "mossbell") << post;
+        EXPECT_EQ(post["playerName"].asString(), "fay");
+        EXPECT_GE(post["socre"].asInt(), 4000);
+        // The key the install drew for itself, as 64 hex digits.
+        key = readAll(m_dir + "/game/pk");
+        EXPECT_EQ(post["playerKey"].asString() + "\n", key);
+        EXPECT_EQ(post["playerKey"].asString().size(), 64u);
+        const std::string encoded = post["replay"].asString();
+        EXPECT_EQ(encoded.size() % 4, 0u);
+        EXPECT_EQ(base64Decode(encoded), replay);
+        EXPECT_EQ(postState(), std::make_pair(true, post["socre"].asInt()));
+    }
+    // The key is never shown in the log.
+    ASSERT_GE(key.size(), 64u);
+    EXPECT_EQ(m_lastLog.find(key.substr(0, 16)), std::string::npos);
+
+    // The real service takes the same post and ranks it.
+    playBestGame("fay", 6000);
+    ASSERT_TRUE(startService()) << m_server.log();
+    seed("gus", 100000);
+    Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), m_port);
+    EXPECT_EQ(v["rank_label"].asString(), "2") << v << m_server.log();
+    EXPECT_TRUE(postState().first);
+    Json::Value list = parse(httpCall(m_port, "GET", "/vardo/api/rank/mossbell/200").body);
+    EXPECT_EQ(list["socreRank"][1]["username"].asString(), "fay") << list;
+}
+
+// A refused post, whatever the reason, keeps the score and goes up again on the next visit.
+TEST_F(RankClientTest, ARefusedPostIsPostedAgainLater) {
+    playBestGame("hal", 2000);
+    const struct {
+        int status;
+        const char* body;
+    } cases[] = {
+        {422, "{\"error\":\"the replay does not reach the posted score\"}"},
+        {503, "{\"error\":\"busy\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        CannedService refused(c.status, c.body);
+        Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), refused.port());
+        EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
+        EXPECT_EQ(v["rank_label"].asString(), "*");
+        EXPECT_FALSE(postState().first);
+        EXPECT_EQ(refused.requests().size(), 1u);
+    }
+    CannedService done(200, "{\"rank\":1}");
+    Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), done.port());
+    EXPECT_EQ(v["rank_label"].asString(), "1") << v;
+    EXPECT_TRUE(v["rank_tips"].isNull()) << v;
+    ASSERT_EQ(done.requests().size(), 1u);
+    EXPECT_FALSE(postOf(done.requests()[0])["replay"].asString().empty());
+    EXPECT_TRUE(postState().first);
+}
+
+// A name bound to another player's key: the player is told so, picks another name on the spot
+// and the score goes up under it.
+TEST_F(RankClientTest, ANameOfAnotherPlayerIsToldAndAnotherNamePostsAgain) {
+    playBestGame("ida", 2000);
+    CannedService taken(403, "{\"error\":\"the name belongs to another player\"}");
+    Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), taken.port());
+    EXPECT_EQ(v["rank_tips"].asString(), NAME_TAKEN) << v;
+    EXPECT_FALSE(postState().first);
+
+    // OK opens the name entry; a new name stored there posts again at once.
+    const int ok = 20 + ANSWER_FRAMES, typed = ok + 30;
+    std::ostringstream script;
+    script << ok << " down 0 " << TIPS_OK << "\n"
+           << ok + 2 << " up 0 " << TIPS_OK << "\n"
+           << typed - 10 << " down 0 " << NAME_BOX << "\n"
+           << typed - 8 << " up 0 " << NAME_BOX << "\n"
+           << typed << " text ida2\n"
+           << typed + 2 << " key return\n"
+           << typed + 2 + ANSWER_FRAMES << " background\n"
+           << typed + 3 + ANSWER_FRAMES << " foreground\n";
+    v = visit(script.str(), taken.port());
+    ASSERT_EQ(taken.requests().size(), 3u) << v;
+    EXPECT_EQ(postOf(taken.requests()[2])["playerName"].asString(), "ida2");
+    EXPECT_EQ(v["rank_tips"].asString(), NAME_TAKEN) << v;
+}

@@ -53,6 +53,8 @@ const Entry kEntries[] = {
     {"noresult", "The result of the match did not arrive. No coins were paid.",
      "没有收到本局的结果，未发放金币。"},
     {"postscorefail", "Could not upload your score. Please try again later.", "上传分数失败，请稍后再试。"},
+    {"nametaken", "This name belongs to another player. Choose another name to post your score.",
+     "这个名字已被其他玩家使用。请换一个名字来上传分数。"},
     {"getrankfail", "Could not load the rankings. Please try again later.", "获取排行榜失败，请稍后再试。"},
     {"noscores", "No scores yet", "还没有分数"},
     {"practicerival", "Practice rival", "练习对手"},
