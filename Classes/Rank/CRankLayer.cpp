@@ -1,6 +1,7 @@
 #include "Rank/CRankLayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "Rank/CRankPost.h"
 #include "Rank/CRankResponse.h"
 #include "Replay/CPlayerKey.h"
+#include "Replay/CReplayWatch.h"
 #include "Screens/CDialogLayer.h"
 #include "Screens/CLayout.h"
 #include "Screens/CScreenLinks.h"
@@ -36,6 +38,7 @@
 
 const char* const CRankLayer::POSTSCORE_URL = "/vardo/api/rank/uploadScore";
 const char* const CRankLayer::GETRANKLIST_URL = "/vardo/api/rank/mossbell/200";
+const char* const CRankLayer::REPLAY_URL = "/vardo/api/rank/mossbell/replay/";
 const char* const CRankLayer::GAME_NAME = "mossbell";
 
 namespace {
@@ -43,6 +46,8 @@ constexpr int Z_BACKGROUND = -1, Z_PANEL = 0, Z_CONTENT = 301, Z_DIALOG = 303;
 constexpr float LIST_X = 75, LIST_Y = 610;
 constexpr float SLIDER_X = 550, SLIDER_BOTTOM = 150, SLIDER_TOP = 624;
 constexpr float SLIDER_TOUCH_LEFT = 520, SLIDER_TOUCH_RIGHT = 590;
+// A finger that moves less than this (design units) between down and up taps a row.
+constexpr float TAP_SLOP = 12;
 // Design height of the list window the slider pages through.
 constexpr float VIEW_HEIGHT = 450;
 constexpr float GRASS_PAUSE = 0.5f;
@@ -304,6 +309,7 @@ bool CRankLayer::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
                designY >= CRankItemListLayer::VIEW_BOTTOM && designY <= CRankItemListLayer::VIEW_TOP) {
         m_touchMode = TouchMode::DRAG;
         m_fDragY = at.y;
+        m_fTouchY = at.y;
     }
     return true;
 }
@@ -326,7 +332,23 @@ void CRankLayer::onTouchMoved(bamboo::Touch* touch, bamboo::Event*) {
     }
 }
 
-void CRankLayer::onTouchEnded(bamboo::Touch*, bamboo::Event*) { m_touchMode = TouchMode::NONE; }
+void CRankLayer::onTouchEnded(bamboo::Touch* touch, bamboo::Event*) {
+    const bool tapped = m_touchMode == TouchMode::DRAG &&
+                        std::abs(touch->getLocation().y - m_fTouchY) < CLayout::lengthY(TAP_SLOP);
+    m_touchMode = TouchMode::NONE;
+    // A tap on a global row with a replay opens it, unless something is over the list.
+    if (!tapped || !isGlobalShown() || m_pWaiting || (m_pTipsDialog && m_pTipsDialog->isVisible()) ||
+        (m_pInputName && m_pInputName->isVisible()))
+        return;
+    const bamboo::Vec2 at = m_pGlobalList->convertToNodeSpace(touch->getLocation());
+    for (int i = 0; i < m_pGlobalList->getShown(); ++i) {
+        CRankItemLayer* row = m_pGlobalList->getItem(i);
+        if (row && row->isVisible() && row->getBoundingBox().containsPoint(at)) {
+            if (row->hasReplay()) getReplay(row->getName());
+            return;
+        }
+    }
+}
 
 void CRankLayer::onTouchCancelled(bamboo::Touch*, bamboo::Event*) { m_touchMode = TouchMode::NONE; }
 
@@ -369,6 +391,51 @@ void CRankLayer::getRankList() {
     request->setResponseCallback(this, httpresponse_selector(CRankLayer::onGetRankListComplete));
     bamboo::HttpClient::getInstance()->send(request);
     BBLOG("- - - get rank list start- - - -");
+}
+
+std::string CRankLayer::percentEncode(const std::string& text) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        }
+    }
+    return out;
+}
+
+void CRankLayer::getReplay(const std::string& name) {
+    showWaitingLayer();
+    m_strWatching = name;
+    bamboo::HttpRequest* request = bamboo::HttpRequest::create();
+    request->setRequestType(bamboo::HttpRequest::Type::GET);
+    request->setUrl(CConstants::rankServiceBaseUrl() + REPLAY_URL + percentEncode(name));
+    request->setTag("GET REPLAY");
+    limitTime(request);
+    request->setResponseCallback(this, httpresponse_selector(CRankLayer::onGetReplayComplete));
+    bamboo::HttpClient::getInstance()->send(request);
+}
+
+void CRankLayer::onGetReplayComplete(bamboo::HttpClient*, bamboo::HttpResponse* response) {
+    hideWaitingLayer();
+    CJSONParser* texts = CJSONParser::sharedJSONParser();
+    if (!answered(response)) {
+        showTipsDialog(texts->getStrRes("replayloadfail").c_str());
+        return;
+    }
+    const std::vector<char>* body = response->getResponseData();
+    const std::string bytes = body ? std::string(body->begin(), body->end()) : std::string();
+    std::string error;
+    // Outside input: the reader refuses what it cannot trust, and the player is told.
+    if (!CReplayWatch::start(bytes, m_strWatching, &error)) {
+        BBLOG("replay of a rank row refused: %s", error.c_str());
+        showTipsDialog(texts->getStrRes("replaybad").c_str());
+    }
 }
 
 void CRankLayer::onPostScoreComplete(bamboo::HttpClient*, bamboo::HttpResponse* response) {
@@ -460,6 +527,10 @@ void CRankLayer::addSummaryMembers(const bamboo::Scene* scene, Json::Value& summ
         summary["rank_slider_y"] = rank->m_pSlider->getPositionY() / scaleY();
         summary["rank_local"] = rowsOf(rank->m_pLocalList->getItemSize(),
                                        [rank](int i) { return rank->m_pLocalList->getItem(i); });
+        Json::Value replays(Json::arrayValue);
+        for (int i = 0; i < rank->m_pGlobalList->getShown(); ++i)
+            if (const CRankItemLayer* row = rank->m_pGlobalList->getItem(i)) replays.append(row->hasReplay());
+        summary["rank_global_replays"] = replays;
         summary["rank_global"] = rowsOf(rank->m_pGlobalList->getShown(),
                                         [rank](int i) { return rank->m_pGlobalList->getItem(i); });
         return;

@@ -31,6 +31,8 @@ public:
     // Paths on the rank service's base address (CConstants::rankServiceBaseUrl()).
     static const char* const POSTSCORE_URL;
     static const char* const GETRANKLIST_URL;
+    // Followed by the player's name, percent-encoded: the replay of that player's best score.
+    static const char* const REPLAY_URL;
     // The game's name at the service.
     static const char* const GAME_NAME;
     // How long a request to the service may take, connection included, before it counts as
@@ -62,6 +64,11 @@ public:
     void getRankList();
     void onPostScoreComplete(bamboo::HttpClient* client, bamboo::HttpResponse* response);
     void onGetRankListComplete(bamboo::HttpClient* client, bamboo::HttpResponse* response);
+    // Fetches the replay behind a global row and, once it is here, plays it.
+    void getReplay(const std::string& name);
+    void onGetReplayComplete(bamboo::HttpClient* client, bamboo::HttpResponse* response);
+    // A name as one path segment of a URL: its UTF-8 bytes, all but A-Z a-z 0-9 - . _ ~ as %XX.
+    static std::string percentEncode(const std::string& text);
     void showTipsDialog(const char* text);
     void showWaitingLayer();
     void hideWaitingLayer();
@@ -89,7 +96,8 @@ public:
 
     // On the rank screen: "rank_tab", "rank_label", "rank_global_loaded", "rank_waiting",
     // "rank_tips" (the tips text on screen, or null), "rank_slider_y" (design y of the thumb),
-    // and the rows of both lists as [name, score, rank] ("rank_local", "rank_global").
+    // and the rows of both lists as [name, score, rank] ("rank_local", "rank_global");
+    // "rank_global_replays" says for each global row whether its game can be watched.
     static void addSummaryMembers(const bamboo::Scene* scene, Json::Value& summary);
 
 protected:
@@ -106,8 +114,9 @@ protected:
     bamboo::LabelTTF* m_pEmptyNote = nullptr;
     enum class TouchMode { NONE, SLIDER, DRAG };
     TouchMode m_touchMode = TouchMode::NONE;
-    float m_fDragY = 0;  // the dragging finger's last y
-    float m_fTabX = 0;   // where the tabs' right edges stand
+    float m_fDragY = 0;   // the dragging finger's last y
+    float m_fTouchY = 0;  // where it came down
+    float m_fTabX = 0;    // where the tabs' right edges stand
     bamboo::Sprite* m_pSlider = nullptr;
     CRankItemListLayer* m_pLocalList = nullptr;
     CRankItemListGlobalLayer* m_pGlobalList = nullptr;
@@ -117,7 +126,9 @@ protected:
     CWaitingLayer* m_pWaiting = nullptr;
     CDialogLayer* m_pTipsDialog = nullptr;
     bool m_bGlobalLoaded = false;
-    int m_iPostingScore = 0;     // the score the post under way carries
-    std::string m_strTakenName;  // the name the service last refused as another player's
+    int m_iPostingScore = 0;  // the score the post under way carries
+    std::string m_strTakenName;
+    std::string m_strWatching;  // the player whose replay is on its way  // the name the service last refused
+                                // as another player's
     bamboo::Layer* m_pInputName = nullptr;
 };
