@@ -57,6 +57,14 @@ const char* usageText() {
            "                         a lone player waits for a person)\n"
            "  --post-rate N          score posts per second allowed from one address, with a\n"
            "                         burst of N (default 10; 0 = no limit; beyond it: 429)\n"
+           "  --accept-unverified    rank posts that bring no replay (default: 422)\n"
+           "  --verifiers N          replay verifier processes, one replay each at a time\n"
+           "                         (default: one per core; all busy: 503)\n"
+           "  --verify-max-frames N  longest replay verified, in frames (default 216000, an\n"
+           "                         hour at 60 frames/s)\n"
+           "  --verify-cpu-seconds S CPU seconds one replay may take (default 5)\n"
+           "  --verify-wall-seconds S wall seconds one replay may take before its verifier is\n"
+           "                         killed and the post answered 503 (default 10)\n"
            "  --request-timeout S    a request must arrive whole within S seconds, and idle\n"
            "                         connections close after S seconds (default 10)\n"
            "  --drain-seconds S      on SIGTERM or SIGINT, wait at most S seconds for requests\n"
@@ -120,6 +128,10 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& o) {
         {"--request-timeout", number(o.requestTimeout, 0.05, 3600)},
         {"--drain-seconds", number(o.drainSeconds, 0, 3600)},
         {"--threads", integer(o.threads, 0, 1024)},
+        {"--verifiers", integer(o.verifiers, 0, 1024)},
+        {"--verify-cpu-seconds", integer(o.verifyCpuSeconds, 1, 3600)},
+        {"--verify-wall-seconds", number(o.verifyWallSeconds, 0.1, 3600)},
+        {"--verify-max-frames", [&o](const char* v) { return parseLong(v, 1, 1L << 20, o.verifyMaxFrames); }},
         {"--max-per-address",
          [&o](const char* v) {
              long n;
@@ -135,6 +147,10 @@ ParseResult parseOptions(int argc, const char* const* argv, Options& o) {
             r.exitCode = 0;
             r.message = usageText();
             return r;
+        }
+        if (arg == "--accept-unverified") {
+            o.acceptUnverified = true;
+            continue;
         }
         std::string value;
         bool inlineValue = false;

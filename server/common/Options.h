@@ -35,6 +35,14 @@ struct Options {
     size_t versusMaxPerAddress = 20000;
     // Threads running the io_context; 0 = one per core.
     int threads = 0;
+    // Rank posts without a replay are ranked as they come (for callers that send no replay).
+    bool acceptUnverified = false;
+    // Replay verifier processes, each playing one replay at a time; 0 = one per core.
+    int verifiers = 0;
+    // Limits on one replay's verification: frames played, CPU seconds, wall seconds.
+    long verifyMaxFrames = 60L * 60 * 60;
+    int verifyCpuSeconds = 5;
+    double verifyWallSeconds = 10;
     // Bind address of both services.
     std::string bindAddress = "0.0.0.0";
 };

@@ -66,6 +66,20 @@ const Migration MIGRATIONS[] = {
      "  PERFORM pg_notify('rank_changes', token || ' ' || best || ' ' || best_seq || ' ' || "
      "                    octet_length(g) || ' ' || g || p); "
      "END $$;"},
+    // Who owns a name (a hash of their player key), and the replay of each verified best.
+    {3,
+     "CREATE TABLE rank_owners ("
+     "  game TEXT NOT NULL,"
+     "  player TEXT NOT NULL,"
+     "  key_hash TEXT NOT NULL,"
+     "  bound_at TIMESTAMPTZ NOT NULL DEFAULT now(),"
+     "  PRIMARY KEY (game, player));"
+     "CREATE TABLE rank_replays ("
+     "  game TEXT NOT NULL,"
+     "  player TEXT NOT NULL,"
+     "  score INTEGER NOT NULL,"
+     "  replay BYTEA NOT NULL,"
+     "  PRIMARY KEY (game, player));"},
 };
 
 // Every statement the store runs, prepared on each connection.
@@ -77,7 +91,23 @@ struct Statement {
 const Statement STATEMENTS[] = {
     {"post", "SELECT best, best_seq, improved, token FROM rank_post($1, $2, $3::integer)", 3},
     {"top",
-     "SELECT player, score FROM rank_scores WHERE game = $1 ORDER BY score DESC, seq ASC LIMIT $2::integer",
+     "SELECT s.player, s.score, EXISTS (SELECT 1 FROM rank_replays r WHERE r.game = s.game AND "
+     "r.player = s.player AND r.score = s.score) FROM rank_scores s WHERE s.game = $1 "
+     "ORDER BY s.score DESC, s.seq ASC LIMIT $2::integer",
+     2},
+    // One statement: two processes binding one name at once both read the one owner it got.
+    {"bind",
+     "INSERT INTO rank_owners (game, player, key_hash) VALUES ($1, $2, $3) "
+     "ON CONFLICT (game, player) DO UPDATE SET key_hash = rank_owners.key_hash RETURNING key_hash",
+     3},
+    {"keep",
+     "INSERT INTO rank_replays (game, player, score, replay) VALUES ($1, $2, $3::integer, $4::bytea) "
+     "ON CONFLICT (game, player) DO UPDATE SET score = excluded.score, replay = excluded.replay "
+     "WHERE excluded.score > rank_replays.score",
+     4},
+    {"replay",
+     "SELECT r.replay FROM rank_replays r JOIN rank_scores s ON s.game = r.game AND s.player = r.player "
+     "WHERE r.game = $1 AND r.player = $2 AND r.score = s.score",
      2},
     {"mark", "SELECT last_value FROM rank_seq", 0},
 };
@@ -157,6 +187,12 @@ Result awaitResult(PGconn* c, bool sent) {
 
 Result execPrepared(PGconn* c, const char* name, int n, const char* const* params, const int* lengths) {
     return awaitResult(c, PQsendQueryPrepared(c, name, n, params, lengths, nullptr, 0) == 1);
+}
+
+// The same with some parameters, and every result column, in binary.
+Result execPreparedBinary(PGconn* c, const char* name, int n, const char* const* params, const int* lengths,
+                          const int* formats) {
+    return awaitResult(c, PQsendQueryPrepared(c, name, n, params, lengths, formats, 1) == 1);
 }
 
 Result execText(PGconn* c, const char* sql) { return awaitResult(c, PQsendQuery(c, sql) == 1); }
@@ -502,8 +538,56 @@ std::optional<std::vector<RankEntry>> PgRankStore::top(const std::string& game, 
         for (int i = 0; i < n; ++i)
             out.push_back(
                 RankEntry{std::string(PQgetvalue(r.r, i, 0), static_cast<size_t>(PQgetlength(r.r, i, 0))),
-                          std::strtoll(PQgetvalue(r.r, i, 1), nullptr, 10)});
+                          std::strtoll(PQgetvalue(r.r, i, 1), nullptr, 10), PQgetvalue(r.r, i, 2)[0] == 't'});
         return out;
+    });
+}
+
+std::optional<bool> PgRankStore::bindOwner(const std::string& game, const std::string& player,
+                                           const std::string& keyHash) {
+    const char* params[] = {game.c_str(), player.c_str(), keyHash.c_str()};
+    const int lengths[] = {static_cast<int>(game.size()), static_cast<int>(player.size()),
+                           static_cast<int>(keyHash.size())};
+    return withConnection([&](PGconn* c) -> std::optional<bool> {
+        Result r = execPrepared(c, "bind", 3, params, lengths);
+        if (!r.ok(PGRES_TUPLES_OK) || PQntuples(r.r) != 1) {
+            logThrottled("bind: " + oneLine(PQerrorMessage(c)));
+            return std::nullopt;
+        }
+        return std::string(PQgetvalue(r.r, 0, 0), static_cast<size_t>(PQgetlength(r.r, 0, 0))) == keyHash;
+    });
+}
+
+bool PgRankStore::keepReplay(const std::string& game, const std::string& player, int64_t score,
+                             const std::string& replay) {
+    std::string scoreText = std::to_string(score);
+    const char* params[] = {game.c_str(), player.c_str(), scoreText.c_str(), replay.data()};
+    const int lengths[] = {static_cast<int>(game.size()), static_cast<int>(player.size()),
+                           static_cast<int>(scoreText.size()), static_cast<int>(replay.size())};
+    const int formats[] = {0, 0, 0, 1};
+    auto kept = withConnection([&](PGconn* c) -> std::optional<bool> {
+        Result r = awaitResult(c, PQsendQueryPrepared(c, "keep", 4, params, lengths, formats, 0) == 1);
+        if (!r.ok(PGRES_COMMAND_OK)) {
+            logThrottled("keep replay: " + oneLine(PQerrorMessage(c)));
+            return std::nullopt;
+        }
+        return true;
+    });
+    return kept.has_value();
+}
+
+std::optional<std::string> PgRankStore::replayOf(const std::string& game, const std::string& player) {
+    const char* params[] = {game.c_str(), player.c_str()};
+    const int lengths[] = {static_cast<int>(game.size()), static_cast<int>(player.size())};
+    const int formats[] = {0, 0};
+    return withConnection([&](PGconn* c) -> std::optional<std::string> {
+        Result r = execPreparedBinary(c, "replay", 2, params, lengths, formats);
+        if (!r.ok(PGRES_TUPLES_OK)) {
+            logThrottled("replay: " + oneLine(PQerrorMessage(c)));
+            return std::nullopt;
+        }
+        if (PQntuples(r.r) == 0) return std::string();
+        return std::string(PQgetvalue(r.r, 0, 0), static_cast<size_t>(PQgetlength(r.r, 0, 0)));
     });
 }
 

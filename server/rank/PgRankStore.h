@@ -31,6 +31,11 @@ public:
     std::optional<PostResult> postScore(const std::string& game, const std::string& player,
                                         int64_t score) override;
     std::optional<std::vector<RankEntry>> top(const std::string& game, int limit) override;
+    std::optional<bool> bindOwner(const std::string& game, const std::string& player,
+                                  const std::string& keyHash) override;
+    bool keepReplay(const std::string& game, const std::string& player, int64_t score,
+                    const std::string& replay) override;
+    std::optional<std::string> replayOf(const std::string& game, const std::string& player) override;
     std::optional<uint64_t> changeMark() override;
     bool ping(bool write) override;
 

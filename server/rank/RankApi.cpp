@@ -10,6 +10,7 @@
 
 #include "server/common/Log.h"
 #include "server/rank/PlayerName.h"
+#include "server/rank/PostedReplay.h"
 
 namespace mossbell::server {
 
@@ -101,6 +102,36 @@ HttpResponse jsonResponse(unsigned status, std::string body, unsigned version) {
     return res;
 }
 
+// NAME of a replay path, percent-decoded; empty when the encoding is broken.
+std::optional<std::string> percentDecode(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        auto hex = [](char h) {
+            if (h >= '0' && h <= '9') return h - '0';
+            if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+            if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+            return -1;
+        };
+        if (i + 2 >= text.size()) return std::nullopt;
+        int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return out;
+}
+
+HttpResponse busy(const std::string& message, unsigned version) {
+    HttpResponse res = RankApi::error(503, message, version);
+    res.set(http::field::retry_after, "1");
+    return res;
+}
+
 HttpResponse methodNotAllowed(const char* allow, unsigned version) {
     HttpResponse res = RankApi::error(405, "method not allowed", version);
     res.set(http::field::allow, allow);
@@ -113,6 +144,7 @@ const char* RankApi::endpointName(Endpoint e) {
     switch (e) {
         case Endpoint::UPLOAD: return "upload_score";
         case Endpoint::LIST: return "rank_list";
+        case Endpoint::REPLAY: return "replay";
         case Endpoint::HEALTH: return "healthz";
         case Endpoint::METRICS: return "metrics";
         default: return "other";
@@ -122,6 +154,7 @@ const char* RankApi::endpointName(Endpoint e) {
 RankApi::Endpoint RankApi::endpointOf(const std::string& target) {
     std::string path = pathOf(target);
     if (path == UPLOAD_PATH) return Endpoint::UPLOAD;
+    if (path.rfind(REPLAY_PREFIX, 0) == 0) return Endpoint::REPLAY;
     if (path.rfind(LIST_PREFIX, 0) == 0) return Endpoint::LIST;
     if (path == "/healthz") return Endpoint::HEALTH;
     if (path == "/metrics") return Endpoint::METRICS;
@@ -144,7 +177,12 @@ RankApi::RankApi(RankStore& store, MetricsRegistry& metrics, double postRate, Cl
       m_limited(metrics.counter("mossbell_rank_posts_limited_total",
                                 "Score posts refused by the per-address limit.")),
       m_queueFull(metrics.counter("mossbell_rank_store_queue_full_total",
-                                  "Requests refused with 503 because the store's queue was full.")) {
+                                  "Requests refused with 503 because the store's queue was full.")),
+      m_unverified(
+          metrics.counter("mossbell_rank_posts_unverified_total",
+                          "Score posts without a replay: ranked with --accept-unverified, else 422.")),
+      m_ownerRefused(metrics.counter("mossbell_rank_posts_other_owner_total",
+                                     "Verified posts refused with 403: the name belongs to another key.")) {
     for (int i = 0; i < static_cast<int>(Endpoint::COUNT_); ++i) {
         MetricLabels l{{"endpoint", endpointName(static_cast<Endpoint>(i))}};
         m_per[i].requests =
@@ -172,6 +210,11 @@ void RankApi::record(Endpoint endpoint, unsigned status, double seconds) {
     p.latency->observe(seconds);
 }
 
+void RankApi::verifyWith(VerifierPool* verifiers, bool acceptUnverified) {
+    m_verifiers = verifiers;
+    m_acceptUnverified = acceptUnverified;
+}
+
 void RankApi::start() {
     m_top.refresh(Clock::now());
     if (m_pool) m_health.start();
@@ -197,16 +240,46 @@ void RankApi::handle(const HttpRequest& req, const std::string& remote, Clock::t
     Asked asked{req.version(), req.keep_alive(), req.method() == http::verb::head, Endpoint::OTHER,
                 Clock::now()};
     StoreCall later;
-    std::optional<HttpResponse> res = route(req, remote, now, asked.endpoint, later);
+    std::optional<Pending> pending;
+    std::optional<HttpResponse> res = route(req, remote, now, asked.endpoint, later, pending);
     if (res) return reply(finish(std::move(*res), asked));
-    if (!m_pool) return reply(finish(later(), asked));
-    auto job = [this, asked, later = std::move(later), reply]() mutable { reply(finish(later(), asked)); };
+    if (pending) return verify(std::move(*pending), asked, std::move(reply));
+    runStoreCall(std::move(later), asked, std::move(reply));
+}
+
+void RankApi::runStoreCall(StoreCall call, const Asked& asked, Reply reply) {
+    if (!m_pool) return reply(finish(call(), asked));
+    auto job = [this, asked, call = std::move(call), reply]() mutable { reply(finish(call(), asked)); };
     if (!m_pool->submit(std::move(job))) {
         m_queueFull.inc();
-        HttpResponse busy = error(503, "the rankings are busy; try again shortly", asked.version);
-        busy.set(http::field::retry_after, "1");
-        reply(finish(std::move(busy), asked));
+        reply(finish(busy("the rankings are busy; try again shortly", asked.version), asked));
     }
+}
+
+void RankApi::verify(Pending p, const Asked& asked, Reply reply) {
+    // Played again on a worker's thread, never an io thread; the store's part follows on the
+    // store's threads like any other call.
+    std::string bytes = std::move(p.replay);
+    auto shared = std::make_shared<Pending>(std::move(p));
+    auto done = [this, shared, asked, reply](Verdict v) {
+        unsigned version = asked.version;
+        switch (v.kind) {
+            case Verdict::Kind::FAILED: return reply(finish(busy(v.reason, version), asked));
+            case Verdict::Kind::REFUSED: return reply(finish(error(422, v.reason, version), asked));
+            case Verdict::Kind::VERIFIED: break;
+        }
+        if (v.score != shared->score)
+            return reply(finish(error(422,
+                                      "the replay ends on score " + std::to_string(v.score) +
+                                          ", not the posted " + std::to_string(shared->score),
+                                      version),
+                                asked));
+        runStoreCall([this, shared, version] { return postVerified(*shared, version); }, asked, reply);
+    };
+    // The store keeps the replay of a best score: the bytes travel with the post.
+    shared->replay = bytes;
+    if (!m_verifiers->submit(std::move(bytes), std::move(done)))
+        reply(finish(busy("every replay verifier is busy; try again shortly", asked.version), asked));
 }
 
 HttpResponse RankApi::handle(const HttpRequest& req, const std::string& remote, Clock::time_point now) {
@@ -224,7 +297,8 @@ HttpResponse RankApi::handle(const HttpRequest& req, const std::string& remote, 
 }
 
 std::optional<HttpResponse> RankApi::route(const HttpRequest& req, const std::string& remote,
-                                           Clock::time_point now, Endpoint& endpoint, StoreCall& later) {
+                                           Clock::time_point now, Endpoint& endpoint, StoreCall& later,
+                                           std::optional<Pending>& pending) {
     std::string target(req.target());
     std::string path = pathOf(target);
     endpoint = endpointOf(target);
@@ -233,7 +307,10 @@ std::optional<HttpResponse> RankApi::route(const HttpRequest& req, const std::st
     switch (endpoint) {
         case Endpoint::UPLOAD:
             if (req.method() != http::verb::post) return methodNotAllowed("POST", v);
-            return upload(req, remote, now, later);
+            return upload(req, remote, now, later, pending);
+        case Endpoint::REPLAY:
+            if (!get) return methodNotAllowed("GET, HEAD", v);
+            return replay(path, later);
         case Endpoint::LIST:
             if (!get) return methodNotAllowed("GET, HEAD", v);
             return list(path, now);
@@ -252,7 +329,8 @@ std::optional<HttpResponse> RankApi::route(const HttpRequest& req, const std::st
 }
 
 std::optional<HttpResponse> RankApi::upload(const HttpRequest& req, const std::string& remote,
-                                            Clock::time_point now, StoreCall& later) {
+                                            Clock::time_point now, StoreCall& later,
+                                            std::optional<Pending>& pending) {
     unsigned v = req.version();
     if (!m_limiter.allow(remote, now)) {
         m_limited.inc();
@@ -261,7 +339,8 @@ std::optional<HttpResponse> RankApi::upload(const HttpRequest& req, const std::s
         return res;
     }
     const std::string& body = req.body();
-    if (body.size() > MAX_BODY_BYTES) return error(413, "body larger than 4096 bytes", v);
+    if (body.size() > MAX_BODY_BYTES)
+        return error(413, "body larger than " + std::to_string(MAX_BODY_BYTES) + " bytes", v);
     std::string lax = strictJsonProblem(body);
     if (!lax.empty()) return error(400, "body is not valid JSON: " + lax, v);
     Json::Value root;
@@ -294,8 +373,25 @@ std::optional<HttpResponse> RankApi::upload(const HttpRequest& req, const std::s
     std::string bad = checkPlayerName(name);
     if (!bad.empty()) return error(400, bad, v);
     if (game.asString() != GAME) return error(404, "unknown game", v);
-    // Everything from here on is the store's; a check of the game itself (a replay) would go
-    // here too, before the score is ranked.
+    const Json::Value& replayText = root["replay"];
+    const Json::Value& key = root["playerKey"];
+    if (!replayText.isNull() || !key.isNull()) {
+        if (!replayText.isString()) return error(400, "replay is not a string", v);
+        if (!key.isString()) return error(400, "playerKey is not a string", v);
+        if (!isPlayerKey(key.asString())) return error(400, "playerKey is not 64 lowercase hex digits", v);
+        std::optional<std::string> bytes = decodeBase64(replayText.asString());
+        if (!bytes) return error(400, "replay is not base64", v);
+        if (m_verifiers) {
+            pending =
+                Pending{std::move(name), score.asInt64(), playerKeyHash(key.asString()), std::move(*bytes)};
+            return std::nullopt;
+        }
+    }
+    if (!m_acceptUnverified) {
+        m_unverified.inc();
+        return error(422, "a score is ranked only with the replay of its game", v);
+    }
+    if (!replayText.isNull() || m_verifiers) m_unverified.inc();
     later = [this, name = std::move(name), s = score.asInt64(), v] { return post(name, s, v); };
     return std::nullopt;
 }
@@ -311,6 +407,46 @@ HttpResponse RankApi::post(const std::string& name, int64_t score, unsigned v) {
     // Rebuilt before answering, so that the poster's next list shows the new score.
     if (posted->improved && m_top.noteImproved(posted->best) && m_pool) m_top.refresh(Clock::now());
     return jsonResponse(200, "{\"rank\":" + std::to_string(posted->rank) + "}", v);
+}
+
+HttpResponse RankApi::postVerified(const Pending& p, unsigned v) {
+    std::optional<bool> mine = m_store.bindOwner(GAME, p.name, p.keyHash);
+    if (!mine) {
+        m_storeErrors.inc();
+        m_health.postFailed();
+        return error(503, "rankings are unavailable; try again later", v);
+    }
+    if (!*mine) {
+        m_ownerRefused.inc();
+        return error(403, "this name belongs to another player", v);
+    }
+    // The replay goes in first: once the score shows in the list, its replay is there.
+    if (!m_store.keepReplay(GAME, p.name, p.score, p.replay)) {
+        m_storeErrors.inc();
+        m_health.postFailed();
+        return error(503, "rankings are unavailable; try again later", v);
+    }
+    return post(p.name, p.score, v);
+}
+
+std::optional<HttpResponse> RankApi::replay(const std::string& path, StoreCall& later) {
+    std::optional<std::string> name =
+        percentDecode(std::string_view(path).substr(std::strlen(REPLAY_PREFIX)));
+    if (!name || name->empty()) return error(400, "the name is not percent-encoded UTF-8", 11);
+    if (!isValidUtf8(*name)) return error(400, "the name is not percent-encoded UTF-8", 11);
+    later = [this, name = std::move(*name)] {
+        std::optional<std::string> bytes = m_store.replayOf(GAME, name);
+        if (!bytes) {
+            m_storeErrors.inc();
+            return error(503, "rankings are unavailable; try again later", 11);
+        }
+        if (bytes->empty()) return error(404, "no replay for that name", 11);
+        HttpResponse res{http::status::ok, 11};
+        res.set(http::field::content_type, "application/octet-stream");
+        res.body() = std::move(*bytes);
+        return res;
+    };
+    return std::nullopt;
 }
 
 HttpResponse RankApi::list(const std::string& path, Clock::time_point now) {

@@ -15,6 +15,7 @@
 #include "server/rank/StoreHealth.h"
 #include "server/rank/StorePool.h"
 #include "server/rank/TopListCache.h"
+#include "server/rank/VerifierPool.h"
 
 namespace mossbell::server {
 
@@ -28,11 +29,13 @@ public:
     static constexpr const char* GAME = "mossbell";
     static constexpr const char* UPLOAD_PATH = "/vardo/api/rank/uploadScore";
     static constexpr const char* LIST_PREFIX = "/vardo/api/rank/";
-    static constexpr size_t MAX_BODY_BYTES = 4096;
+    static constexpr const char* REPLAY_PREFIX = "/vardo/api/rank/mossbell/replay/";
+    // A post with the replay of an hour's game fits.
+    static constexpr size_t MAX_BODY_BYTES = 1u << 20;
     static constexpr int64_t MAX_SCORE = 2147483647;
 
     // The endpoints as metrics label them.
-    enum class Endpoint { UPLOAD, LIST, HEALTH, METRICS, OTHER, COUNT_ };
+    enum class Endpoint { UPLOAD, LIST, REPLAY, HEALTH, METRICS, OTHER, COUNT_ };
     static const char* endpointName(Endpoint e);
     static Endpoint endpointOf(const std::string& target);
 
@@ -41,6 +44,11 @@ public:
     // Without a pool, store calls run on the thread that asks (tests).
     RankApi(RankStore& store, MetricsRegistry& metrics, double postRate,
             Clock::duration listRecheck = std::chrono::milliseconds(250), StorePool* pool = nullptr);
+
+    // Posts with a replay are played again on `verifiers` before they rank; without one (or
+    // until this is called) a replay is not checked, and posts rank as they come only with
+    // `acceptUnverified`.
+    void verifyWith(VerifierPool* verifiers, bool acceptUnverified);
 
     // Builds the first list and starts watching the store's health: before serving.
     void start();
@@ -73,13 +81,28 @@ private:
         Clock::time_point start;
     };
     using StoreCall = std::function<HttpResponse()>;
+    // A post whose replay is played again before anything is stored.
+    struct Pending {
+        std::string name;
+        int64_t score = 0;
+        std::string keyHash;
+        std::string replay;
+    };
 
     // The answer, or empty with `later` set to the store call that makes it.
     std::optional<HttpResponse> route(const HttpRequest& req, const std::string& remote,
-                                      Clock::time_point now, Endpoint& endpoint, StoreCall& later);
+                                      Clock::time_point now, Endpoint& endpoint, StoreCall& later,
+                                      std::optional<Pending>& pending);
     std::optional<HttpResponse> upload(const HttpRequest& req, const std::string& remote,
-                                       Clock::time_point now, StoreCall& later);
+                                       Clock::time_point now, StoreCall& later,
+                                       std::optional<Pending>& pending);
     HttpResponse post(const std::string& name, int64_t score, unsigned version);
+    // The store's part of a verified post: the name's owner, the replay, the score.
+    HttpResponse postVerified(const Pending& p, unsigned version);
+    void verify(Pending p, const Asked& asked, Reply reply);
+    std::optional<HttpResponse> replay(const std::string& path, StoreCall& later);
+    // Runs `call` on the store pool (or here without one) and replies with its answer.
+    void runStoreCall(StoreCall call, const Asked& asked, Reply reply);
     HttpResponse list(const std::string& path, Clock::time_point now);
     HttpResponse health(Clock::time_point now);
     HttpResponse finish(HttpResponse res, const Asked& asked);
@@ -87,6 +110,8 @@ private:
     RankStore& m_store;
     MetricsRegistry& m_metrics;
     StorePool* m_pool;
+    VerifierPool* m_verifiers = nullptr;
+    bool m_acceptUnverified = true;
     StoreHealth m_health;
     RateLimiter m_limiter;
     TopListCache m_top;
@@ -98,6 +123,8 @@ private:
     Counter& m_storeErrors;
     Counter& m_limited;
     Counter& m_queueFull;
+    Counter& m_unverified;
+    Counter& m_ownerRefused;
 };
 
 }  // namespace mossbell::server

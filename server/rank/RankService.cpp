@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -22,6 +23,7 @@
 #include "server/common/Log.h"
 #include "server/rank/RankApi.h"
 #include "server/rank/StorePool.h"
+#include "server/rank/VerifierPool.h"
 
 namespace mossbell::server {
 
@@ -55,6 +57,17 @@ size_t connectionLimit() {
     return left > SPARE_DESCRIPTORS + 1 ? left - SPARE_DESCRIPTORS : 1;
 }
 
+VerifierPool::Config verifierConfig(const Options& o) {
+    VerifierPool::Config c;
+    c.program = VerifierPool::findProgram();
+    c.workers =
+        o.verifiers > 0 ? o.verifiers : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    c.maxFrames = o.verifyMaxFrames;
+    c.cpuSeconds = o.verifyCpuSeconds;
+    c.wallSeconds = o.verifyWallSeconds;
+    return c;
+}
+
 }  // namespace
 
 struct RankService::Core {
@@ -66,6 +79,7 @@ struct RankService::Core {
           pool(std::make_unique<StorePool>(storeThreads,
                                            STORE_QUEUE_PER_THREAD * static_cast<size_t>(storeThreads))),
           api(*store, metrics, o.postRate, std::chrono::milliseconds(250), pool.get()),
+          verifiers(std::make_unique<VerifierPool>(verifierConfig(o), metrics)),
           acceptor(asio::make_strand(io)),
           acceptRetry(acceptor.get_executor()),
           connections(metrics.gauge("mossbell_rank_connections", "Open connections to the rank service.")),
@@ -87,6 +101,8 @@ struct RankService::Core {
     std::unique_ptr<RankStore> store;
     std::unique_ptr<StorePool> pool;
     RankApi api;
+    // After the api: its threads, which answer through the api, stop first.
+    std::unique_ptr<VerifierPool> verifiers;
     tcp::acceptor acceptor;
     asio::steady_timer acceptRetry;  // on the acceptor's strand
     Gauge& connections;
@@ -501,6 +517,17 @@ bool RankService::start() {
     if (ec) {
         logf("rank: cannot listen on %s:%u: %s", m_core->options.bindAddress.c_str(),
              m_core->options.rankPort, ec.message().c_str());
+        return false;
+    }
+    std::string verifierError;
+    if (m_core->verifiers->start(verifierError)) {
+        m_core->api.verifyWith(m_core->verifiers.get(), m_core->options.acceptUnverified);
+    } else if (m_core->options.acceptUnverified) {
+        logf("rank: %s; replays are not verified and every post ranks unverified", verifierError.c_str());
+        m_core->verifiers.reset();
+    } else {
+        logf("rank: %s; without it no post can rank (--accept-unverified ranks them unchecked)",
+             verifierError.c_str());
         return false;
     }
     m_core->maxSessions = connectionLimit();

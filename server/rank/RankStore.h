@@ -15,6 +15,7 @@ struct Options;
 struct RankEntry {
     std::string player;
     int64_t score = 0;
+    bool replay = false;  // the replay of this score is kept
 };
 
 struct PostResult {
@@ -34,6 +35,17 @@ public:
                                                 int64_t score) = 0;
     // The first `limit` entries in rank order; empty on a store failure.
     virtual std::optional<std::vector<RankEntry>> top(const std::string& game, int limit) = 0;
+    // Binds `player` to the player key whose hash is `keyHash` unless a key holds it already, in
+    // one statement of the store's, so that every process sharing it agrees on the owner. True
+    // when the name is (now) this key's, false when another key's; empty on a store failure.
+    virtual std::optional<bool> bindOwner(const std::string& game, const std::string& player,
+                                          const std::string& keyHash) = 0;
+    // Keeps `replay` as the replay of `player`'s verified `score`, in place of one of a lower
+    // score; false on a store failure.
+    virtual bool keepReplay(const std::string& game, const std::string& player, int64_t score,
+                            const std::string& replay) = 0;
+    // The replay of `player`'s best score, empty when none is kept; no value on a store failure.
+    virtual std::optional<std::string> replayOf(const std::string& game, const std::string& player) = 0;
     // A value that changes whenever another connection or process changed the rankings, so that
     // a cached list can be checked cheaply; empty on a store failure.
     virtual std::optional<uint64_t> changeMark() = 0;

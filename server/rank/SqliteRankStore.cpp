@@ -31,6 +31,22 @@ const Migration MIGRATIONS[] = {
      "INSERT INTO rank_counter (id, seq) VALUES (1, 0);"},
     // Changes made by another process are found by their seq.
     {2, "CREATE INDEX rank_scores_seq ON rank_scores (seq);"},
+    // Who owns a name (a hash of their player key), and the replay of each verified best.
+    {3,
+     "CREATE TABLE rank_owners ("
+     "  game TEXT NOT NULL,"
+     "  player TEXT NOT NULL,"
+     "  key_hash TEXT NOT NULL,"
+     "  bound_at INTEGER NOT NULL DEFAULT (strftime('%s','now')),"
+     "  PRIMARY KEY (game, player)"
+     ") WITHOUT ROWID;"
+     "CREATE TABLE rank_replays ("
+     "  game TEXT NOT NULL,"
+     "  player TEXT NOT NULL,"
+     "  score INTEGER NOT NULL,"
+     "  replay BLOB NOT NULL,"
+     "  PRIMARY KEY (game, player)"
+     ");"},
 };
 
 // Resets a statement when the scope ends, whatever path is taken.
@@ -121,8 +137,8 @@ SqliteRankStore::~SqliteRankStore() {
     }
     sqlite3_finalize(m_mark);
     sqlite3_close(m_markDb);
-    for (sqlite3_stmt* s :
-         {m_begin, m_commit, m_rollback, m_upsert, m_bumpSeq, m_mine, m_counter, m_since, m_all, m_touch})
+    for (sqlite3_stmt* s : {m_begin, m_commit, m_rollback, m_upsert, m_bumpSeq, m_mine, m_counter, m_since,
+                            m_all, m_touch, m_bind, m_keep, m_replay})
         sqlite3_finalize(s);
     if (m_db) sqlite3_close(m_db);  // the last connection checkpoints the log into the database
 }
@@ -195,6 +211,18 @@ bool SqliteRankStore::prepareWriter(std::string& error) {
             {&m_all, "SELECT game, player, score, seq FROM rank_scores NOT INDEXED WHERE seq > ?1"},
             // With the upsert, a post that leaves nothing behind: it proves that posts work again.
             {&m_touch, "DELETE FROM rank_scores WHERE game = ?1 AND player = ?2"},
+            // The existing owner stays; RETURNING answers whichever key holds the name.
+            {&m_bind,
+             "INSERT INTO rank_owners (game, player, key_hash) VALUES (?1, ?2, ?3) "
+             "ON CONFLICT (game, player) DO UPDATE SET key_hash = rank_owners.key_hash RETURNING key_hash"},
+            {&m_keep,
+             "INSERT INTO rank_replays (game, player, score, replay) VALUES (?1, ?2, ?3, ?4) "
+             "ON CONFLICT (game, player) DO UPDATE SET score = excluded.score, replay = excluded.replay "
+             "WHERE excluded.score > rank_replays.score"},
+            {&m_replay,
+             "SELECT r.replay FROM rank_replays r JOIN rank_scores s ON s.game = r.game AND s.player = "
+             "r.player "
+             "WHERE r.game = ?1 AND r.player = ?2 AND r.score = s.score"},
         },
         error);
 }
@@ -214,7 +242,9 @@ bool SqliteRankStore::openReader(const std::string& path, std::string& error) {
         kept.db,
         {
             {&kept.top,
-             "SELECT player, score FROM rank_scores WHERE game = ?1 ORDER BY score DESC, seq ASC LIMIT ?2"},
+             "SELECT s.player, s.score, EXISTS (SELECT 1 FROM rank_replays r WHERE r.game = s.game AND "
+             "r.player = s.player AND r.score = s.score) FROM rank_scores s WHERE s.game = ?1 "
+             "ORDER BY s.score DESC, s.seq ASC LIMIT ?2"},
         },
         error);
 }
@@ -384,7 +414,8 @@ std::optional<std::vector<RankEntry>> SqliteRankStore::top(const std::string& ga
         bindText(rd->top, 1, game);
         sqlite3_bind_int(rd->top, 2, limit);
         while ((rc = sqlite3_step(rd->top)) == SQLITE_ROW) {
-            out.push_back(RankEntry{columnText(rd->top, 0), sqlite3_column_int64(rd->top, 1)});
+            out.push_back(RankEntry{columnText(rd->top, 0), sqlite3_column_int64(rd->top, 1),
+                                    sqlite3_column_int(rd->top, 2) != 0});
         }
     }
     if (rc != SQLITE_DONE) {
@@ -394,6 +425,50 @@ std::optional<std::vector<RankEntry>> SqliteRankStore::top(const std::string& ga
     }
     release(rd);
     return out;
+}
+
+std::optional<bool> SqliteRankStore::bindOwner(const std::string& game, const std::string& player,
+                                               const std::string& keyHash) {
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    Reset r{m_bind};
+    bindText(m_bind, 1, game);
+    bindText(m_bind, 2, player);
+    bindText(m_bind, 3, keyHash);
+    if (sqlite3_step(m_bind) != SQLITE_ROW) {
+        logError(m_db, "bind owner");
+        return std::nullopt;
+    }
+    return columnText(m_bind, 0) == keyHash;
+}
+
+bool SqliteRankStore::keepReplay(const std::string& game, const std::string& player, int64_t score,
+                                 const std::string& replay) {
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    Reset r{m_keep};
+    bindText(m_keep, 1, game);
+    bindText(m_keep, 2, player);
+    sqlite3_bind_int64(m_keep, 3, score);
+    sqlite3_bind_blob(m_keep, 4, replay.data(), static_cast<int>(replay.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(m_keep) != SQLITE_DONE) {
+        logError(m_db, "keep replay");
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> SqliteRankStore::replayOf(const std::string& game, const std::string& player) {
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    Reset r{m_replay};
+    bindText(m_replay, 1, game);
+    bindText(m_replay, 2, player);
+    int rc = sqlite3_step(m_replay);
+    if (rc == SQLITE_DONE) return std::string();
+    if (rc != SQLITE_ROW) {
+        logError(m_db, "replay");
+        return std::nullopt;
+    }
+    const char* p = static_cast<const char*>(sqlite3_column_blob(m_replay, 0));
+    return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(m_replay, 0)));
 }
 
 std::optional<uint64_t> SqliteRankStore::changeMark() {

@@ -28,6 +28,11 @@ public:
     std::optional<PostResult> postScore(const std::string& game, const std::string& player,
                                         int64_t score) override;
     std::optional<std::vector<RankEntry>> top(const std::string& game, int limit) override;
+    std::optional<bool> bindOwner(const std::string& game, const std::string& player,
+                                  const std::string& keyHash) override;
+    bool keepReplay(const std::string& game, const std::string& player, int64_t score,
+                    const std::string& replay) override;
+    std::optional<std::string> replayOf(const std::string& game, const std::string& player) override;
     std::optional<uint64_t> changeMark() override;
     bool ping(bool write) override;
 
@@ -68,6 +73,9 @@ private:
     sqlite3_stmt* m_since = nullptr;
     sqlite3_stmt* m_all = nullptr;
     sqlite3_stmt* m_touch = nullptr;
+    sqlite3_stmt* m_bind = nullptr;
+    sqlite3_stmt* m_keep = nullptr;
+    sqlite3_stmt* m_replay = nullptr;
     int64_t m_seenSeq = 0;  // the last seq the index holds; under m_writeMutex
     RankIndex m_index;
 

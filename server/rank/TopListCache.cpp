@@ -40,6 +40,7 @@ std::string TopListCache::renderBody(const std::vector<RankEntry>& entries, size
         out += jsonString(entries[i].player);
         out += ",\"socre\":";
         out += std::to_string(entries[i].score);
+        if (entries[i].replay) out += ",\"replay\":true";
         out += '}';
     }
     out += "]}";

@@ -17,6 +17,7 @@ public:
     // Sends `signo` and waits for the exit; the exit status, or 128 + signal number.
     int stop(int signo);
     bool running() const { return m_child.running(); }
+    int pid() const { return m_child.pid(); }
     // Sends `signo` and returns at once (SIGSTOP, SIGCONT).
     void signal(int signo) const { m_child.signal(signo); }
     // Limits the next start() to this many open files (0: inherit).

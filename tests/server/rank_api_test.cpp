@@ -167,7 +167,7 @@ TEST_P(RankApiTest, BadPostsGetAJsonErrorAndStoreNothing) {
          "{\"gameName\":\"mossbell\",\"playerName\":\"a\",\"playerName\":\"b\",\"socre\":5}", 400},
         {"deep nesting", std::string(100, '[') + std::string(100, ']'), 400},
         {"unknown game", post("\"ann\"", "5", "\"othergame\""), 404},
-        {"body over 4 KiB", post("\"ann\"", "5") + std::string(4100, ' '), 413},
+        {"body over 1 MiB", post("\"ann\"", "5") + std::string(RankApi::MAX_BODY_BYTES, ' '), 413},
     };
     for (const BadPost& c : cases) {
         HttpResponse res = upload(c.body);

@@ -205,7 +205,7 @@ protected:
         m_port = freeLoopbackPort();
         return m_server.start(
             {"--rank-port", std::to_string(m_port), "--versus-port", "0", "--bind", "127.0.0.1", "--threads",
-             "2", "--post-rate", "0", "--data-dir", m_dir + "/service"},
+             "2", "--post-rate", "0", "--data-dir", m_dir + "/service", "--accept-unverified"},
             m_port);
     }
     void seed(const std::string& name, int score) {
@@ -327,9 +327,10 @@ TEST_F(RankClientTest, AFailedPostShowsTheTipAndPostsAgainNextTime) {
     EXPECT_EQ(v["rank_tab"].asString(), "local");
 
     m_port = port;
-    ASSERT_TRUE(m_server.start({"--rank-port", std::to_string(port), "--versus-port", "0", "--bind",
-                                "127.0.0.1", "--threads", "2", "--data-dir", m_dir + "/service"},
-                               port))
+    ASSERT_TRUE(
+        m_server.start({"--rank-port", std::to_string(port), "--versus-port", "0", "--bind", "127.0.0.1",
+                        "--threads", "2", "--data-dir", m_dir + "/service", "--accept-unverified"},
+                       port))
         << m_server.log();
     v = visit(Walk().wait(ANSWER_FRAMES).finish(), port);
     EXPECT_EQ(v["rank_label"].asString(), "1") << v;

@@ -88,11 +88,10 @@ protected:
     }
     bool startServer(ServerProcess& server, int& port, std::vector<std::string> extra = {}) {
         port = freeLoopbackPort();
-        std::vector<std::string> args = {"--rank-port",   std::to_string(port),
-                                         "--versus-port", "0",
-                                         "--bind",        "127.0.0.1",
-                                         "--threads",     "4",
-                                         "--post-rate",   "0"};
+        std::vector<std::string> args = {"--rank-port", std::to_string(port), "--versus-port", "0", "--bind",
+                                         "127.0.0.1", "--threads", "4", "--post-rate", "0",
+                                         // These posts bring no replay.
+                                         "--accept-unverified"};
         for (auto& a : storeArgs()) args.push_back(a);
         for (auto& a : extra) args.push_back(a);
         return server.start(args, port);
@@ -236,14 +235,14 @@ TEST_P(RankServiceTest, SlowIdleAndMalformedClientsAreCutOffWithoutHoldingOthers
     };
     const std::vector<Raw> cases = {
         {"garbage request line", "HELLO\r\n\r\n", "HTTP/1.1 400"},
-        {"body over 4 KiB",
-         "POST /vardo/api/rank/uploadScore HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\n" +
-             std::string(5000, ' '),
+        {"body over 1 MiB",
+         "POST /vardo/api/rank/uploadScore HTTP/1.1\r\nHost: x\r\nContent-Length: 1049600\r\n\r\n" +
+             std::string(1049600, ' '),
          "HTTP/1.1 413"},
-        {"chunked body over 4 KiB",
+        {"chunked body over 1 MiB",
          "POST /vardo/api/rank/uploadScore HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: "
-         "chunked\r\n\r\n1400\r\n" +
-             std::string(5120, ' ') + "\r\n0\r\n\r\n",
+         "chunked\r\n\r\n100400\r\n" +
+             std::string(0x100400, ' ') + "\r\n0\r\n\r\n",
          "HTTP/1.1 413"},
         {"headers over 8 KiB",
          "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(9000, 'a') + "\r\n\r\n", "HTTP/1.1 431"},

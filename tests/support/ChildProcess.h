@@ -24,6 +24,7 @@ public:
     // Polls until `ready` holds (true), or the program exits or `seconds` pass (false).
     bool waitUntil(const std::function<bool()>& ready, double seconds);
     bool running() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     // Sends `signo` and waits for the exit; the wait status, or -1 when nothing ran.
     int stop(int signo);
     // Sends `signo` and returns at once (SIGSTOP: a program that hangs).
