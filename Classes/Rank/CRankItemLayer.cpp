@@ -12,8 +12,8 @@ constexpr float ROW_WIDTH = 460, ROW_HEIGHT = 60;
 // The name column keeps 20 units clear of the panel's border on the left and ends 50 short of
 // the score's centre at 240, room for a score of seven digits.
 constexpr float NAME_X = 82, NAME_WIDTH = 120, SCORE_X = 240, RANK_X = 400;
-// The watch mark sits right of the rank, in the row's last column.
-constexpr float WATCH_X = 452;
+// The watch mark sits between the score (seven digits at most) and the rank.
+constexpr float WATCH_X = 335;
 constexpr int FONT_SIZE_WATCH = 20;
 constexpr int Z_LINE = -1, Z_TEXT = 301;
 

@@ -309,8 +309,10 @@ bool CRankLayer::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
                designY >= CRankItemListLayer::VIEW_BOTTOM && designY <= CRankItemListLayer::VIEW_TOP) {
         m_touchMode = TouchMode::DRAG;
         m_fDragY = at.y;
-        m_fTouchY = at.y;
     }
+    // Rows are tapped wherever they show, the top one above the drag area too.
+    m_bMayTap = m_touchMode != TouchMode::SLIDER && designX >= LIST_X && designX <= SLIDER_TOUCH_LEFT;
+    m_fTouchY = at.y;
     return true;
 }
 
@@ -333,8 +335,9 @@ void CRankLayer::onTouchMoved(bamboo::Touch* touch, bamboo::Event*) {
 }
 
 void CRankLayer::onTouchEnded(bamboo::Touch* touch, bamboo::Event*) {
-    const bool tapped = m_touchMode == TouchMode::DRAG &&
-                        std::abs(touch->getLocation().y - m_fTouchY) < CLayout::lengthY(TAP_SLOP);
+    const bool tapped =
+        m_bMayTap && std::abs(touch->getLocation().y - m_fTouchY) < CLayout::lengthY(TAP_SLOP);
+    m_bMayTap = false;
     m_touchMode = TouchMode::NONE;
     // A tap on a global row with a replay opens it, unless something is over the list.
     if (!tapped || !isGlobalShown() || m_pWaiting || (m_pTipsDialog && m_pTipsDialog->isVisible()) ||
@@ -350,7 +353,10 @@ void CRankLayer::onTouchEnded(bamboo::Touch* touch, bamboo::Event*) {
     }
 }
 
-void CRankLayer::onTouchCancelled(bamboo::Touch*, bamboo::Event*) { m_touchMode = TouchMode::NONE; }
+void CRankLayer::onTouchCancelled(bamboo::Touch*, bamboo::Event*) {
+    m_touchMode = TouchMode::NONE;
+    m_bMayTap = false;
+}
 
 std::string CRankLayer::postBody(const std::string& playerName, int score) {
     return CRankPost::body(playerName, score, "", "");

@@ -114,9 +114,10 @@ protected:
     bamboo::LabelTTF* m_pEmptyNote = nullptr;
     enum class TouchMode { NONE, SLIDER, DRAG };
     TouchMode m_touchMode = TouchMode::NONE;
-    float m_fDragY = 0;   // the dragging finger's last y
-    float m_fTouchY = 0;  // where it came down
-    float m_fTabX = 0;    // where the tabs' right edges stand
+    float m_fDragY = 0;      // the dragging finger's last y
+    float m_fTouchY = 0;     // where the finger came down
+    bool m_bMayTap = false;  // the touch may still be a tap on a row
+    float m_fTabX = 0;       // where the tabs' right edges stand
     bamboo::Sprite* m_pSlider = nullptr;
     CRankItemListLayer* m_pLocalList = nullptr;
     CRankItemListGlobalLayer* m_pGlobalList = nullptr;

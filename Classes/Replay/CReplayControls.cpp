@@ -102,6 +102,13 @@ bool CReplayControls::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
 
 void CReplayControls::keyBackClicked() { press(BUTTON_QUIT); }
 
+void CReplayControls::takeBackKey() {
+    if (!isRunning()) return;
+    bamboo::KeypadDispatcher* keys = bamboo::Director::getInstance()->getKeypadDispatcher();
+    keys->removeDelegate(this);
+    keys->addDelegate(this);
+}
+
 void CReplayControls::press(Button button) {
     switch (button) {
         case BUTTON_PAUSE: m_pPlayer->setViewerPaused(!m_pPlayer->isViewerPaused()); break;

@@ -35,6 +35,8 @@ public:
     enum Button { BUTTON_PAUSE = 0, BUTTON_1X, BUTTON_2X, BUTTON_4X, BUTTON_QUIT, BUTTONS };
     // Carries out a button as a click would.
     void press(Button button);
+    // Puts the controls first for the Back key again, before layers added since.
+    void takeBackKey();
     // Shows the player's state (pause, speed, the verdict once it has ended).
     void refresh();
 

@@ -60,13 +60,19 @@ public:
     }
     void onExit() override {
         bamboo::Node::onExit();
-        if (s_watch && s_watch->quitting) restoreData();
+        // However the scene went, the player's own data come back.
+        if (s_watch) {
+            s_watch->quitting = true;
+            restoreData();
+        }
     }
 };
 
 void stepHook() {
     if (!s_watch || s_watch->quitting || !s_watch->player) return;
     bamboo::Director* director = bamboo::Director::getInstance();
+    // Overlays the watched game raises (its game over) would take Back before the controls.
+    if (s_watch->controls) s_watch->controls->takeBackKey();
     CReplayPlayer* player = s_watch->player.get();
     if (player->isDone()) return;
     float dt = 0;

@@ -18,6 +18,7 @@
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "ProcessRunner.h"
+#include "Replay/CReplay.h"
 #include "ServerProcess.h"
 #include "StoreFixture.h"
 #include "bamboo/core/FileUtils.h"
@@ -208,6 +209,14 @@ protected:
              "2", "--post-rate", "0", "--data-dir", m_dir + "/service", "--accept-unverified"},
             m_port);
     }
+    // A service that ranks only posts whose replay its verifier plays to the posted score.
+    bool startVerifyingService() {
+        m_port = freeLoopbackPort();
+        return m_server.start(
+            {"--rank-port", std::to_string(m_port), "--versus-port", "0", "--bind", "127.0.0.1", "--threads",
+             "2", "--post-rate", "0", "--verifiers", "1", "--data-dir", m_dir + "/service"},
+            m_port);
+    }
     void seed(const std::string& name, int score) {
         ASSERT_EQ(httpCall(m_port, "POST", "/vardo/api/rank/uploadScore", postBody(name, score)).status, 200);
     }
@@ -219,11 +228,12 @@ protected:
         return at == std::string::npos ? -1 : std::atoi(m.c_str() + at + key.size());
     }
     // Runs the rank screen (or `scene`) with `script` against the service on `port`; the summary.
-    Json::Value visit(const std::string& script, int port, const std::string& scene = "rank") {
+    Json::Value visit(const std::string& script, int port, const std::string& scene = "rank",
+                      const std::string& lang = "en") {
         const std::string path = m_dir + "/walk" + std::to_string(m_walks++) + ".txt";
         std::ofstream(path) << script;
         ProcessResult r = runProcess(MOSSBELL_EXE,
-                                     {"--headless", "--realtime", "--scene", scene, "--lang", "en",
+                                     {"--headless", "--realtime", "--scene", scene, "--lang", lang,
                                       "--data-dir", m_dir + "/game", "--script", path},
                                      {"SDL_AUDIODRIVER=dummy", "MOSSBELL_RANK_SERVICE_HOST=127.0.0.1",
                                       "MOSSBELL_RANK_SERVICE_PORT=" + std::to_string(port)});
@@ -232,6 +242,7 @@ protected:
         EXPECT_TRUE(v.isObject()) << r.out << r.err;
         EXPECT_EQ(v["missing_frames"].asInt(), 0) << v;
         m_lastLog = r.err;
+        m_lastOut = r.out;
         return v;
     }
 
@@ -279,6 +290,7 @@ protected:
     int m_walks = 0;
     ServerProcess m_server;
     std::string m_lastLog;
+    std::string m_lastOut;
 };
 
 TEST_F(RankClientTest, FirstVisitPostsSecondDoesNotAndABetterScorePostsAgain) {
@@ -632,15 +644,18 @@ TEST_F(RankClientTest, ThePostCarriesTheBestGamesReplayAndThePlayerKey) {
     ASSERT_GE(key.size(), 64u);
     EXPECT_EQ(m_lastLog.find(key.substr(0, 16)), std::string::npos);
 
-    // The real service takes the same post and ranks it.
-    playBestGame("fay", 6000);
-    ASSERT_TRUE(startService()) << m_server.log();
-    seed("gus", 100000);
+    // The real service plays the game again, ranks it and keeps its replay.
+    const std::string better = playBestGame("fay", 6000);
+    ASSERT_TRUE(startVerifyingService()) << m_server.log();
     Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), m_port);
-    EXPECT_EQ(v["rank_label"].asString(), "2") << v << m_server.log();
+    EXPECT_EQ(v["rank_label"].asString(), "1") << v << m_server.log();
     EXPECT_TRUE(postState().first);
     Json::Value list = parse(httpCall(m_port, "GET", "/vardo/api/rank/mossbell/200").body);
-    EXPECT_EQ(list["socreRank"][1]["username"].asString(), "fay") << list;
+    EXPECT_EQ(list["socreRank"][0]["username"].asString(), "fay") << list;
+    EXPECT_EQ(list["socreRank"][0]["replay"], true) << list;
+    HttpResult kept = httpCall(m_port, "GET", "/vardo/api/rank/mossbell/replay/fay");
+    EXPECT_EQ(kept.status, 200);
+    EXPECT_EQ(kept.body, better);
 }
 
 // A refused post, whatever the reason, keeps the score and goes up again on the next visit.
@@ -695,4 +710,105 @@ TEST_F(RankClientTest, ANameOfAnotherPlayerIsToldAndAnotherNamePostsAgain) {
     ASSERT_EQ(taken.requests().size(), 3u) << v;
     EXPECT_EQ(postOf(taken.requests()[2])["playerName"].asString(), "ida2");
     EXPECT_EQ(v["rank_tips"].asString(), NAME_TAKEN) << v;
+}
+
+// What watching must leave alone: the player's coins, props, best scores, post and board.
+std::string playerRecord(const std::string& dataDir) {
+    bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
+    files->setWritablePath(dataDir + "/");
+    CGameData::purgeSharedGameData();
+    CGameData* data = CGameData::sharedGameData();
+    std::ostringstream out;
+    out << "coins " << data->getCoin() << " props";
+    for (int i = 0; i < 4; ++i) out << " " << data->getPropsNum(i);
+    out << " top " << data->getTopHighScore() << " posted " << data->isPostScore() << " "
+        << data->getHighestPostScore() << " board " << data->getCacheItemCount() << " score "
+        << data->getCacheScore() << " name " << data->getUserName();
+    CGameData::purgeSharedGameData();
+    files->setWritablePath("");
+    return out.str();
+}
+
+// The summaries a run printed, in order.
+std::vector<Json::Value> summaries(const std::string& out) {
+    std::vector<Json::Value> all;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] == '{') all.push_back(parse(line));
+    return all;
+}
+
+// The design point at the middle of a text on show (texts are boxed in frame pixels from the
+// top-left of a 640 x 1136 frame).
+std::string pointOf(const Json::Value& summary, const std::string& text) {
+    for (const Json::Value& t : summary["texts"])
+        if (t["text"].asString() == text) {
+            const Json::Value& b = t["box"];
+            return std::to_string((b[0].asInt() + b[2].asInt()) / 2) + " " +
+                   std::to_string(1136 - (b[1].asInt() + b[3].asInt()) / 2);
+        }
+    return "";
+}
+
+TEST_F(RankClientTest, WatchingATopReplayPlaysItToItsEndAndBackReturnsToTheList) {
+    const std::string replay = playBestGame("joy", 3000);
+    CReplay game;
+    std::string error;
+    ASSERT_TRUE(game.decode(replay, &error)) << error;
+    const int frames = static_cast<int>(game.frameTimes.size());
+    ASSERT_TRUE(startVerifyingService()) << m_server.log();
+    Json::Value v = visit(Walk().wait(ANSWER_FRAMES).tap(GLOBAL_TAB, ANSWER_FRAMES).finish(), m_port);
+    ASSERT_EQ(v["rank_label"].asString(), "1") << v << m_server.log();
+    EXPECT_EQ(v["rank_global_replays"], parse("[true]")) << v;
+    const std::string watch = pointOf(v, "Watch");
+    ASSERT_FALSE(watch.empty()) << v;
+    const std::string before = playerRecord(m_dir + "/game");
+
+    const std::string out = std::string(MOSSBELL_SCREENS_OUT_DIR) + "/rank_watch/";
+    std::system(("mkdir -p " + out).c_str());
+    for (const std::string lang : {"en", "zh"}) {
+        SCOPED_TRACE(lang);
+        // The list, the replay a second in, its end, then Back.
+        const int listed = 20 + 2 + ANSWER_FRAMES, opened = listed + 4, playing = opened + 2 + 60,
+                  ended = opened + 2 + ANSWER_FRAMES + frames, back = ended + 2;
+        std::ostringstream script;
+        script << 20 << " down 0 " << GLOBAL_TAB << "\n"
+               << 22 << " up 0 " << GLOBAL_TAB << "\n"
+               << listed << " screenshot " << out << "list_" << lang << ".png\n"
+               << listed << " summary\n"
+               << opened << " down 0 " << watch << "\n"
+               << opened + 2 << " up 0 " << watch << "\n"
+               << playing << " screenshot " << out << "replay_" << lang << ".png\n"
+               << playing << " summary\n"
+               << ended << " screenshot " << out << "ended_" << lang << ".png\n"
+               << ended << " summary\n"
+               << back << " back\n"
+               << back + 10 << " background\n"
+               << back + 11 << " foreground\n";
+        v = visit(script.str(), m_port, "rank", lang);
+        const std::vector<Json::Value> s = summaries(m_lastOut);
+        ASSERT_EQ(s.size(), 4u) << m_lastOut;
+        EXPECT_EQ(s[0]["rank_global_replays"], parse("[true]")) << s[0];
+        EXPECT_EQ(s[1]["scene"].asString(), "game") << s[1];
+        EXPECT_TRUE(s[1]["replay"]["watching"].asBool()) << s[1];
+        EXPECT_EQ(s[1]["replay"]["name"].asString(), "joy");
+        EXPECT_FALSE(s[1]["replay"]["complete"].asBool()) << s[1];
+        bool banner = false;
+        for (const Json::Value& t : s[1]["texts"])
+            banner = banner || t["text"].asString() == (lang == "en" ? "Replay  joy" : "\u56de\u653e  joy");
+        EXPECT_TRUE(banner) << s[1]["texts"];
+        EXPECT_TRUE(s[2]["replay"]["complete"].asBool()) << s[2]["replay"];
+        EXPECT_TRUE(s[2]["replay"]["matches"].asBool()) << s[2]["replay"];
+        EXPECT_EQ(s[2]["replay"]["score"], game.end.score);
+        // Back returns to the list as it was.
+        EXPECT_EQ(v["scene"].asString(), "rank") << v;
+        EXPECT_EQ(v["rank_tab"].asString(), "global");
+        EXPECT_TRUE(v["replay"].isNull()) << v["replay"];
+        EXPECT_EQ(v["rank_global"][0][0].asString(), "joy") << v;
+        EXPECT_EQ(playerRecord(m_dir + "/game"), before);
+        EXPECT_FALSE(std::ifstream(m_dir + "/game/watching/gd").good())
+            << "the watched game's data stay behind";
+    }
+    // Watching posts nothing.
+    EXPECT_EQ(served("upload_score"), 1);
 }
