@@ -1,8 +1,5 @@
 #include "Harness.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -34,29 +31,11 @@
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
-#ifndef MOSSBELL_RESOURCES_DIR
-#define MOSSBELL_RESOURCES_DIR ""
-#endif
-
 namespace {
 constexpr double kDefaultDt = 1.0 / 60;
 // A window frame longer than this (a stall, a debugger) is played as this much, so the game's
 // timers do not leap ahead.
 constexpr double kMaxRealDt = 0.25;
-
-bool isDirectory(const std::string& p) {
-    struct stat st;
-    return !p.empty() && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string executableDir() {
-    char buf[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return std::string();
-    std::string path(buf, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 void printError(const std::string& message) { std::fprintf(stderr, "mossbell: %s\n", message.c_str()); }
 }  // namespace
@@ -64,14 +43,6 @@ void printError(const std::string& message) { std::fprintf(stderr, "mossbell: %s
 Harness::Harness(const CommandLine& options) : m_options(options) {}
 
 Harness::~Harness() { shutDown(); }
-
-std::string Harness::findResourcesDir(const std::string& requested) {
-    if (!requested.empty()) return isDirectory(requested) ? requested : std::string();
-    std::string exeDir = executableDir();
-    if (!exeDir.empty() && isDirectory(exeDir + "/Resources")) return exeDir + "/Resources";
-    std::string built = MOSSBELL_RESOURCES_DIR;
-    return isDirectory(built) ? built : std::string();
-}
 
 int Harness::run() {
     int status = 0;

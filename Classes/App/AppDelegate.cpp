@@ -9,6 +9,7 @@
 #include "Replay/CReplayRecorder.h"
 #include "Screens/CSaveNotice.h"
 #include "bamboo/core/Director.h"
+#include "bamboo/core/FileUtils.h"
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
@@ -38,6 +39,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setDesignResolutionSize(kDesignWidth, kDesignHeight, bamboo::ResolutionPolicy::FIXED_WIDTH);
 
     float contentScale = frame.width / kDesignWidth;
+    // The sheets come drawn at 1x and again at 2x (Resources/2x); the files follow the content
+    // scale, so a 1080-wide frame draws from the 2x set instead of magnifying the 1x one.
+    bamboo::FileUtils::getInstance()->addPictureSet("2x", 2);
     director->setContentScaleFactor(contentScale);
     if (frame.width > kDesignWidth)
         BBLOG("content scale factor >: %f", contentScale);

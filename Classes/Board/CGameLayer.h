@@ -252,6 +252,8 @@ public:
     // The local board is done (clock or full board) but the server's final scores are not in:
     // the board stands still, the clock runs on, and the result waits for the server.
     void awaitResult();
+    // Shows "Reconnecting…" or "Rival reconnecting…" over the board while either link is away.
+    void showLinkNotice();
     // The final scores never came: no result and no reward, said plainly.
     void endMatchWithoutResult();
     // The no-result notice's button: back to the main menu.
@@ -335,6 +337,9 @@ public:
     bool m_bAwaitingResult = false;
     float m_fResultWait = 0, m_fResultLimit = 0;
     CDialogLayer* m_pResultNotice = nullptr;
+    // "Reconnecting…" or "Rival reconnecting…" while a connection is away; its text key.
+    CDialogLayer* m_pLinkNotice = nullptr;
+    std::string m_linkNoticeKey;
 
 protected:
     CGameLayer();

@@ -268,10 +268,11 @@ void CGameLayer::buildClassicHud() {
     const float cx = m_winSize.width / 2;
     addSprite(this, "classic_bg2.png", 0.5f, 0, cx, dy(790), Z_HUD);
     addSprite(this, "level_title.png", 0.5f, 0, cx, dy(875), Z_HUD);
-    addSprite(this, "classic_level.png", 0.5f, 0, dx(160), dy(820), Z_HUD);
-    m_pLevelLabel = addLabel(this, "1", "level_number.fnt", 0, 0, dx(230), dy(845), Z_HUD);
-    addSprite(this, "classic_score.png", 0.5f, 0, dx(350), dy(820), Z_HUD);
-    m_pScoreLabel = addLabel(this, "0", "point_number.fnt", 0, 0, dx(410), dy(845), Z_HUD);
+    // The line of captions and numbers stands in the middle of the plate (816 to 888).
+    addSprite(this, "classic_level.png", 0.5f, 0, dx(160), dy(803), Z_HUD);
+    m_pLevelLabel = addLabel(this, "1", "level_number.fnt", 0, 0, dx(230), dy(828), Z_HUD);
+    addSprite(this, "classic_score.png", 0.5f, 0, dx(350), dy(803), Z_HUD);
+    m_pScoreLabel = addLabel(this, "0", "point_number.fnt", 0, 0, dx(410), dy(828), Z_HUD);
 
     bamboo::MenuItemImage* play =
         bamboo::MenuItemImage::create("classic_play.png", "classic_play_s.png", nullptr, nullptr);
@@ -307,13 +308,14 @@ void CGameLayer::buildProgressBar() {
 void CGameLayer::buildVersusHud() {
     const float cx = m_winSize.width / 2;
     addSprite(this, "classic_bg3.png", 0.5f, 0, cx, dy(792), Z_HUD);
-    addSprite(this, "vs_myhead_small.png", 0, 0, dx(45), dy(800), Z_HUD);
-    bamboo::Sprite* me = addSprite(this, "challenge_my_score.png", 0, 0, dx(105), dy(830), Z_HUD);
-    m_pMyPointLabel = addLabel(this, "0", "point_number.fnt", 1, 0.5f, dx(280), dy(828), Z_HUD);
-    addSprite(this, "challenge_vs_small.png", 0.5f, 0.5f, cx, dy(826), Z_HUD);
-    addSprite(this, "vs_rivalhead_small.png", 0, 0, dx(540), dy(800), Z_HUD);
-    bamboo::Sprite* rival = addSprite(this, "challenge_rival_score.png", 0, 0, dx(375), dy(830), Z_HUD);
-    m_pRivalPointLabel = addLabel(this, "0", "point_number.fnt", 1, 0.5f, dx(540), dy(828), Z_HUD);
+    // The heads, captions and scores stand in the middle of the plate (818 to 890).
+    addSprite(this, "vs_myhead_small.png", 0, 0, dx(45), dy(826), Z_HUD);
+    bamboo::Sprite* me = addSprite(this, "challenge_my_score.png", 0, 0, dx(105), dy(840), Z_HUD);
+    m_pMyPointLabel = addLabel(this, "0", "point_number.fnt", 1, 0.5f, dx(280), dy(838), Z_HUD);
+    addSprite(this, "challenge_vs_small.png", 0.5f, 0.5f, cx, dy(854), Z_HUD);
+    addSprite(this, "vs_rivalhead_small.png", 0, 0, dx(540), dy(826), Z_HUD);
+    bamboo::Sprite* rival = addSprite(this, "challenge_rival_score.png", 0, 0, dx(375), dy(840), Z_HUD);
+    m_pRivalPointLabel = addLabel(this, "0", "point_number.fnt", 1, 0.5f, dx(540), dy(838), Z_HUD);
     // The points end at their right edge and must stop short of their caption.
     const float gap = dx(POINTS_GAP);
     m_fMyPointRoom = m_pMyPointLabel->getPositionX() - me->getBoundingBox().getMaxX() - gap;

@@ -85,6 +85,9 @@ void CGameLayer::fightProc(float dt) {
     }
     setPoints(m_pMyPointLabel, model->getSelfPoint(), m_fMyPointRoom);
 
+    // Back from a lost connection: the server's clock of the match holds.
+    const int serverLeft = model->takeServerTimeLeft();
+    if (serverLeft >= 0 && !m_bAwaitingResult) m_fTimeLeft = static_cast<float>(serverLeft) / 1000.0f;
     const float t = m_fTimeLeft;
     const int before = static_cast<int>(t), after = static_cast<int>(t - dt);
     if (t > 0 && after < before) {
@@ -107,12 +110,16 @@ void CGameLayer::fightProc(float dt) {
         m_bLastFull = full;
     }
     setPoints(m_pRivalPointLabel, model->getRivalPoint(), m_fRivalPointRoom);
+    showLinkNotice();
 
     // Finished means the server's final scores are in.
     switch (model->getState()) {
         case CFightModel::FIGHT_FINISHED: endMatch(); return;
         case CFightModel::FIGHT_DISCONNECTED:
-            if (!m_pToast) toast(CJSONParser::sharedJSONParser()->getStrRes("networkerror").c_str());
+            if (!m_pToast)
+                toast(CJSONParser::sharedJSONParser()
+                          ->getStrRes(model->resumeFailed() ? "resumefailed" : "networkerror")
+                          .c_str());
             break;
         case CFightModel::FIGHT_KICKED:
             if (!m_pToast) toast(CJSONParser::sharedJSONParser()->getStrRes("kickedbyserver").c_str());
@@ -130,6 +137,25 @@ void CGameLayer::fightProc(float dt) {
     }
     // The rival's attacks, once each and in the order they came.
     for (int prop : model->takeAttacks()) rivalUseProps(prop);
+}
+
+void CGameLayer::showLinkNotice() {
+    CFightModel* model = CFightModel::sharedFightModel();
+    // The board plays on under it; only which notice, if any, changes.
+    const char* key = model->isReconnecting() ? "reconnecting"
+                      : model->isRivalAway()  ? "rivalreconnecting"
+                                              : "";
+    if (m_linkNoticeKey == key) return;
+    m_linkNoticeKey = key;
+    if (m_pLinkNotice) m_pLinkNotice->removeFromParent();
+    m_pLinkNotice = nullptr;
+    if (!*key) return;
+    const std::string text = CJSONParser::sharedJSONParser()->getStrRes(key);
+    m_pLinkNotice = CDialogLayer::newDialog("alertbg.png", text.c_str(), bamboo::Color3B(0, 0, 0));
+    if (!m_pLinkNotice) return;
+    // Below the scores and the clock, which go on counting.
+    m_pLinkNotice->setPosition(dx(80), dy(430));
+    addChild(m_pLinkNotice, Z_NOTICE);
 }
 
 void CGameLayer::awaitResult() {

@@ -101,7 +101,8 @@ bool CChallengeScene::init() {
     m_pBaseLayer = bamboo::Layer::create();
     bamboo::Layer* base = m_pBaseLayer;
     base->addChild(CLayout::sprite("challenge_waiting_label_back.png", BOTTOM_LEFT, 0, 720), Z_CONTENT);
-    base->addChild(CLayout::spriteAt("challenge_title.png", BOTTOM_MIDDLE, atHalf(780)), Z_CONTENT);
+    // The banner sits 10 higher than the classic lobby's, and so does the title in its middle.
+    base->addChild(CLayout::spriteAt("challenge_title.png", BOTTOM_MIDDLE, atHalf(760)), Z_CONTENT);
     base->addChild(CLayout::spriteAt("challenge_head_back.png", BOTTOM_MIDDLE, atHalf(70)), Z_DECORATION);
     m_pMyHead = CLayout::addSprite(base, "vs_myhead_medium.png", BOTTOM_LEFT, 68, 124, Z_CONTENT);
     m_pRivalHead = CLayout::addSprite(base, "challenge_head_medium.png", BOTTOM_LEFT, 468, 124, Z_CONTENT);

@@ -2,9 +2,11 @@
 
 #include <google/protobuf/io/coded_stream.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <system_error>
 
 #include "App/CConstants.h"
 #include "Fight/CClient.h"
@@ -22,6 +24,9 @@ CFightClient* CFightClient::s_pFightClient = nullptr;
 namespace {
 
 void stopFightClientAtExit() { CFightClient::sharedFightClient()->shutdownForExit(); }
+
+// True on the thread that gets a lost connection back.
+thread_local bool t_bOnResumeThread = false;
 
 // One frame: the varint32 length, then the message. Empty when the message cannot be written.
 std::vector<unsigned char> frameMessage(const CM_MESSAGE& message) {
@@ -100,6 +105,7 @@ std::vector<unsigned char> CFightClient::getPingFrame() {
 }
 
 void CFightClient::connectServerByIP(const char* host, int port) {
+    allowResume();
     CNetwork* network = CNetwork::sharedNetwork();
     network->setDataFunction(&CFightClient::messageReceived);
     resetStream();
@@ -107,10 +113,16 @@ void CFightClient::connectServerByIP(const char* host, int port) {
 }
 
 void CFightClient::connectServerByDN(const char* host, int port) {
+    allowResume();
     CNetwork* network = CNetwork::sharedNetwork();
     network->setDataFunction(&CFightClient::messageReceived);
     resetStream();
     network->connectServerByDN(host, port);
+}
+
+void CFightClient::allowResume() {
+    std::lock_guard<std::mutex> lock(m_resumeMutex);
+    m_bLeft = false;
 }
 
 void CFightClient::connectConfiguredServer() {
@@ -123,8 +135,23 @@ void CFightClient::resetStream() {
 }
 
 void CFightClient::disconnectServer() {
+    // Leaving for good: no try to get back runs on, and no seat is ours to come back to.
+    {
+        std::lock_guard<std::mutex> lock(m_resumeMutex);
+        m_bResumeStop = true;
+        m_bLeft = true;
+    }
+    m_resumeWake.notify_all();
+    m_bHoldRequests.store(false);
+    forgetResumeToken();
     CNetwork::sharedNetwork()->disconnect();
     stopHeartBeat();
+    // A try that was under way ends within a few ms; a connection made next must not be taken
+    // for one of its tries. Not waited for from that thread itself.
+    const bool own = t_bOnResumeThread;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!own && m_bResuming.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 void CFightClient::startHeartBeat() {
@@ -168,14 +195,163 @@ void CFightClient::runHeartBeat() {
     while (m_bHeartBeating.load()) {
         lock.unlock();
         std::vector<unsigned char> ping = getPingFrame();
-        if (!ping.empty()) CNetwork::sharedNetwork()->sendData(ping.data(), static_cast<int>(ping.size()));
+        if (!ping.empty() && !holdingRequests())
+            CNetwork::sharedNetwork()->sendData(ping.data(), static_cast<int>(ping.size()));
         lock.lock();
         m_heartBeatWake.wait_for(lock, std::chrono::seconds(m_iHeartBeatSecs),
                                  [this] { return !m_bHeartBeating.load(); });
     }
 }
 
-void CFightClient::shutdownForExit() { stopHeartBeat(); }
+void CFightClient::shutdownForExit() {
+    {
+        std::lock_guard<std::mutex> lock(m_resumeMutex);
+        m_bResumeStop = true;
+    }
+    m_resumeWake.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_resumeThreadMutex);
+        if (m_resumeThread.joinable()) {
+            if (m_resumeThread.get_id() == std::this_thread::get_id())
+                m_resumeThread.detach();
+            else
+                m_resumeThread.join();
+        }
+    }
+    stopHeartBeat();
+}
+
+void CFightClient::setResumeToken(const std::string& token) {
+    std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    m_resumeToken = token;
+}
+
+bool CFightClient::hasResumeToken() {
+    std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    return !m_resumeToken.empty();
+}
+
+void CFightClient::forgetResumeToken() {
+    std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    m_resumeToken.clear();
+    m_heldProps.clear();
+}
+
+void CFightClient::beginResume() {
+    std::lock_guard<std::mutex> threadLock(m_resumeThreadMutex);
+    {
+        // A player who left versus meanwhile (on another thread) is not taken back.
+        std::lock_guard<std::mutex> lock(m_resumeMutex);
+        if (m_bLeft || m_bResuming.load()) return;
+        m_bResuming.store(true);
+        m_bResumeStop = false;
+        m_iResumeAnswer = -1;
+    }
+    m_bHoldRequests.store(true);
+    // The connection that dropped ends here; the token stays for the next.
+    CNetwork::sharedNetwork()->disconnect();
+    stopHeartBeat();
+    if (m_resumeThread.joinable()) {
+        // Only ever the thread of an earlier resume that has reported and is ending.
+        if (m_resumeThread.get_id() == std::this_thread::get_id())
+            m_resumeThread.detach();
+        else
+            m_resumeThread.join();
+    }
+    try {
+        m_resumeThread = std::thread([this] { runResume(); });
+    } catch (const std::system_error& e) {
+        BBLOG("CFightClient: no resume thread: %s", e.what());
+        m_bResuming.store(false);
+        m_bHoldRequests.store(false);
+        IOnFightListener* listener = m_pListener.load();
+        if (listener) listener->resumeFinished(RESUME_GAVE_UP);
+    }
+}
+
+void CFightClient::runResume() {
+    t_bOnResumeThread = true;
+    typedef std::chrono::steady_clock Clock;
+    CNetwork* network = CNetwork::sharedNetwork();
+    const Clock::time_point started = Clock::now(),
+                            deadline = started + std::chrono::milliseconds(m_iResumeWindowMs.load());
+    int backoff = RESUME_FIRST_BACKOFF_MS, outcome = RESUME_GAVE_UP, tries = 0;
+    std::unique_lock<std::mutex> lock(m_resumeMutex);
+    auto stopped = [this] { return m_bResumeStop; };
+    while (!m_bResumeStop && Clock::now() < deadline) {
+        // The connection that dropped has to be wound down before another can start.
+        while (!network->isIdle() && !m_bResumeStop && Clock::now() < deadline)
+            m_resumeWake.wait_for(lock, std::chrono::milliseconds(10), stopped);
+        if (m_bResumeStop || Clock::now() >= deadline) break;
+        m_iResumeAnswer = -1;
+        ++tries;
+        // Started under the lock: once disconnectServer() has said stop, no try starts.
+        network->setConnectTimeoutMs(RESUME_CONNECT_MS);
+        resetStream();
+        network->reconnect();
+        // Until the server answers, the try fails (the connection ends), or it takes too long.
+        const Clock::time_point giveUp =
+            Clock::now() + std::chrono::milliseconds(RESUME_CONNECT_MS + RESUME_ANSWER_MS);
+        while (m_iResumeAnswer < 0 && !m_bResumeStop && Clock::now() < giveUp && !network->isIdle())
+            m_resumeWake.wait_for(lock, std::chrono::milliseconds(10));
+        if (m_iResumeAnswer >= 0) {
+            outcome = m_iResumeAnswer;
+            break;
+        }
+        if (!network->isIdle()) {
+            lock.unlock();
+            network->disconnect();
+            lock.lock();
+        }
+        m_resumeWake.wait_for(lock, std::chrono::milliseconds(backoff), stopped);
+        backoff = std::min(backoff * 2, RESUME_MAX_BACKOFF_MS);
+    }
+    const bool stop = m_bResumeStop;
+    lock.unlock();
+    network->setConnectTimeoutMs(CNetwork::CONNECT_TIMEOUT_MS);
+    const long ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+    BBLOG("versus: resume ended with %d after %d tries, %ld ms", outcome, tries, ms);
+    if (outcome == RESUME_GAVE_UP) network->disconnect();
+    m_bHoldRequests.store(false);
+    m_bResuming.store(false);
+    IOnFightListener* listener = m_pListener.load();
+    if (listener && !stop) listener->resumeFinished(outcome);
+}
+
+void CFightClient::sendResume() {
+    CM_MESSAGE m;
+    initRequest(m, PING);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        m.set_resumetoken(m_resumeToken);
+    }
+    std::vector<unsigned char> frame = frameMessage(m);
+    // Not logged: the frame holds the token.
+    if (!frame.empty()) CNetwork::sharedNetwork()->sendData(frame.data(), static_cast<int>(frame.size()));
+    BBLOG("versus: asked to resume");
+}
+
+void CFightClient::resumeAnswered(ResumeOutcome outcome) {
+    if (!m_bResuming.load()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_resumeMutex);
+        if (m_iResumeAnswer >= 0) return;
+        m_iResumeAnswer = outcome;
+    }
+    // Requests may go out again from here on: the server knows who this connection is.
+    m_bHoldRequests.store(false);
+    m_resumeWake.notify_all();
+}
+
+void CFightClient::sendHeldProps() {
+    std::vector<int> props;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+        props.swap(m_heldProps);
+    }
+    for (int prop : props) useProp(prop);
+}
 
 void CFightClient::messageReceived(const unsigned char* data, int length) {
     sharedFightClient()->onData(data, length);
@@ -211,6 +387,9 @@ void CFightClient::onData(const unsigned char* data, int length) {
 }
 
 void CFightClient::sendMesage(CM_MESSAGE& message) {
+    // Before the server has taken us back, any other request would log in afresh and give up
+    // the seat it holds.
+    if (holdingRequests()) return;
     std::vector<unsigned char> frame = frameMessage(message);
     if (frame.empty()) {
         BBLOG("SerializeToCodedStream  error");
@@ -225,6 +404,8 @@ void CFightClient::initRequest(CM_MESSAGE& message, OpCode opCode) {
     std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
     message.set_apiverison(API_VERSION);
     message.set_opcode(opCode);
+    // We take resume tokens: the server offers one at login.
+    message.set_resumetoken("");
     if (m_pClient)
         m_pClient->convertToMessage(message.mutable_client());
     else
@@ -433,6 +614,11 @@ void CFightClient::changeTable() {
 
 void CFightClient::useProp(int prop) {
     std::lock_guard<std::recursive_mutex> lock(m_recordMutex);
+    // Paid for already: sent once the connection is back.
+    if (holdingRequests()) {
+        m_heldProps.push_back(prop);
+        return;
+    }
     useProp(m_pRoom, m_pTable, prop);
 }
 

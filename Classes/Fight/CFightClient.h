@@ -28,6 +28,23 @@ public:
     // Put into apiVerison of every request.
     static const char* const API_VERSION;
 
+    // How the return of a lost connection ended.
+    enum ResumeOutcome {
+        RESUME_GAVE_UP = 0,  // no connection within RESUME_WINDOW_MS
+        RESUME_SEATED = 1,   // back in the seat the server held
+        RESUME_ENDED = 2,    // logged in again, the held seat given up (its ending told, if any)
+        RESUME_REFUSED = 3,  // the server knew nothing of our seat (restarted, too late)
+    };
+    // A lost connection is tried again for this long: beyond the server's 20 s hold, so a
+    // player who comes back late still hears how the match ended.
+    static constexpr int RESUME_WINDOW_MS = 30000;
+    // Each try's connect is given up after this; the tries start this often at most.
+    static constexpr int RESUME_CONNECT_MS = 600;
+    static constexpr int RESUME_FIRST_BACKOFF_MS = 250;
+    static constexpr int RESUME_MAX_BACKOFF_MS = 500;
+    // A connection made that brings no answer to the resume within this is tried again.
+    static constexpr int RESUME_ANSWER_MS = 3000;
+
     // The singleton, created on first use and kept for the whole process.
     static CFightClient* sharedFightClient();
 
@@ -45,7 +62,8 @@ public:
     void connectServerByDN(const char* host, int port);
     // Connects to the configured versus server (CConstants::SERVER_ADDRESS_IP, SERVER_PORT).
     void connectConfiguredServer();
-    // Ends the connection and stops the heartbeat.
+    // Ends the connection and stops the heartbeat, and any try to get a lost one back; the
+    // resume token is forgotten.
     void disconnectServer();
     // Starts the heartbeat thread unless one is running: a ping now, then every interval.
     void startHeartBeat();
@@ -96,6 +114,25 @@ public:
     // Stops the heartbeat and waits for it; called once at process exit.
     void shutdownForExit();
 
+    // ---- resuming a lost connection ----
+    // The server's resume token (a secret: kept in memory only, never logged).
+    void setResumeToken(const std::string& token);
+    bool hasResumeToken();
+    // Gone for good (a kick, a new login): a later drop is not tried again.
+    void forgetResumeToken();
+    // Starts trying to get back, in the background, unless a try already runs. The outcome
+    // reaches the listener's resumeFinished().
+    void beginResume();
+    bool isResuming() const { return m_bResuming.load(); }
+    // RESUME_WINDOW_MS unless set (tests).
+    void setResumeWindowMs(int ms) { m_iResumeWindowMs.store(ms); }
+    // Sends the resume request on a fresh connection; the receive thread, before anything else.
+    void sendResume();
+    // What the server said to the resume (called by the message handler).
+    void resumeAnswered(ResumeOutcome outcome);
+    // Attacks used while the connection was away, sent once it is back.
+    void sendHeldProps();
+
 private:
     CFightClient();
     // A request with apiVerison, opCode and the local player filled in.
@@ -105,6 +142,10 @@ private:
     void stopHeartBeat();
     static void* heartBeat(void*);
     void runHeartBeat();
+    void runResume();
+    void allowResume();
+    // Ordinary requests wait while a lost connection is being got back.
+    bool holdingRequests() const { return m_bHoldRequests.load(); }
 
     static CFightClient* s_pFightClient;
 
@@ -130,4 +171,18 @@ private:
     std::thread m_heartBeatThread;
     // Touched by the receive thread only (and reset before a connection starts).
     CFrameReader m_reader;
+
+    std::string m_resumeToken;     // under the record lock
+    std::vector<int> m_heldProps;  // under the record lock
+    std::atomic<bool> m_bResuming{false};
+    std::atomic<int> m_iResumeWindowMs{RESUME_WINDOW_MS};
+    std::atomic<bool> m_bHoldRequests{false};
+    std::mutex m_resumeMutex;
+    std::condition_variable m_resumeWake;
+    int m_iResumeAnswer = -1;    // under m_resumeMutex: -1 while waiting
+    bool m_bResumeStop = false;  // under m_resumeMutex
+    // Under m_resumeMutex: disconnectServer() was called and no connect since.
+    bool m_bLeft = false;
+    std::mutex m_resumeThreadMutex;
+    std::thread m_resumeThread;
 };

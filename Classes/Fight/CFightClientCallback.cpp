@@ -35,9 +35,79 @@ bool CFightClientCallback::isSelf(const CClient* client) {
     return std::strncmp(client->id, CGameData::sharedGameData()->getUserID(), CClient::ID_LENGTH) == 0;
 }
 
+namespace {
+// Whether a lost connection is worth getting back: a match or a seat the server may hold.
+bool worthResuming() {
+    Guard g(fc()->getLock());
+    if (!fc()->hasResumeToken() || model()->getState() == CFightModel::FIGHT_KICKED) return false;
+    return model()->isMatchRunning() || fc()->getRoom() != nullptr;
+}
+
+// The connection is logged in anew with nothing held: the lobby's chain starts again.
+void startOverInLobby() {
+    Guard g(fc()->getLock());
+    fc()->replaceTable(nullptr);
+    fc()->replaceRoom(nullptr);
+    if (CClient* me = fc()->getClient()) me->playState = NOT_READY;
+    model()->setRival(nullptr);
+    fc()->getOnLineCount();
+}
+
+// The connection dropped: got back in the background if it is worth it. True when so.
+bool tryResume() {
+    if (fc()->isResuming()) return true;  // one try failed; the others follow
+    if (!worthResuming()) return false;
+    BBLOG("versus: the connection dropped; reconnecting");
+    model()->setReconnecting(true);
+    fc()->beginResume();
+    return true;
+}
+}  // namespace
+
 void CFightClientCallback::onConnectServer() {
+    if (fc()->isResuming()) {
+        // The resume request goes first: anything else would be a new login.
+        fc()->sendResume();
+        fc()->startHeartBeat();
+        return;
+    }
     fc()->startHeartBeat();
     fc()->getOnLineCount();
+}
+
+void CFightClientCallback::rivalConnection(bool away) {
+    BBLOG("versus: the rival's connection is %s", away ? "away" : "back");
+    model()->setRivalAway(away);
+}
+
+void CFightClientCallback::resumeFinished(int outcome) {
+    model()->setReconnecting(false);
+    switch (outcome) {
+        case CFightClient::RESUME_SEATED:
+            BBLOG("versus: resumed");
+            // Our points went on while away; the server kept the last it had.
+            if (model()->isMatchRunning()) fc()->sendPoint(model()->getSelfPoint());
+            fc()->sendHeldProps();
+            break;
+        case CFightClient::RESUME_ENDED:
+        case CFightClient::RESUME_REFUSED:
+            if (model()->isMatchRunning()) {
+                // No ending came for the match we were in: it cannot go on.
+                BBLOG("versus: the match could not be resumed");
+                model()->setResumeFailed();
+                fc()->disconnectServer();
+                model()->setDisconnected();
+            } else {
+                BBLOG("versus: back online with nothing held");
+                startOverInLobby();
+            }
+            break;
+        default:
+            BBLOG("versus: could not reconnect");
+            fc()->disconnectServer();
+            model()->setDisconnected();
+            break;
+    }
 }
 
 void CFightClientCallback::getOnlineCount(int count) {
@@ -155,12 +225,14 @@ void CFightClientCallback::unSupportMessageType(int opCode) {
 }
 
 void CFightClientCallback::onDisconnectServer(int code, const char* text) {
+    if (tryResume()) return;
     fc()->disconnectServer();
     model()->setDisconnected();
 }
 
 void CFightClientCallback::onConnectTimeout() {
     BBLOG("CFightClientCallback::onConnectTimeout");
+    if (tryResume()) return;
     fc()->disconnectServer();
     model()->setDisconnected();
 }
@@ -168,6 +240,8 @@ void CFightClientCallback::onConnectTimeout() {
 void CFightClientCallback::kickByServer(CClient* client, int reason) {
     Guard g(fc()->getLock());
     if (isSelf(client)) {
+        // A kick is final: the close that follows is not a drop to come back from.
+        fc()->forgetResumeToken();
         // The server ends a match it kicks us from; nothing of it is ours to wait for.
         model()->setDisconnected();
         model()->setState(CFightModel::FIGHT_KICKED);

@@ -30,6 +30,8 @@ public:
     void onConnectTimeout() override;
     void kickByServer(CClient* client, int reason) override;
     void onConnectServer() override;
+    void rivalConnection(bool away) override;
+    void resumeFinished(int outcome) override;
 
     // Whether the record is the local player: its id is the game data's player id.
     static bool isSelf(const CClient* client);

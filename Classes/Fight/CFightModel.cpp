@@ -37,6 +37,8 @@ void CFightModel::reset() {
     m_attacks.clear();
     m_bMatchRunning = m_bStartPending = false;
     m_bSelfFinal = m_bRivalFinal = m_bResult = false;
+    m_bReconnecting = m_bRivalAway = m_bResumeFailed = false;
+    m_iServerTimeLeft = -1;
 }
 
 int CFightModel::getState() {
@@ -158,6 +160,8 @@ void CFightModel::startMatch() {
     m_bSelfFinal = m_bRivalFinal = m_bResult = false;
     m_bMatchRunning = true;
     m_bStartPending = true;
+    m_bRivalAway = m_bResumeFailed = false;
+    m_iServerTimeLeft = -1;
     m_iState = FIGHT_PLAYING;
 }
 
@@ -209,8 +213,51 @@ void CFightModel::leaveFinished() {
     if (m_iState == FIGHT_FINISHED) m_iState = m_pRival ? FIGHT_RIVAL_IN : FIGHT_NO_RIVAL;
 }
 
+void CFightModel::setReconnecting(bool reconnecting) {
+    Guard g(lock());
+    m_bReconnecting = reconnecting;
+}
+
+bool CFightModel::isReconnecting() {
+    Guard g(lock());
+    return m_bReconnecting;
+}
+
+void CFightModel::setRivalAway(bool away) {
+    Guard g(lock());
+    m_bRivalAway = away;
+}
+
+bool CFightModel::isRivalAway() {
+    Guard g(lock());
+    return m_bRivalAway;
+}
+
+void CFightModel::setResumeFailed() {
+    Guard g(lock());
+    m_bResumeFailed = true;
+}
+
+bool CFightModel::resumeFailed() {
+    Guard g(lock());
+    return m_bResumeFailed;
+}
+
+void CFightModel::setServerTimeLeft(int ms) {
+    Guard g(lock());
+    m_iServerTimeLeft = ms;
+}
+
+int CFightModel::takeServerTimeLeft() {
+    Guard g(lock());
+    const int ms = m_iServerTimeLeft;
+    m_iServerTimeLeft = -1;
+    return ms;
+}
+
 void CFightModel::setDisconnected() {
     Guard g(lock());
+    m_bReconnecting = m_bRivalAway = false;
     m_bMatchRunning = false;
     m_bStartPending = false;
     if (m_iState != FIGHT_KICKED) m_iState = FIGHT_DISCONNECTED;

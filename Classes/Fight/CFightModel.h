@@ -72,6 +72,20 @@ public:
     // the server closes the connection right after it.
     void setDisconnected();
 
+    // ---- a lost connection ----
+    // Our connection is being got back; the match plays on meanwhile.
+    void setReconnecting(bool reconnecting);
+    bool isReconnecting();
+    // The rival's connection is away, their seat held by the server.
+    void setRivalAway(bool away);
+    bool isRivalAway();
+    // The server could not take us back into the match (shown instead of a network error).
+    void setResumeFailed();
+    bool resumeFailed();
+    // The match's time left in ms as the server gave it on our return; -1 when none waits.
+    void setServerTimeLeft(int ms);
+    int takeServerTimeLeft();
+
     // ---- the rival's attacks, handed from the receive thread to the board ----
     void pushAttack(int prop);
     // Every attack waiting, oldest first; the queue is left empty.
@@ -92,4 +106,6 @@ private:
     bool m_bStartPending = false;
     bool m_bSelfFinal = false, m_bRivalFinal = false;
     bool m_bResult = false;
+    bool m_bReconnecting = false, m_bRivalAway = false, m_bResumeFailed = false;
+    int m_iServerTimeLeft = -1;
 };

@@ -27,6 +27,8 @@ void CFightSummary::addMembers(Json::Value& summary) {
         versus["rival"] = Json::Value(Json::nullValue);
     versus["self_points"] = model->getSelfPoint();
     versus["rival_points"] = model->getRivalPoint();
+    versus["reconnecting"] = model->isReconnecting();
+    versus["rival_reconnecting"] = model->isRivalAway();
     versus["time_left"] = inGame ? Json::Value(game->m_fTimeLeft) : Json::Value(Json::nullValue);
     Json::Value props(Json::arrayValue);
     CGameData* data = CGameData::sharedGameData();

@@ -2,6 +2,7 @@
 
 #include "Fight/CClient.h"
 #include "Fight/CFightClient.h"
+#include "Fight/CFightModel.h"
 #include "Fight/CRoom.h"
 #include "Fight/CTable.h"
 #include "Fight/IOnFightListener.h"
@@ -14,6 +15,13 @@ void CMessageHandler::messageProc(SM_MESSAGE& message) {
     std::lock_guard<std::recursive_mutex> lock(fc->getLock());
     CClient* me = fc->getClient();
     const bool self = me && message.has_client() && me->isSameId(message.client().id().c_str());
+    if (message.opcode() == PING && message.opresult() == NOT_LOGIN && fc->isResuming()) {
+        // The server holds no seat for our token (restarted, or we came too late).
+        BBLOG("versus: resume refused");
+        fc->forgetResumeToken();
+        fc->resumeAnswered(CFightClient::RESUME_REFUSED);
+        return;
+    }
     if (message.opresult() == SUCCESS)
         onSuccess(message, self);
     else if (message.opresult() == FAIL)
@@ -100,6 +108,12 @@ void CMessageHandler::onSuccess(SM_MESSAGE& message, bool self) {
         case USE_PROP: m_pListener->useProp(who(), message.data()); break;
         case SYNC_DATA:
             if (self) {
+                // The server kept our seat: the match goes on (the listener hears syncData).
+                if (message.resumed()) {
+                    if (message.has_timeleft())
+                        CFightModel::sharedFightModel()->setServerTimeLeft(message.timeleft());
+                    fc->resumeAnswered(CFightClient::RESUME_SEATED);
+                }
                 me->update(client);
                 fc->replaceRoom(message.has_room() ? new CRoom(room) : nullptr);
                 fc->replaceTable(message.has_table() ? new CTable(table) : nullptr);
@@ -108,7 +122,16 @@ void CMessageHandler::onSuccess(SM_MESSAGE& message, bool self) {
                 m_pListener->syncData(new CClient(client), nullptr, nullptr);
             }
             break;
-        case PING: break;
+        case PING:
+            if (message.has_resumetoken() && !message.resumetoken().empty()) {
+                fc->setResumeToken(message.resumetoken());
+                // A fresh token with no seat given back first: logged in anew.
+                fc->resumeAnswered(CFightClient::RESUME_ENDED);
+            }
+            break;
+        case CLIENT_OFFLINE:
+            if (!self) m_pListener->rivalConnection(message.data() == 1);
+            break;
         default:
             // GAME_FINISH, CLIENT_OFFLINE and KICK_CLIENT come only as FAIL notifications.
             m_pListener->unSupportMessageType(message.opcode());

@@ -63,6 +63,19 @@ void CNetwork::connectServer(const char* host, int port) {
     start(host, port, byIP);
 }
 
+void CNetwork::reconnect() {
+    char host[sizeof m_szHost];
+    int port;
+    bool byIP;
+    {
+        std::lock_guard<std::mutex> lock(m_threadMutex);
+        fight::copyText(host, sizeof host, m_szHost, false);
+        port = m_iPort;
+        byIP = m_bByIP;
+    }
+    start(host, port, byIP);
+}
+
 void CNetwork::start(const char* host, int port, bool byIP) {
     if (!host || port < 1 || port > 65535) return;
     std::lock_guard<std::mutex> lock(m_threadMutex);
@@ -180,7 +193,7 @@ bool CNetwork::connectWithTimeout(int fd, const void* addr, unsigned addrLength)
     if (::connect(fd, static_cast<const sockaddr*>(addr), addrLength) == 0) return true;
     if (errno != EINPROGRESS) return false;
 
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(CONNECT_TIMEOUT_MS);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_iConnectTimeoutMs.load());
     while (m_bRunning.load()) {
         const int left = msLeft(deadline);
         if (left == 0) return false;

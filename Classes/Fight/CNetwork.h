@@ -34,6 +34,10 @@ public:
     // 1..65535 and no connection is running or ending; otherwise does nothing. Never blocks
     // on the network: the outcome arrives through the listener.
     void connectServer(const char* host, int port);
+    // connectServer() again to the host and port of the last connection.
+    void reconnect();
+    // How long a connect may take before it is given up; CONNECT_TIMEOUT_MS unless set.
+    void setConnectTimeoutMs(int ms) { m_iConnectTimeoutMs.store(ms); }
     // Ends the connection without a report. The receive thread notices at once and ends by
     // itself; the socket is released when it does.
     void disconnect();
@@ -87,6 +91,7 @@ private:
     int m_iPort = 0;
     bool m_bByIP = false;
     std::atomic<int> m_iHeartBeatSecs{100};
+    std::atomic<int> m_iConnectTimeoutMs{CONNECT_TIMEOUT_MS};
     struct timeval m_tvLastReceive {};
 
     // True once connected, until the receive thread begins to wind the connection down.

@@ -40,6 +40,10 @@ public:
     virtual void onConnectTimeout() = 0;
     virtual void kickByServer(CClient* client, int reason) = 0;
     virtual void onConnectServer() = 0;
+    // The rival's connection is lost for now, their seat held (true), or they are back (false).
+    virtual void rivalConnection(bool away) {}
+    // A lost connection's return ended (CFightClient::ResumeOutcome).
+    virtual void resumeFinished(int outcome) {}
 
 protected:
     // Never deleted through the interface.

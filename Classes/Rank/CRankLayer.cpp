@@ -107,7 +107,8 @@ bool CRankLayer::init() {
 
     CLayout::addSprite(this, "helpabout_back.jpg", BOTTOM_LEFT, 0, -CLayout::LIFT, Z_BACKGROUND);
     CLayout::addSprite(this, "challenge_waiting_label_back.png", BOTTOM_LEFT, 0, 710, Z_PANEL);
-    bamboo::Sprite* title = CLayout::sprite("rank_title.png", BOTTOM_MIDDLE, 0, 766);
+    // The title stands where the classic lobby's does on the same banner: in the band's middle.
+    bamboo::Sprite* title = CLayout::sprite("rank_title.png", BOTTOM_MIDDLE, 0, 750);
     title->setPositionX(half);
     addChild(title, Z_PANEL);
     bamboo::Sprite* panel = CLayout::sprite("rank_info_back.png", BOTTOM_MIDDLE, 0, 130);

@@ -32,14 +32,19 @@ bamboo::Node* gameScene() {
 
 // The figure of a row, its right edge at design x 480, level with the middle of the row's
 // icon, so the number reads beside its caption whatever the font's line height.
-bamboo::LabelBMFont* figure(int value, const bamboo::Sprite* icon) {
+bamboo::LabelBMFont* figure(int value, const bamboo::Sprite* icon, float wordsAbove = -1) {
     bamboo::LabelBMFont* label = bamboo::LabelBMFont::create(std::to_string(value), "coin_number.fnt");
     label->setAnchorPoint(RIGHT_MIDDLE);
-    label->setPosition(CLayout::point(480, 0).x,
-                       icon->getPositionY() + icon->getContentSize().height * CConstants::SCALE_Y / 2);
+    const float above = wordsAbove >= 0 ? wordsAbove : icon->getContentSize().height / 2;
+    label->setPosition(CLayout::point(480, 0).x, icon->getPositionY() + above * CConstants::SCALE_Y);
     label->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
     return label;
 }
+
+// The level row's caption is the HUD's: its word stands in the top of its 60-unit frame, on the
+// HUD number's baseline, this far above the frame's bottom. The row puts that word where the other
+// rows' words are, between the rules instead of on the upper one.
+constexpr float LEVEL_WORD_ABOVE = 47;
 
 // A row's icon, added to `parent`.
 bamboo::Sprite* icon(bamboo::Node* parent, const char* frame, float x, float y) {
@@ -98,8 +103,10 @@ bool CGameOverLayer::initWithResult(const bamboo::Color4B& colour, bool versus, 
     addChild(CLayout::spriteAt(title, BOTTOM_MIDDLE, atHalf(500)));
     addChild(CLayout::spriteAt("gameover_line.png", BOTTOM_MIDDLE, atHalf(484)));
     if (!versus) {
-        m_pLevelLabel = figure(data->calcLevelFromScore(data->getCacheScore()) + 1,
-                               icon(this, "classic_level.png", 164, 440));
+        // Its word level with the middle of a 38-unit row at 440, like the rows below.
+        m_pLevelLabel =
+            figure(data->calcLevelFromScore(data->getCacheScore()) + 1,
+                   icon(this, "classic_level.png", 164, 440 + 19 - LEVEL_WORD_ABOVE), LEVEL_WORD_ABOVE);
         addChild(m_pLevelLabel);
         m_pTimeLabel = figure(static_cast<int>(data->m_fGameTime), icon(this, "gameover_time.png", 164, 400));
         addChild(m_pTimeLabel);

@@ -43,6 +43,7 @@ int CNewShopLayer::s_todayDay = 0;
 namespace {
 constexpr float NAME_FONT_SIZE = 20;
 constexpr float PRICE_FONT_SIZE = 25;
+const bamboo::Color3B PRICE_COLOUR(0x4a, 0x2e, 0x17);
 // Frame units kept between the buy button and the right edge of its row, and between the name and
 // the button.
 constexpr float ROW_MARGIN = 14, NAME_GAP = 10;
@@ -275,9 +276,11 @@ bamboo::Sprite* CNewShopLayer::createCellItem(unsigned index) {
 
     // The prices start with the full-width yen sign, which only the CJK font has; "Arial"
     // would show a box in its place.
+    // In the grove's dark wood brown, the colour of every outline and of the body text, not
+    // plain black.
     bamboo::LabelTTF* price =
         bamboo::LabelTTF::create(RmbBuyCoin[index], CConstants::DEF_FONT_TYPE, PRICE_FONT_SIZE);
-    price->setColor(bamboo::Color3B(0, 0, 0));
+    price->setColor(PRICE_COLOUR);
     price->setPosition(buy->getContentSize().width / 2, buy->getContentSize().height / 2);
     buy->addChild(price);
     return m_pCellBg;

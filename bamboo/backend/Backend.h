@@ -136,6 +136,9 @@ public:
     // Decodes into a target of exactly the picture's size; false when the bytes do not decode.
     virtual bool decodeImageInto(const std::vector<uint8_t>& bytes, const PixelTarget& target);
     virtual bool savePng(const Image& image, const std::string& path) = 0;
+    // False for a backend that keeps only each picture's size (it never draws): the texture
+    // cache then reads a file's header alone and nothing is decoded.
+    virtual bool decodesPixels() const { return true; }
 
     // A thread of our own that called into the backend (decodeImage) calls this before it
     // ends, so the platform can free what it keeps per thread.

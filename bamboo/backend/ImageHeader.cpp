@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "bamboo/core/Log.h"
+
 namespace bamboo {
 
 namespace {
@@ -51,6 +53,20 @@ ImageFormat readImageSize(const uint8_t* d, size_t n, long* width, long* height)
     if (n >= 4 && d[0] == 0xFF && d[1] == 0xD8)
         return jpegSize(d, n, width, height) ? ImageFormat::Jpeg : ImageFormat::Unknown;
     return ImageFormat::Unknown;
+}
+
+bool readPictureSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
+    long claimedW = 0, claimedH = 0;
+    const ImageFormat format = readImageSize(bytes.data(), bytes.size(), &claimedW, &claimedH);
+    if (format == ImageFormat::Unknown || claimedW <= 0 || claimedH <= 0) return false;
+    if (claimedW > MAX_IMAGE_SIDE || claimedH > MAX_IMAGE_SIDE) {
+        BBLOG("image refused: it claims %ldx%ld pixels, more than %d on a side", claimedW, claimedH,
+              MAX_IMAGE_SIDE);
+        return false;
+    }
+    *width = static_cast<int>(claimedW);
+    *height = static_cast<int>(claimedH);
+    return true;
 }
 
 }  // namespace bamboo

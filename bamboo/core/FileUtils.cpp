@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "bamboo/core/Director.h"
 #include "bamboo/core/Log.h"
 
 namespace bamboo {
@@ -53,11 +56,57 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 
 std::string FileUtils::fullPathForFilename(const std::string& file) const {
     if (file.empty() || file[0] == '/') return file;
+    const PictureSet* set = pictureSetInUse();
     for (const auto& dir : m_searchPaths) {
+        if (set) {
+            std::string p = dir + set->dir + file;
+            if (isRegularFile(p)) return p;
+        }
         std::string p = dir + file;
         if (isRegularFile(p)) return p;
     }
     return file;
+}
+
+void FileUtils::addPictureSet(const std::string& dir, float scale) {
+    if (dir.empty() || dir[0] == '/' || !(scale > 0) || scale == 1) return;
+    std::string d = dir;
+    if (d.back() != '/') d += '/';
+    for (auto& set : m_pictureSets)
+        if (set.dir == d) {
+            set.scale = scale;
+            return;
+        }
+    m_pictureSets.push_back({d, scale});
+}
+
+const FileUtils::PictureSet* FileUtils::pictureSetInUse() const {
+    if (m_pictureSets.empty()) return nullptr;
+    Director* director = Director::getInstanceIfAlive();
+    const float wanted = director ? director->getContentScaleFactor() : 1.0f;
+    if (!(wanted > 0)) return nullptr;
+    // Nearest by ratio: a frame 1.69 times its 1x size is drawn from the 2x set, one 1.1 times
+    // from the plain files.
+    const PictureSet* best = nullptr;
+    float bestDistance = std::fabs(std::log(wanted));
+    for (const auto& set : m_pictureSets) {
+        const float distance = std::fabs(std::log(wanted / set.scale));
+        if (distance < bestDistance) {
+            best = &set;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+float FileUtils::pictureScaleOf(const std::string& fullPath) const {
+    for (const auto& dir : m_searchPaths)
+        if (fullPath.compare(0, dir.size(), dir) == 0)
+            for (const auto& set : m_pictureSets) {
+                const std::string prefix = dir + set.dir;
+                if (fullPath.compare(0, prefix.size(), prefix) == 0) return set.scale;
+            }
+    return 1;
 }
 
 bool FileUtils::isFileExist(const std::string& file) const {
@@ -107,6 +156,25 @@ bool FileUtils::getDataFromFile(const std::string& file, std::vector<uint8_t>& o
     bool ok = readAll(fd, SIZE_MAX, out) == ReadAll::Ok;
     ::close(fd);
     if (!ok) out.clear();
+    return ok;
+}
+
+bool FileUtils::getFileHead(const std::string& file, size_t maxBytes, std::vector<uint8_t>& out) const {
+    out.clear();
+    struct stat st;
+    int fd = openRegular(fullPathForFilename(file), &st);
+    if (fd < 0) return false;
+    out.resize(std::min(maxBytes, static_cast<size_t>(st.st_size)));
+    size_t got = 0;
+    while (got < out.size()) {
+        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    const bool ok = got > 0 || out.empty();
+    ::close(fd);
+    out.resize(ok ? got : 0);
     return ok;
 }
 

@@ -17,10 +17,23 @@ public:
     const std::vector<std::string>& getSearchPaths() const { return m_searchPaths; }
 
     // The first existing file among the search paths; absolute names are returned as they
-    // are; a file found nowhere is returned unchanged (opening it then fails).
+    // are; a file found nowhere is returned unchanged (opening it then fails). With a picture set
+    // in use, each search path's set directory is tried before the path itself.
     std::string fullPathForFilename(const std::string& file) const;
+
+    // Picture sets: the directory `dir` under the search paths holds pictures (and their frame
+    // lists, under the same names) drawn at `scale` times the plain files' size. The set in use
+    // follows the director's content scale factor: of the plain files (scale 1) and the sets, the
+    // one whose scale is nearest by ratio, so each frame is drawn from about as many pixels as it
+    // covers. A file the set lacks is the plain one.
+    void addPictureSet(const std::string& dir, float scale);
+    void removePictureSets() { m_pictureSets.clear(); }
+    // The scale of the set a full path lies in (1 for the plain files).
+    float pictureScaleOf(const std::string& fullPath) const;
     bool isFileExist(const std::string& file) const;
     bool getDataFromFile(const std::string& file, std::vector<uint8_t>& out) const;
+    // At most the first maxBytes of the file (all of a shorter one): for reading a header.
+    bool getFileHead(const std::string& file, size_t maxBytes, std::vector<uint8_t>& out) const;
     // Empty when the file cannot be read.
     std::string getStringFromFile(const std::string& file) const;
 
@@ -48,7 +61,13 @@ public:
     void setDurableWrites(bool durable) { m_durableWrites = durable; }
 
 private:
+    struct PictureSet {
+        std::string dir;  // ends with '/'
+        float scale;
+    };
+    const PictureSet* pictureSetInUse() const;
     std::vector<std::string> m_searchPaths;
+    std::vector<PictureSet> m_pictureSets;
     std::string m_writablePath;
     bool m_durableWrites = true;
 };

@@ -53,6 +53,12 @@ Texture2D::~Texture2D() {
     if (m_handle && m_device) m_device->destroyTexture(m_handle);
 }
 
+void Texture2D::setPictureScale(float scale) {
+    if (!(scale > 0)) return;
+    m_contentScale = m_contentScale / m_pictureScale * scale;
+    m_pictureScale = scale;
+}
+
 Size Texture2D::getContentSize() const { return Size(m_width / m_contentScale, m_height / m_contentScale); }
 
 void Texture2D::releasePixels() {

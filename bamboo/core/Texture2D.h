@@ -1,7 +1,8 @@
 #pragma once
 // A picture known to the render device. Its size in points is its pixel size divided by its
-// content scale: the director's content scale factor at load time, divided by the shrink when
-// the picture was stored at a fraction of its file's size.
+// content scale: the director's content scale factor at load time, times the scale of the picture
+// set its file belongs to (2 for a file drawn at twice the size), divided by the shrink when the
+// picture was stored at a fraction of its file's size.
 #include <cstdint>
 #include <string>
 
@@ -31,6 +32,10 @@ public:
     float getContentScale() const { return m_contentScale; }
     // 1, or how many times smaller than its file the picture is stored.
     int getShrink() const { return m_shrink; }
+    // How many times the size of the plain pictures its file is drawn at (FileUtils' picture
+    // sets); the size in points stays that of the plain picture.
+    void setPictureScale(float scale);
+    float getPictureScale() const { return m_pictureScale; }
 
     // The file the pixels were read from (set by the texture cache); empty for pictures made in
     // memory, which can never give their pixels up.
@@ -61,6 +66,7 @@ private:
     int m_width = 0, m_height = 0;
     float m_contentScale = 1;
     int m_shrink = 1;
+    float m_pictureScale = 1;
     std::string m_source;
     bool m_released = false;
     bool m_reloadFailed = false;

@@ -20,8 +20,26 @@ constexpr size_t kMaxWorkers = 3;
 
 enum class Status { Unreadable, Undecodable, Ok };
 
+// A PNG's size is in its first 24 bytes, a JPEG's almost always well within this.
+constexpr size_t kHeaderBytes = 64 * 1024;
+
 Status readAndDecode(Backend* backend, const std::string& path, int shrink, Image& image) {
     std::vector<uint8_t> bytes;
+    if (backend && !backend->decodesPixels()) {
+        // Only the size, as the decoded picture would have it; a halving rounds up.
+        image = Image();
+        FileUtils* files = FileUtils::getInstance();
+        if (!files->getFileHead(path, kHeaderBytes, bytes)) return Status::Unreadable;
+        bool sized = backend->imageSize(bytes, &image.width, &image.height);
+        if (!sized && bytes.size() == kHeaderBytes && files->getDataFromFile(path, bytes))
+            sized = backend->imageSize(bytes, &image.width, &image.height);
+        if (!sized || image.empty()) return Status::Undecodable;
+        for (int s = shrink; s > 1; s /= 2) {
+            image.width = (image.width + 1) / 2;
+            image.height = (image.height + 1) / 2;
+        }
+        return Status::Ok;
+    }
     if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) return Status::Unreadable;
     if (!backend || !backend->decodeImage(bytes, image)) {
         image = Image();
@@ -251,6 +269,7 @@ Texture2D* TextureCache::settle(const std::string& file, const std::string& path
         }
         Texture2D* t = Texture2D::createWithHandle(handle, w, h, shrink);
         if (!t) return nullptr;
+        t->setPictureScale(FileUtils::getInstance()->pictureScaleOf(path));
         t->setSourcePath(path);
         t->retain();
         m_textures[key] = t;
@@ -274,6 +293,7 @@ Texture2D* TextureCache::settle(const std::string& file, const std::string& path
     }
     Texture2D* t = Texture2D::createWithImage(image, shrink);
     if (!t) return nullptr;
+    t->setPictureScale(FileUtils::getInstance()->pictureScaleOf(path));
     t->setSourcePath(path);
     t->retain();
     m_textures[key] = t;

@@ -58,10 +58,16 @@ void VersusLobby::received(SessionId session, const CM_MESSAGE& request, Clock::
         return;
     }
     heard(*player, now);
+    const bool first = player->id.empty();
+    if (first && request.has_resumetoken() && !request.resumetoken().empty() && !player->practice) {
+        resume(*player, request, now);
+        return;
+    }
     if (!login(*player, request.client())) {
         refuse(*player, request.opcode(), NOT_LOGIN);
         return;
     }
+    if (first && request.has_resumetoken() && !player->practice && !player->remote) offerToken(*player);
     handle(*player, request, now);
 }
 
@@ -81,7 +87,8 @@ bool VersusLobby::relayInMatch(SessionId session, const CM_MESSAGE& request, Clo
     const std::vector<SessionId>& seats = table->second.seats;
     SessionId rivalSession = seats[0] == session ? seats[1] : seats[0];
     auto rival = m_players.find(rivalSession);
-    if (rival == m_players.end() || rival->second.practice || rival->second.remote) return false;
+    if (rival == m_players.end() || rival->second.practice || rival->second.remote || rival->second.away)
+        return false;
     if (op == SEND_POINT ? !request.has_point() || request.point() < 0
                          : !request.has_data() || !validProp(request.data()))
         return false;
@@ -208,7 +215,16 @@ bool VersusLobby::sameLogin(const Player& player, const Client& client) const {
            (!client.has_level() || client.level() == player.level);
 }
 
-void VersusLobby::disconnected(SessionId session, Clock::time_point now) { remove(session, now); }
+void VersusLobby::disconnected(SessionId session, Clock::time_point now) {
+    Player* player = find(session);
+    // Held already (closed for silence): the close that follows changes nothing.
+    if (player && player->away) return;
+    if (player && player->resumable && !player->remote && !player->practice) {
+        goAway(*player, now + m_settings.resumeHold);
+        return;
+    }
+    remove(session, now);
+}
 
 bool VersusLobby::login(Player& player, const Client& client) {
     const std::string& id = client.id();
@@ -380,6 +396,7 @@ bool VersusLobby::handedOn(SessionId session) {
 }
 
 void VersusLobby::forget(Player& player) {
+    if (player.resumable) m_tokens.forget(player.id, player.session);
     auto byId = m_byId.find(player.id);
     if (byId != m_byId.end() && byId->second == player.session) m_byId.erase(byId);
     m_listed.erase(player.session);
@@ -407,8 +424,10 @@ void VersusLobby::changeState(Player& player, const CM_MESSAGE& request, Clock::
     SM_MESSAGE notice = reply(CHANGE_STATE, SUCCESS, player);
     notice.set_playstate(state);
     sendToTable(table, notice);
-    if (table.seats.size() == 2 && std::all_of(table.seats.begin(), table.seats.end(),
-                                               [&](SessionId s) { return m_players.at(s).state == READY; }))
+    if (table.seats.size() == 2 && std::all_of(table.seats.begin(), table.seats.end(), [&](SessionId s) {
+            const Player& p = m_players.at(s);
+            return p.state == READY && !p.away;
+        }))
         startMatch(table, now);
 }
 
@@ -501,7 +520,8 @@ VersusLobby::MatchTable* VersusLobby::chooseTable(const Player& player, const st
         MatchTable& table = m_tables.at(id);
         if (table.room != player.room || table.running || table.seats.size() != 1) continue;
         const Player& waiting = m_players.at(table.seats.front());
-        if (waiting.practice || waiting.session == player.session) continue;
+        // Nobody sits down with a player whose connection is away.
+        if (waiting.practice || waiting.away || waiting.session == player.session) continue;
         if (!avoid.empty() && waiting.id == avoid) {
             fallback = &table;
             continue;
@@ -695,9 +715,11 @@ void VersusLobby::finishMatch(MatchTable& table, SessionId forfeit, OpResult rea
     finish.set_data(reason);
     fillTable(table, finish.mutable_table());
     for (SessionId s : table.seats) {
-        if (s == forfeit) continue;
-        for (const SM_MESSAGE& score : scores) m_output.send(s, score);
-        m_output.send(s, finish);
+        Player& p = m_players.at(s);
+        // A player away hears of it on return, even of their own forfeit.
+        if (s == forfeit && !p.away) continue;
+        for (const SM_MESSAGE& score : scores) deliver(p, score);
+        deliver(p, finish);
     }
 }
 
@@ -718,6 +740,8 @@ void VersusLobby::remove(SessionId session, Clock::time_point now) {
     if (player->table) unseat(*player, LEAVE_TABLE, now);
     auto byId = m_byId.find(player->id);
     if (byId != m_byId.end() && byId->second == session) m_byId.erase(byId);
+    if (player->resumable) m_tokens.forget(player->id, session);
+    m_away.erase(session);
     m_listed.erase(session);
     m_players.erase(session);
 }
@@ -726,6 +750,8 @@ void VersusLobby::tick(Clock::time_point now) {
     // The clock runs several times a second beside thousands of matches: it looks only at what
     // may be due, never at every player or table.
     if (now - m_earliestHeard > m_settings.silenceLimit) kickSilent(now);
+    if (!m_away.empty()) expireAway(now);
+    m_tokens.sweep(now);
 
     std::vector<int> ending;
     while (!m_matchEnds.empty() && m_matchEnds.top().at <= now) {
@@ -746,7 +772,8 @@ void VersusLobby::tick(Clock::time_point now) {
     for (int id : m_loneTables) {
         MatchTable& table = m_tables.at(id);
         if (!table.running && table.seats.size() == 1 && !table.practiceAsked &&
-            now - table.aloneSince >= m_settings.practiceAfter && !m_players.at(table.seats.front()).practice)
+            now - table.aloneSince >= m_settings.practiceAfter &&
+            !m_players.at(table.seats.front()).practice && !m_players.at(table.seats.front()).away)
             waited.push_back(&table);
     }
     // Asked after the walk: the output may seat a rival at once, which changes the lone tables.
@@ -760,7 +787,7 @@ void VersusLobby::kickSilent(Clock::time_point now) {
     std::vector<SessionId> silent;
     Clock::time_point earliest = now;
     for (const auto& [session, player] : m_players) {
-        if (player.practice) continue;
+        if (player.practice || player.away) continue;
         Clock::time_point heardAt = lastHeard(player);
         if (now - heardAt > m_settings.silenceLimit)
             silent.push_back(session);
@@ -768,8 +795,17 @@ void VersusLobby::kickSilent(Clock::time_point now) {
             earliest = std::min(earliest, heardAt);
     }
     m_earliestHeard = earliest;
-    for (SessionId s : silent)
-        if (Player* p = find(s)) kick(*p, KICK_NET_DISCONNECT, now);
+    for (SessionId s : silent) {
+        Player* p = find(s);
+        if (!p) continue;
+        if (p->resumable && !p->remote) {
+            // Its connection is as good as lost: closed, and the seat held as for any loss.
+            m_output.close(s);
+            goAway(*p, lastHeard(*p) + m_settings.resumeHold);
+        } else {
+            kick(*p, KICK_NET_DISCONNECT, now);
+        }
+    }
 }
 
 void VersusLobby::shutdown(Clock::time_point now) {
@@ -797,6 +833,8 @@ LobbyFigures VersusLobby::figures() const {
     f.matchesFinished = m_matchesFinished;
     f.kicks = m_kicks;
     f.refusals = m_refusals;
+    f.resumes = m_resumes;
+    f.playersAway = m_away.size();
     return f;
 }
 
@@ -834,7 +872,7 @@ SM_MESSAGE VersusLobby::reply(OpCode op, OpResult result, const Player& about) c
 
 void VersusLobby::sendToTable(const MatchTable& table, const SM_MESSAGE& message, SessionId except) {
     for (SessionId s : table.seats)
-        if (s != except) m_output.send(s, message);
+        if (s != except) deliver(m_players.at(s), message);
 }
 
 VersusLobby::Player* VersusLobby::rivalOf(const Player& player) {

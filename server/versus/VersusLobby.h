@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LobbyOutput.h"
+#include "ResumeTokens.h"
 #include "fight.pb.h"
 
 namespace versus {
@@ -38,6 +39,11 @@ struct LobbySettings {
     // that it is read no further until its next one is due.
     std::chrono::milliseconds listInterval{250};
     int listBurst = 10;
+    // A player who took a resume token keeps their seat this long after their connection is
+    // lost (or closed for silence), counted from when they were last heard from ...
+    std::chrono::milliseconds resumeHold{20000};
+    // ... and, once it was given up, may still come back this long to hear how it ended.
+    std::chrono::milliseconds resumeTold{60000};
 };
 
 // Counters for /metrics; monotonic except where noted.
@@ -47,6 +53,8 @@ struct LobbyFigures {
     uint64_t matchesFinished = 0;
     uint64_t kicks = 0;
     uint64_t refusals = 0;
+    uint64_t resumes = 0;      // players back in their seat
+    uint64_t playersAway = 0;  // now: seats held for a lost connection
 };
 
 class VersusLobby {
@@ -132,6 +140,12 @@ private:
         // When its next list request is due, as clock ticks; only that session's own requests
         // touch it, on whichever path.
         std::atomic<Clock::rep> listsDueAt{0};
+        // Took a resume token: a lost connection holds the seat instead of giving it up.
+        bool resumable = false;
+        bool away = false;  // the connection is gone and the seat held until awayUntil
+        Clock::time_point awayUntil;
+        // What came for the player while away, to be sent on return (bounded).
+        std::vector<SM_MESSAGE> missed;
     };
     // The list answers' bodies, serialised without the fields every answer has of its own.
     struct Lists {
@@ -159,6 +173,18 @@ private:
     };
 
     void handle(Player& player, const CM_MESSAGE& request, Clock::time_point now);
+    // A new connection presents a resume token: back into the held seat, told the ending of a
+    // seat given up, or refused as a bad login is.
+    void resume(Player& player, const CM_MESSAGE& request, Clock::time_point now);
+    // Moves the held player `old` onto the new connection `fresh` and tells both sides.
+    void reseat(Player& old, Player& fresh, Clock::time_point now);
+    void offerToken(Player& player);
+    // The connection of a resumable player is lost: the seat is held until `until`.
+    void goAway(Player& player, Clock::time_point until);
+    void expireAway(Clock::time_point now);
+    // Sends, or keeps for a player who is away.
+    void deliver(Player& player, const SM_MESSAGE& message);
+    void tellAway(Player& player, bool away);
     bool login(Player& player, const Client& client);
     // Whether a request's player record would change nothing that login() keeps.
     bool sameLogin(const Player& player, const Client& client) const;
@@ -228,6 +254,9 @@ private:
     uint64_t m_matchesFinished = 0;
     uint64_t m_kicks = 0;
     std::atomic<uint64_t> m_refusals{0};
+    uint64_t m_resumes = 0;
+    ResumeTokens m_tokens;
+    std::set<SessionId> m_away;
     mutable std::mutex m_listsMutex;  // the pointer below
     mutable std::shared_ptr<const Lists> m_lists;
     mutable bool m_bBuildingLists = false;  // under m_listsMutex

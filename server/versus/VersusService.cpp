@@ -34,7 +34,11 @@ VersusService::VersusService(boost::asio::io_context& io, const Options& options
       m_kicks(metrics.counter("mossbell_versus_kicks_total", "Clients removed: duplicate logins, silence.")),
       m_matchesFinished(metrics.counter("mossbell_versus_matches_finished_total", "Versus matches ended.")),
       m_practiceRivals(metrics.gauge("mossbell_versus_practice_rivals",
-                                     "Practice rivals playing, one board process each.")) {
+                                     "Practice rivals playing, one board process each.")),
+      m_resumes(metrics.counter("mossbell_versus_resumes_total",
+                                "Players back in a held seat on a new connection.")),
+      m_playersAway(metrics.gauge("mossbell_versus_players_away",
+                                  "Seats held for a player whose connection is lost.")) {
     versus::VersusServerOptions o;
     o.bindAddress = options.bindAddress;
     o.port = options.versusPort;
@@ -126,6 +130,8 @@ void VersusService::publish() {
     advance(m_framesOut, c.framesOut.load(), &m_lastFramesOut);
     advance(m_kicks, f.kicks, &m_lastKicks);
     advance(m_matchesFinished, f.matchesFinished, &m_lastFinished);
+    m_playersAway.set(static_cast<int64_t>(f.playersAway));
+    advance(m_resumes, f.resumes, &m_lastResumes);
 }
 
 }  // namespace mossbell::server

@@ -51,6 +51,9 @@ private:
     Counter& m_kicks;
     Counter& m_matchesFinished;
     Gauge& m_practiceRivals;
+    Counter& m_resumes;
+    Gauge& m_playersAway;
+    uint64_t m_lastResumes = 0;
     // What the counters above were last advanced to.
     uint64_t m_lastAccepted = 0, m_lastFramesIn = 0, m_lastFramesOut = 0, m_lastKicks = 0, m_lastFinished = 0;
 };

@@ -216,12 +216,18 @@ bool writePng(const std::string& path, const Image& image) {
     return ok;
 }
 
+std::string texturePath(const std::string& sheet, const Plist& plist) {
+    const size_t slash = sheet.find_last_of('/');
+    return resourcesDir() + "/" + (slash == std::string::npos ? "" : sheet.substr(0, slash + 1)) +
+           plist.texture;
+}
+
 bool readFrame(const std::string& sheet, const std::string& frame, Image& out) {
     Plist plist;
     std::string error;
     Image texture;
     if (!readPlist(resourcesDir() + "/" + sheet + ".plist", plist, error) ||
-        !readPng(resourcesDir() + "/" + plist.texture, texture))
+        !readPng(texturePath(sheet, plist), texture))
         return false;
     auto it = plist.frames.find(frame);
     if (it == plist.frames.end() || it->second.rotated) return false;

@@ -40,6 +40,8 @@ bool writePng(const std::string& path, const Image& image);
 // The named frame of a sheet ("common", "animal.png") cut out of its texture; false when the
 // sheet or the frame is missing.
 bool readFrame(const std::string& sheet, const std::string& frame, Image& out);
+// The texture file of a sheet ("common", "2x/common"): named by its list, beside it.
+std::string texturePath(const std::string& sheet, const Plist& plist);
 // Where tests leave pictures for people (kept by CI): created on first use.
 std::string outputDir();
 

@@ -72,7 +72,7 @@ TEST(ClippedArt, NoShapeRunsIntoItsFramesEdge) {
         std::string error;
         ASSERT_TRUE(readPlist(resourcesDir() + "/" + file, plist, error)) << file << ": " << error;
         Image texture;
-        ASSERT_TRUE(readPng(resourcesDir() + "/" + plist.texture, texture)) << plist.texture;
+        ASSERT_TRUE(readPng(texturePath(sheet, plist), texture)) << plist.texture;
         for (const auto& [name, rect] : plist.frames) {
             if (rect.rotated || rect.w < 3 || rect.h < 3 || rect.x + rect.w > texture.width ||
                 rect.y + rect.h > texture.height)

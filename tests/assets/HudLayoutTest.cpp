@@ -66,11 +66,11 @@ struct HudCase {
     double captionMinX;  // the caption's ink starts right of this (the plate's end, a head)
 };
 const HudCase kHud[] = {
-    {"classic_level", "level_number", "classic_bg2.png", 790, 100, 820, 230, 845, 0, false, 96},
-    {"classic_score", "point_number", "classic_bg2.png", 790, 290, 820, 410, 845, 0, false, 96},
+    {"classic_level", "level_number", "classic_bg2.png", 790, 100, 803, 230, 828, 0, false, 96},
+    {"classic_score", "point_number", "classic_bg2.png", 790, 290, 803, 410, 828, 0, false, 96},
     // Versus: captions after the heads (56 wide, at 45 and 540), scores ending at 280 and 540.
-    {"challenge_my_score", "point_number", "classic_bg3.png", 792, 105, 830, 280, 828, 0.5, true, 101},
-    {"challenge_rival_score", "point_number", "classic_bg3.png", 792, 375, 830, 540, 828, 0.5, true, 360},
+    {"challenge_my_score", "point_number", "classic_bg3.png", 792, 105, 840, 280, 838, 0.5, true, 101},
+    {"challenge_rival_score", "point_number", "classic_bg3.png", 792, 375, 840, 540, 838, 0.5, true, 360},
 };
 
 class HudLayout : public ::testing::TestWithParam<const char*> {};
@@ -147,6 +147,22 @@ TEST(HudPlate, IsOpaqueAndPlain) {
         EXPECT_LT(deltaE(lightest, darkest), 10)
             << pl.panel << ": the plate is not plain: something shows through";
     }
+}
+
+TEST(PropsBar, EndsAndBottomAreFinishedEdges) {
+    // Wherever the frame stops (a phone's edge, the window's scenery round the frame) the plank
+    // ends in a dark edge of its own, as its bottom does, not in a cut through the light wood.
+    Image bar;
+    ASSERT_TRUE(readFrame("common2", "challenge_props_back.png", bar));
+    auto L = [&](int x, int y) {
+        const unsigned char* p = &bar.rgba[(size_t(y) * bar.width + x) * 4];
+        return toLab(toLinear(p[0], p[1], p[2])).L;
+    };
+    const int mid = bar.height * 2 / 3;
+    const double wood = L(bar.width / 2 + 40, mid);
+    for (int x : {1, bar.width - 2}) EXPECT_LT(L(x, mid), wood - 15) << "end at x " << x;
+    for (int x : {bar.width / 4, bar.width / 2 + 40})
+        EXPECT_LT(L(x, bar.height - 1), wood - 15) << "bottom at x " << x;
 }
 
 TEST_P(HudLayout, TheLevelBannerReadsLevelNumberThenGo) {

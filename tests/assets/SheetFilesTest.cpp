@@ -2,6 +2,9 @@
 // drawn, and the same in both languages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "AssetFiles.h"
 
 using namespace assettest;
@@ -20,19 +23,25 @@ protected:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(readPlist(resourcesDir() + "/" + GetParam() + ".plist", m_plist, error)) << error;
-        ASSERT_TRUE(readPng(resourcesDir() + "/" + m_plist.texture, m_image)) << m_plist.texture;
+        ASSERT_TRUE(readPng(texturePath(GetParam(), m_plist), m_image)) << m_plist.texture;
     }
     Plist m_plist;
     Image m_image;
 };
 
+bool inScaledSet(const std::string& sheet) { return sheet.rfind("2x/", 0) == 0; }
+
 TEST_P(SheetFileTest, MetadataMatchesTheTexture) {
     EXPECT_EQ(m_plist.format, 2);
-    EXPECT_EQ(m_plist.texture, GetParam() + ".png");
+    const std::string base = GetParam().substr(GetParam().find_last_of('/') + 1);
+    EXPECT_EQ(m_plist.texture, base + ".png");
     EXPECT_EQ(m_image.width, m_plist.width);
     EXPECT_EQ(m_image.height, m_plist.height);
-    EXPECT_LE(m_plist.width, 2048);
-    EXPECT_LE(m_plist.height, 2048);
+    // 2048 is the least texture size every device takes; the 2x set is for devices with big
+    // frames, which take 4096.
+    const int most = inScaledSet(GetParam()) ? 4096 : 2048;
+    EXPECT_LE(m_plist.width, most);
+    EXPECT_LE(m_plist.height, most);
     EXPECT_FALSE(m_plist.frames.empty());
 }
 
@@ -74,15 +83,61 @@ TEST_P(SheetFileTest, EveryFrameHasVisiblePixelsAndCleanTransparency) {
     EXPECT_EQ(dirty, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sheets, SheetFileTest, ::testing::ValuesIn(plistFiles()),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Sheets, SheetFileTest, ::testing::ValuesIn(plistFiles()), [](const auto& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return "x" + name;
+});
 
 TEST(SheetList, EverySheetTheGameLoadsIsThere) {
     // The per-sheet tests above are built from the files found, so check the list itself here.
-    const char* const expected[] = {"common",   "common2",     "common3",      "lang2_en",
-                                    "lang2_zh", "lang_en",     "lang_zh",      "loading",
-                                    "newshop",  "propseffect", "propseffect2", "propseffect3"};
-    EXPECT_EQ(plistFiles(), std::vector<std::string>(std::begin(expected), std::end(expected)));
+    const char* const expected[] = {"2x/common",   "2x/common2", "2x/common3", "2x/lang2_en", "2x/lang2_zh",
+                                    "2x/lang_en",  "2x/lang_zh", "2x/loading", "2x/newshop",  "common",
+                                    "common2",     "common3",    "lang2_en",   "lang2_zh",    "lang_en",
+                                    "lang_zh",     "loading",    "newshop",    "propseffect", "propseffect2",
+                                    "propseffect3"};
+    std::vector<std::string> found = plistFiles();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, std::vector<std::string>(std::begin(expected), std::end(expected)));
+}
+
+TEST(ScaledSet, HoldsEveryFrameOfItsSheetAtTwiceTheSizeDrawnTheSame) {
+    for (const std::string& sheet : plistFiles()) {
+        if (!inScaledSet(sheet)) continue;
+        Plist big, plain;
+        Image bigImage, plainImage;
+        std::string error;
+        ASSERT_TRUE(readPlist(resourcesDir() + "/" + sheet + ".plist", big, error)) << error;
+        ASSERT_TRUE(readPlist(resourcesDir() + "/" + sheet.substr(3) + ".plist", plain, error)) << error;
+        ASSERT_TRUE(readPng(texturePath(sheet, big), bigImage)) << sheet;
+        ASSERT_TRUE(readPng(texturePath(sheet.substr(3), plain), plainImage)) << sheet;
+        ASSERT_EQ(big.frames.size(), plain.frames.size()) << sheet;
+        for (const auto& [name, r] : plain.frames) {
+            auto it = big.frames.find(name);
+            ASSERT_NE(it, big.frames.end()) << name << " missing from " << sheet;
+            const Rect& b = it->second;
+            EXPECT_EQ(b.w, 2 * r.w) << name;
+            EXPECT_EQ(b.h, 2 * r.h) << name;
+            // The same picture: each 2x2 block averaged against the plain pixel, by alpha.
+            long differ = 0, count = 0;
+            for (int y = 0; y < r.h; ++y)
+                for (int x = 0; x < r.w; ++x) {
+                    const uint8_t* p = &plainImage.rgba[(size_t(r.y + y) * plainImage.width + r.x + x) * 4];
+                    int alpha = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                            alpha +=
+                                bigImage
+                                    .rgba[(size_t(b.y + 2 * y + dy) * bigImage.width + b.x + 2 * x + dx) * 4 +
+                                          3];
+                    ++count;
+                    differ += std::abs(alpha / 4 - p[3]) > 96;
+                }
+            EXPECT_LT(differ * 100, count * 3)
+                << name << " of " << sheet << " is not the plain frame's shape";
+        }
+    }
 }
 
 TEST(LanguageSheets, BothLanguagesDefineTheSameFramesAtTheSameSizes) {

@@ -6,6 +6,8 @@
 #include <json/json.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -51,12 +53,12 @@ protected:
         ASSERT_EQ(rig->error(), "");
     }
     // The real server on the server host, with a short match and no practice rival.
-    void startServer(int matchSeconds) {
+    void startServer(int matchSeconds, const std::string& log = "server.log") {
         const std::vector<std::string> argv =
             rig->onServer({MOSSBELL_SERVER_PATH, "--bind", NetRig::serverAddress(), "--versus-port",
                            VERSUS_PORT, "--rank-port", "0", "--data-dir", m_dir, "--threads", "2",
                            "--match-seconds", std::to_string(matchSeconds), "--practice-after", "0"});
-        ASSERT_TRUE(server.launch(argv, m_dir + "/server.log"));
+        ASSERT_TRUE(server.launch(argv, m_dir + "/" + log));
         ASSERT_TRUE(server.waitUntil(
             [this] { return server.log().find("mossbell-server running") != std::string::npos; }, 30))
             << server.log();
@@ -185,6 +187,121 @@ TEST_F(NetVersus, ALinkCutForLongerThanTheSilenceLimitForfeitsTheMatch) {
     if (va.isObject() && va["state"].asInt() == 5) {
         EXPECT_LE(va["self_points"].asInt(), va["rival_points"].asInt()) << "the one cut off was shown a win";
     }
+    // Back after the seat was given up, Ann is told how the match ended rather than left
+    // waiting: her game is over with her forfeit's 0 against Bo's points.
+    ASSERT_TRUE(va.isObject()) << ann.summary;
+    EXPECT_EQ(va["state"].asInt(), 5) << ann.summary;
+    EXPECT_TRUE(overlay(ann.summary, "game_over")) << ann.summary;
+    EXPECT_EQ(va["self_points"].asInt(), 0) << ann.summary;
+    EXPECT_EQ(va["rival_points"], vb["self_points"]) << va << vb;
+    EXPECT_NE(ann.run.err.find("versus: resume ended with 2"), std::string::npos)
+        << "the returning client was not told the match is over";
+}
+
+// A phone moving from Wi-Fi to mobile data: its connection is reset and there is no network
+// for 5 s. The client gets back into its seat on its own; the match ends normally, the same
+// for both, with the points Ann made before, during and after the gap.
+TEST_F(NetVersus, AFiveSecondDropMidMatchIsBridgedAndThePointsKept) {
+    makeRig({80, 20});
+    startServer(25);
+    Player ann = player("Ann"), bo = player("Bo");
+    playBoth(&ann, &bo, 2100, [&] {
+        std::this_thread::sleep_for(std::chrono::seconds(14));
+        ASSERT_TRUE(rig->setCut(0, true)) << rig->error();
+        // Sockets killed where the phone is: the game sees its connection fail at once.
+        rig->runOnClient(0, {"/usr/bin/ss", "-K", "dst", NetRig::serverAddress()});
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        ASSERT_TRUE(rig->setCut(0, false)) << rig->error();
+    });
+    expectAgreedResult(ann, bo);
+    EXPECT_NE(ann.run.err.find("versus: resumed"), std::string::npos) << "no resume ran:\n" << ann.run.err;
+    EXPECT_GT(ann.summary["versus"]["self_points"].asInt(), 0) << ann.summary;
+}
+
+// The server is killed and started again mid-match: both players are told that the match
+// could not go on and are back on the main menu, instead of a board waiting for ever.
+TEST_F(NetVersus, AServerRestartedMidMatchIsShownToBothPlayers) {
+    makeRig({80, 20});
+    startServer(40);
+    Player ann = player("Ann"), bo = player("Bo");
+    playBoth(&ann, &bo, 1500, [&] {
+        std::this_thread::sleep_for(std::chrono::seconds(12));
+        server.stop(SIGKILL);
+        startServer(40, "server-again.log");
+    });
+    for (const Player* p : {&ann, &bo}) {
+        ASSERT_EQ(p->run.status, 0) << p->name << "\n" << p->run.err;
+        EXPECT_NE(p->run.err.find("versus: the match could not be resumed"), std::string::npos)
+            << p->name << "\n"
+            << p->run.err;
+        EXPECT_EQ(p->summary["scene"].asString(), "main_menu") << p->name << " " << p->summary;
+        EXPECT_EQ(p->summary["coins"].asInt(), 100) << p->name << " was paid for a match nobody finished";
+    }
+}
+
+// Figures, outside CI (bench/net/run-net-figures): MOSSBELL_NET_MATCHES matches (default 20)
+// under MOSSBELL_NET_CONDITION: "none", "loss" (2 % both links), "cut" (Ann's link cut for
+// 5 s mid-match), "drop" (the same with her connection reset) or "relay" (versus_load, at
+// MOSSBELL_VERSUS_LOAD, relaying scores between two players behind 80 ms links).
+TEST_F(NetVersus, DISABLED_Figures) {
+    const char* env = std::getenv("MOSSBELL_NET_CONDITION");
+    const std::string condition = env ? env : "none";
+    const int matches =
+        std::getenv("MOSSBELL_NET_MATCHES") ? std::atoi(std::getenv("MOSSBELL_NET_MATCHES")) : 20;
+    makeRig({80, 20});
+    if (condition == "relay") {
+        startServer(40);
+        const char* load = std::getenv("MOSSBELL_VERSUS_LOAD");
+        ASSERT_NE(load, nullptr) << "MOSSBELL_VERSUS_LOAD names versus_load";
+        ProcessResult r = rig->runOnClient(0, {load, "--host", NetRig::serverAddress(), "--port", VERSUS_PORT,
+                                               "--matches", "2", "--seconds", "20", "--rate", "10"});
+        std::printf("relay at 80 ms +- 20 ms per link:\n%s%s", r.out.c_str(), r.err.c_str());
+        return;
+    }
+    if (condition == "loss") {
+        ASSERT_TRUE(rig->setLoss(0, 2) && rig->setLoss(1, 2)) << rig->error();
+    }
+    int completed = 0;
+    std::vector<long> resumes;
+    for (int i = 0; i < matches; ++i) {
+        startServer(14, "server-" + std::to_string(i) + ".log");
+        Player ann = player("Ann" + std::to_string(i)), bo = player("Bo" + std::to_string(i));
+        playBoth(&ann, &bo, 1560, [&] {
+            if (condition != "cut" && condition != "drop") return;
+            std::this_thread::sleep_for(std::chrono::seconds(12));
+            ASSERT_TRUE(rig->setCut(0, true)) << rig->error();
+            if (condition == "drop")
+                rig->runOnClient(0, {"/usr/bin/ss", "-K", "dst", NetRig::serverAddress()});
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            ASSERT_TRUE(rig->setCut(0, false)) << rig->error();
+        });
+        const Json::Value &va = ann.summary["versus"], &vb = bo.summary["versus"];
+        const bool ok = ann.run.status == 0 && bo.run.status == 0 && va.isObject() && vb.isObject() &&
+                        va["state"].asInt() == 5 && vb["state"].asInt() == 5 &&
+                        overlay(ann.summary, "game_over") && overlay(bo.summary, "game_over") &&
+                        va["self_points"] == vb["rival_points"] && va["rival_points"] == vb["self_points"];
+        completed += ok;
+        // "resume ended with 1 after N tries, X ms": X counts from the drop, 5 s of it the cut.
+        const std::string& log = ann.run.err;
+        size_t at = log.find("versus: resume ended with 1");
+        long ms = -1;
+        if (at != std::string::npos) {
+            size_t comma = log.find(", ", at);
+            if (comma != std::string::npos) ms = std::atol(log.c_str() + comma + 2);
+            resumes.push_back(ms - 5000);
+        }
+        std::printf("%s match %d: %s, Ann %d, Bo %d, resumed %ld ms after the link's return\n",
+                    condition.c_str(), i + 1, ok ? "completed" : "NOT completed", va["self_points"].asInt(),
+                    vb["self_points"].asInt(), ms < 0 ? -1 : ms - 5000);
+        std::fflush(stdout);
+        server.stop(SIGTERM);
+    }
+    std::sort(resumes.begin(), resumes.end());
+    std::printf("%s: %d of %d matches completed", condition.c_str(), completed, matches);
+    if (!resumes.empty())
+        std::printf("; resumed after the link's return: median %ld ms, max %ld ms (%zu resumes)",
+                    resumes[resumes.size() / 2], resumes.back(), resumes.size());
+    std::printf("\n");
 }
 
 }  // namespace

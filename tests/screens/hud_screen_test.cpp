@@ -118,6 +118,11 @@ TEST_P(HudScreen, NumbersSitOnTheirCaptionsBaselineInsideThePlate) {
         ASSERT_GE(number.second, 0) << p.what << ": no number drawn";
         EXPECT_NEAR(number.second, caption.second, tolerance)
             << hud.mode << " " << lang << " " << p.what << ": the number is off its caption's baseline";
+        // The line of words stands in the plate's middle, between its top edge and its bottom.
+        const int wordsTop = std::min(caption.first, number.first),
+                  wordsBottom = std::max(caption.second, number.second);
+        EXPECT_NEAR((wordsTop + wordsBottom) / 2.0, (edge + bottom) / 2.0, 2 * tolerance)
+            << hud.mode << " " << lang << " " << p.what << ": the words are off the plate's middle";
         // Nothing of the number reaches the plate's edge: the edge stays dark all along the
         // number's columns, and the ink starts below it.
         EXPECT_GT(number.first, edge + 1) << p.what;

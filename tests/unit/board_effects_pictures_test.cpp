@@ -5,7 +5,9 @@
 // numbers or outlast its moment.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -235,6 +237,45 @@ TEST_F(BoardEffectsTest, EveryAnimalReadsInEveryState) {
             EXPECT_LT(faceDifference(3 + r, c), 12.0)
                 << "row " << 3 + r << ", animal " << c << ": the face is covered";
 }
+
+struct SpecialCase {
+    int variant;
+    const char* name;
+    // Share of the ring round it that the effect changes at least: the fire flies off as one
+    // small ball and comes down elsewhere, the others burst round their cell.
+    double reach;
+};
+
+class SpecialMidClear : public BoardEffectsTest, public ::testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(SpecialMidClear, BurstsOverABoardWithALockOnEveryAnimal) {
+    // A locked piece of every animal in row 6, the special on top of it in the middle, plain
+    // pieces below: the picture of the clear in full swing, kept for people to look at.
+    setBoard(
+        {".......", ".......", ".......", ".......", ".......", ".......", "PMCBREG", "mcbregp", "cbregpm"});
+    place(5, 3, CPanda::TYPE_BIRD, GetParam().variant);
+    const bamboo::Vec2 at = m_layer->cellCenter(5, 3);
+    const bamboo::Image before = frame(std::string("special_") + GetParam().name + "_before");
+    m_layer->getPanda(5, 3)->explode();
+    step(4);
+    const bamboo::Image burst = grab(std::string("special_") + GetParam().name + "_burst");
+    // Half a second on, the clear is still under way (the fire has flown and comes down, the
+    // neighbours burn): another picture of it.
+    stepFor(0.5f);
+    const bamboo::Image clearing = grab(std::string("special_") + GetParam().name + "_clearing");
+    // The special's effect reaches well past its own cell in one picture or the other.
+    const double reach = std::max(ringChanged(before, burst, at, 0.6f * cell(), 2.5f * cell()),
+                                  ringChanged(before, clearing, at, 0.6f * cell(), 2.5f * cell()));
+    std::printf("%s: %.3f of the ring round the special changed\n", GetParam().name, reach);
+    EXPECT_GT(reach, GetParam().reach) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Specials, SpecialMidClear,
+                         ::testing::Values(SpecialCase{CPanda::VARIANT_LIGHT, "light", 0.2},
+                                           SpecialCase{CPanda::VARIANT_FIRE, "fire", 0.025},
+                                           SpecialCase{CPanda::VARIANT_LIGHTNING, "lightning", 0.2},
+                                           SpecialCase{CPanda::VARIANT_BLACKHOLE, "black_hole", 0.2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BoardEffectsTest, NeitherEffectDrawsFromTheBoardsRandomNumbers) {
     setBoard(

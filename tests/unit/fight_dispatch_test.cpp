@@ -271,9 +271,24 @@ const DispatchCase kCases[] = {
      3,
      GAMEING,
      READY},
-    {"client offline is unsupported",
-     [] { return reply(CLIENT_OFFLINE); },
-     {"unSupportMessageType 15"},
+    {"the rival's connection away",
+     [] {
+         SM_MESSAGE m = about(CLIENT_OFFLINE, "rival");
+         m.set_data(1);
+         return m;
+     },
+     {"rivalConnection 1"},
+     5,
+     3,
+     GAMEING,
+     READY},
+    {"the rival's connection back",
+     [] {
+         SM_MESSAGE m = about(CLIENT_OFFLINE, "rival");
+         m.set_data(0);
+         return m;
+     },
+     {"rivalConnection 0"},
      5,
      3,
      GAMEING,

@@ -311,6 +311,7 @@ public:
         add("kickByServer " + describe(client) + " " + std::to_string(reason));
         release(client);
     }
+    void rivalConnection(bool away) override { add(std::string("rivalConnection ") + (away ? "1" : "0")); }
     void onConnectServer() override {
         add("onConnectServer");
         if (onConnect) onConnect();

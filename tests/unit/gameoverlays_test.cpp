@@ -9,6 +9,8 @@
 #include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemToggle.h"
+#include "bamboo/core/Sprite.h"
+#include "bamboo/core/SpriteFrameCache.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -194,6 +196,29 @@ TEST_F(GameOverlays, ClassicFiguresAreThoseOfTheFinishedGame) {
     EXPECT_EQ(over->getClearLabel()->getString(), "41");
     EXPECT_EQ(over->getScoreLabel()->getString(), "9500");
     EXPECT_EQ(over->getRewardLabel()->getString(), "0");
+}
+
+TEST_F(GameOverlays, TheClassicRowsAreEvenAndTheLevelWordStandsOffTheRule) {
+    openGame();
+    CGameOverLayer* over = CGameOverLayer::create(bamboo::Color4B(0, 0, 0, 128));
+    ASSERT_NE(over, nullptr);
+    const float level = over->getLevelLabel()->getPositionY(), time = over->getTimeLabel()->getPositionY(),
+                cleared = over->getClearLabel()->getPositionY();
+    EXPECT_NEAR(level - time, time - cleared, 0.5f);
+    // The level caption's frame (its word at the top) ends below the rule over the rows.
+    bamboo::SpriteFrameCache* frames = bamboo::SpriteFrameCache::getInstance();
+    const bamboo::Sprite *caption = nullptr, *rule = nullptr;
+    for (bamboo::Node* n : over->getChildren())
+        if (auto* s = dynamic_cast<bamboo::Sprite*>(n)) {
+            if (s->isFrameDisplayed(frames->findSpriteFrame("classic_level.png"))) caption = s;
+            // The upper of the two rules.
+            if (s->isFrameDisplayed(frames->findSpriteFrame("gameover_line.png")) &&
+                (!rule || s->getPositionY() > rule->getPositionY()))
+                rule = s;
+        }
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_LE(caption->getBoundingBox().getMaxY(), rule->getBoundingBox().getMinY());
 }
 
 TEST_F(GameOverlays, ShareSendsTheScoreOnlyWhenTheHostCan) {

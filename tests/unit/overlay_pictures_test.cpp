@@ -33,8 +33,11 @@ protected:
         PhonePictures::TearDown();
     }
     // The colour drawn at the middle of `node`.
-    std::vector<int> colourAt(const bamboo::Image& img, bamboo::Node* node) const {
-        const bamboo::Vec2 p = middleOf(node);
+    // The colour at the node's middle, or `across` of its width from its left at middle height.
+    std::vector<int> colourAt(const bamboo::Image& img, bamboo::Node* node, float across = 0.5f) const {
+        bamboo::Vec2 p = middleOf(node);
+        const bamboo::Size s = node->getContentSize();
+        p.x = node->convertToWorldSpace(bamboo::Vec2(s.width * across, s.height / 2)).x;
         const float scale = CConstants::POSITION_SCALE;
         const uint8_t* px =
             img.pixel(static_cast<int>(p.x * scale), static_cast<int>(img.height - p.y * scale));
@@ -87,8 +90,19 @@ TEST_P(OverlayPictures, ShopOverTheLobby) {
     for (bamboo::Node* child : top->getChildren().front()->getChildren())
         if (auto* menu = dynamic_cast<bamboo::Menu*>(child)) buy = menu->getChildren().front();
     ASSERT_NE(buy, nullptr);
-    const std::vector<int> c = colourAt(img, buy);
+    // Beside the price, which stands in the middle.
+    const std::vector<int> c = colourAt(img, buy, 0.15f);
     EXPECT_TRUE(greenish(c)) << str(c);
+    // The price in the grove's dark wood brown, not plain black: brown ink across the
+    // button's middle and none black.
+    int brown = 0, black = 0;
+    for (float across = 0.2f; across <= 0.8f; across += 0.01f) {
+        const std::vector<int> p = colourAt(img, buy, across);
+        brown += p[0] > p[2] + 25 && p[0] < 130 && p[1] < 110;
+        black += p[0] + p[1] + p[2] < 40;
+    }
+    EXPECT_GT(brown, 2);
+    EXPECT_EQ(black, 0);
 }
 
 TEST_P(OverlayPictures, FivePackCoinLayerWaitingOverTheLobby) {

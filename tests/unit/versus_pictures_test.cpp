@@ -1,7 +1,7 @@
 // The versus screens a player meets at the end of a match and in the lobby afterwards, drawn at
 // both phone sizes in both languages and kept with the screen tests' pictures: both results,
-// the wait for the server's result, the lobby once the rival has left, and the lobby that
-// cannot reach the server.
+// the wait for the server's result, the notices of a lost connection, the lobby once the
+// rival has left, and the lobby that cannot reach the server.
 #include <vector>
 
 #include "Board/CGameScene.h"
@@ -93,6 +93,40 @@ TEST_P(VersusPictures, WaitingForTheServersResult) {
     picture("versus_waiting_result");
     EXPECT_EQ(game->m_pResultNotice->getTextLabel()->getString(),
               CJSONParser::sharedJSONParser()->getStrRes("waitresult"));
+}
+
+TEST_P(VersusPictures, TheNoticesOfALostConnectionOverTheBoard) {
+    CGameLayer* game = versusGame();
+    ASSERT_NE(game, nullptr);
+    model->startMatch();
+    model->takeMatchStart();
+    struct Case {
+        const char* picture;
+        bool self, rival;
+        const char* key;  // null: no notice
+    } cases[] = {
+        {"versus_reconnecting", true, false, "reconnecting"},
+        {"versus_rival_reconnecting", false, true, "rivalreconnecting"},
+        // Our own loss is the one to tell when both are away.
+        {nullptr, true, true, "reconnecting"},
+        {nullptr, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        model->setReconnecting(c.self);
+        model->setRivalAway(c.rival);
+        const float before = game->m_fTimeLeft;
+        stepFor(0.5f);
+        EXPECT_LT(game->m_fTimeLeft, before) << "the clock stopped under the notice";
+        EXPECT_FALSE(game->m_bAwaitingResult);
+        if (!c.key) {
+            EXPECT_EQ(game->m_pLinkNotice, nullptr);
+            continue;
+        }
+        ASSERT_NE(game->m_pLinkNotice, nullptr) << c.key;
+        EXPECT_EQ(game->m_pLinkNotice->getTextLabel()->getString(),
+                  CJSONParser::sharedJSONParser()->getStrRes(c.key));
+        if (c.picture) picture(c.picture);
+    }
 }
 
 TEST_P(VersusPictures, TheLobbyOnceTheRivalHasLeft) {

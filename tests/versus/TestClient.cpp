@@ -36,6 +36,7 @@ CM_MESSAGE TestClient::request(OpCode op) const {
     m.mutable_client()->set_name("Name " + id);
     m.mutable_client()->set_winrate(0);
     m.mutable_client()->set_level(1);
+    if (asksToken) m.set_resumetoken("");
     return m;
 }
 

@@ -30,6 +30,8 @@ public:
     std::optional<SM_MESSAGE> joinTable();
 
     std::string id;
+    // Requests say the client takes resume tokens, as newer games do.
+    bool asksToken = false;
 
 private:
     int m_fd = -1;

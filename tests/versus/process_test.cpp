@@ -270,8 +270,12 @@ TEST(VersusProcess, ConnectionsFloodingTheOnlineListDoNotSlowAMatch) {
     ASSERT_GT(flooded.size(), 200u) << server.log();
     // On a machine busy with other work the quiet figure says what the scheduler alone costs.
     double quietP99 = percentile99(quiet), floodedP99 = percentile99(flooded);
-    EXPECT_LT(floodedP99, 2.0 + quietP99) << "quiet p99 " << quietP99 << " ms, slowest " << flooded.back()
-                                          << " ms; answered " << full << ", refused " << refused;
+    // The askers of this process share the machine's cores with the server and with other
+    // tests, so the bound is for the fault itself: a list built under the lobby's lock cost the
+    // relay tens of milliseconds. The figure at rest (well under 1 ms) is the bench's to show.
+    const double allowedMs = 10.0 + 2 * quietP99;
+    EXPECT_LT(floodedP99, allowedMs) << "quiet p99 " << quietP99 << " ms, slowest " << flooded.back()
+                                     << " ms; answered " << full << ", refused " << refused;
     // Each asker had its burst and a few a second after it, all of them whole lists; the rest
     // of what it asked waited in its own connection.
     EXPECT_GT(full.load(), 16 * 10);

@@ -283,5 +283,57 @@ TEST_F(VersusServerLimitsTest, OneAddressHoldsOnlySoManyConnections) {
     EXPECT_TRUE(answered);
 }
 
+// A dropped player comes back on a new connection with the token of its login; a third
+// connection replaying that token later is refused and disturbs nobody.
+TEST_F(VersusServerLongMatchTest, AResumeTokenWorksOnceAndAReplayIsRefused) {
+    auto a = std::make_unique<TestClient>("mossbell_1", server->port());
+    TestClient b("mossbell_2", server->port());
+    a->asksToken = b.asksToken = true;
+    // The login: its first answer is the token.
+    a->send(a->request(PING));
+    auto offered = a->await(PING);
+    ASSERT_TRUE(offered && offered->has_resumetoken()) << "no token at login";
+    const std::string token = offered->resumetoken();
+    startMatch(*a, b);
+    a->send(points(*a, 40));
+    ASSERT_TRUE(b.await(SEND_POINT));
+
+    a.reset();  // the connection drops
+    auto away = b.await(CLIENT_OFFLINE);
+    ASSERT_TRUE(away);
+    EXPECT_EQ(away->data(), 1);
+
+    TestClient back("mossbell_1", server->port());
+    back.asksToken = true;
+    CM_MESSAGE resume = back.request(PING);
+    resume.set_resumetoken(token);
+    back.send(resume);
+    auto sync = back.await(SYNC_DATA);
+    ASSERT_TRUE(sync);
+    EXPECT_TRUE(sync->resumed());
+    EXPECT_EQ(sync->point(), 40);
+    EXPECT_GT(sync->timeleft(), 0);
+    auto returned = b.await(CLIENT_OFFLINE);
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(returned->data(), 0);
+
+    TestClient replay("mossbell_1", server->port());
+    CM_MESSAGE again = replay.request(PING);
+    again.set_resumetoken(token);
+    replay.send(again);
+    auto refused = replay.receive();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->opcode(), PING);
+    EXPECT_EQ(refused->opresult(), NOT_LOGIN);
+    // The real player plays on, undisturbed.
+    back.send(points(back, 70));
+    auto relayed = b.await(SEND_POINT);
+    ASSERT_TRUE(relayed);
+    EXPECT_EQ(relayed->point(), 70);
+    auto final = back.await(FIGHT_COMPLETE, std::chrono::seconds(20));
+    ASSERT_TRUE(final);
+    ASSERT_TRUE(back.await(GAME_FINISH));
+}
+
 }  // namespace
 }  // namespace versus

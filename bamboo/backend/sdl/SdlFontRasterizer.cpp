@@ -45,7 +45,7 @@ bool endsWithIgnoreCase(const std::string& s, const char* suffix) {
 
 class SdlFontRasterizer : public FontRasterizer {
 public:
-    SdlFontRasterizer() : m_ready(acquireTtf()) {}
+    explicit SdlFontRasterizer(bool glyphs) : m_ready(acquireTtf()), m_glyphs(glyphs) {}
     ~SdlFontRasterizer() override {
         for (auto& e : m_fonts)
             if (e.second.font) TTF_CloseFont(e.second.font);
@@ -78,6 +78,18 @@ public:
             // Nothing to draw: a zero-width line of the right height.
             out = Image();
             out.height = height;
+            return true;
+        }
+        if (!m_glyphs) {
+            // The line's size exactly as rendering would give it (SDL_ttf sizes a rendered line
+            // by the same measure), with blank pixels: nothing is rasterised.
+            int w = 0, h = 0;
+            if (TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0 || w <= 0) return false;
+            Image img;
+            img.width = w;
+            img.height = height;
+            img.rgba.assign(static_cast<size_t>(w) * height * 4, 0);
+            out = std::move(img);
             return true;
         }
         SDL_Surface* glyphs = TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255});
@@ -146,6 +158,7 @@ private:
     }
 
     bool m_ready;
+    bool m_glyphs;
     std::mutex m_mutex;
     std::map<std::pair<std::string, int>, Entry> m_fonts;
     uint64_t m_clock = 0;
@@ -153,6 +166,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FontRasterizer> createSdlFontRasterizer() { return std::make_unique<SdlFontRasterizer>(); }
+std::unique_ptr<FontRasterizer> createSdlFontRasterizer(bool glyphs) {
+    return std::make_unique<SdlFontRasterizer>(glyphs);
+}
 
 }  // namespace bamboo

@@ -8,7 +8,8 @@
 
 namespace bamboo {
 
-// A rasterizer for the backends; SDL_ttf is initialised for as long as one exists.
-std::unique_ptr<FontRasterizer> createSdlFontRasterizer();
+// A rasterizer for the backends; SDL_ttf is initialised for as long as one exists. Without
+// glyphs it only measures: rendered lines have their real size and blank pixels.
+std::unique_ptr<FontRasterizer> createSdlFontRasterizer(bool glyphs = true);
 
 }  // namespace bamboo

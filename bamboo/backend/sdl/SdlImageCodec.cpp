@@ -122,17 +122,7 @@ bool SdlImageCodec::decode(const std::vector<uint8_t>& bytes, Image& out) {
 
 bool SdlImageCodec::readSize(const std::vector<uint8_t>& bytes, int* width, int* height) {
     // The same door as decode: PNG and JPEG only, and no more than any sheet on a side.
-    long claimedW = 0, claimedH = 0;
-    const ImageFormat format = readImageSize(bytes.data(), bytes.size(), &claimedW, &claimedH);
-    if (format == ImageFormat::Unknown || claimedW <= 0 || claimedH <= 0) return false;
-    if (claimedW > MAX_IMAGE_SIDE || claimedH > MAX_IMAGE_SIDE) {
-        BBLOG("image refused: it claims %ldx%ld pixels, more than %d on a side", claimedW, claimedH,
-              MAX_IMAGE_SIDE);
-        return false;
-    }
-    *width = static_cast<int>(claimedW);
-    *height = static_cast<int>(claimedH);
-    return true;
+    return readPictureSize(bytes, width, height);
 }
 
 bool SdlImageCodec::decodeInto(const std::vector<uint8_t>& bytes, const PixelTarget& target) {

@@ -20,7 +20,7 @@
 #include "Board/CBoardSummary.h"
 #include "DesktopHost.h"
 #include "Harness.h"
-#include "bamboo/backend/BackendFactory.h"
+#include "bamboo/backend/headless/SizesOnlyBackend.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 
@@ -75,14 +75,9 @@ int main(int argc, char** argv) {
     }
     bamboo::FileUtils::getInstance()->setWritablePath(dir);
 
-    bamboo::BackendOptions backendOptions;
-    backendOptions.headless = true;
-    std::string error;
-    std::unique_ptr<bamboo::Backend> backend = bamboo::createBackend(backendOptions, &error);
-    if (!backend) {
-        std::fprintf(stderr, "mossbell-practice-board: %s\n", error.c_str());
-        return 1;
-    }
+    // Nobody watches this board: pictures keep only their sizes, labels are measured but not
+    // drawn, nothing plays. The scene graph, and so the game, is the same as with pictures.
+    std::unique_ptr<bamboo::Backend> backend = bamboo::createSizesOnlyBackend();
     bamboo::Director* director = bamboo::Director::getInstance();
     director->setBackend(backend.get());
     auto host = std::make_unique<DesktopHost>(DesktopStore::Mode::DECLINE);

@@ -106,10 +106,29 @@ std::vector<SheetSpec> sheetsBySize() {
     });
     return sheets;
 }
+
+// The 2x set: the sheets drawn again at twice the size for frames wider than the 640-point
+// design, so they are drawn from more pixels than they cover instead of magnified. The effect
+// sheets stay out: the game keeps them at half size anyway, and they only flash by.
+constexpr const char* kScaledSetDir = "2x";
+bool inScaledSet(const SheetSpec& sheet) { return sheet.name.rfind("propseffect", 0) != 0; }
+
+Task sheetTask(const SheetSpec& sheet, const std::string& dir, int scale) {
+    return [&sheet, dir, scale](std::string& e) {
+        BuiltSheet b;
+        if (!buildSheet(sheet, b, e, scale)) return false;
+        bool ok = writePng(b.texture, dir + "/" + sheet.name + ".png", e) &&
+                  writeText(dir + "/" + sheet.name + ".plist", plistText(b), e);
+        b.release();
+        return ok;
+    };
+}
 }  // namespace
 
 bool generateAll(const std::string& outDir, const FontPaths& fonts, std::string& error) {
-    if (!initFonts(fonts, error) || !makeDir(outDir, error) || !makeDir(outDir + "/fonts", error))
+    const std::string scaledDir = outDir + "/" + kScaledSetDir;
+    if (!initFonts(fonts, error) || !makeDir(outDir, error) || !makeDir(outDir + "/fonts", error) ||
+        !makeDir(scaledDir, error))
         return false;
     std::vector<SheetSpec> sheets = sheetsBySize();
     std::vector<SoundSpec> sounds = allSounds();
@@ -119,15 +138,10 @@ bool generateAll(const std::string& outDir, const FontPaths& fonts, std::string&
         if (s.music)
             tasks.push_back(
                 [s, outDir](std::string& e) { return writeMp3(s.render(), true, outDir + "/" + s.file, e); });
+    // The 2x sheets are the longest sheet jobs.
     for (const auto& sheet : sheets)
-        tasks.push_back([&sheet, outDir](std::string& e) {
-            BuiltSheet b;
-            if (!buildSheet(sheet, b, e)) return false;
-            bool ok = writePng(b.texture, outDir + "/" + sheet.name + ".png", e) &&
-                      writeText(outDir + "/" + sheet.name + ".plist", plistText(b), e);
-            b.release();
-            return ok;
-        });
+        if (inScaledSet(sheet)) tasks.push_back(sheetTask(sheet, scaledDir, 2));
+    for (const auto& sheet : sheets) tasks.push_back(sheetTask(sheet, outDir, 1));
     for (const auto& s : sounds)
         if (!s.music)
             tasks.push_back([s, outDir](std::string& e) {

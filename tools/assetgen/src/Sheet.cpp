@@ -13,12 +13,12 @@ namespace {
 constexpr int kGutter = 2;
 constexpr int kMaxSide = 2048;
 
-bool tryPack(const SheetSpec& spec, int w, int h, std::vector<stbrp_rect>& rects) {
+bool tryPack(const SheetSpec& spec, int scale, int w, int h, std::vector<stbrp_rect>& rects) {
     rects.assign(spec.frames.size(), stbrp_rect{});
     for (size_t i = 0; i < spec.frames.size(); ++i) {
         rects[i].id = int(i);
-        rects[i].w = spec.frames[i].w + kGutter;
-        rects[i].h = spec.frames[i].h + kGutter;
+        rects[i].w = spec.frames[i].w * scale + kGutter;
+        rects[i].h = spec.frames[i].h * scale + kGutter;
     }
     std::vector<stbrp_node> nodes(size_t(w) + kGutter);
     stbrp_context ctx;
@@ -40,11 +40,12 @@ constexpr double kFilledEdge = 0.5;  // an edge this covered is filled on purpos
 constexpr double kFitMargin = 1.5;   // pixels kept clear round fitted art
 
 // Draws f into a w x h surface whose frame starts at (ox, oy), scaled by `scale` about the
-// frame's centre.
-cairo_surface_t* draw(const FrameSpec& f, int w, int h, double ox, double oy, double scale) {
+// frame's centre, every unit of the art `pixels` pixels wide.
+cairo_surface_t* draw(const FrameSpec& f, int w, int h, double ox, double oy, double scale, int pixels = 1) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
+    cairo_scale(cr, pixels, pixels);
     cairo_translate(cr, ox + f.w / 2.0, oy + f.h / 2.0);
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -f.w / 2.0, -f.h / 2.0);
@@ -78,9 +79,15 @@ bool pokesIntoAnEdge(cairo_surface_t* s, int w, int h) {
 }
 }  // namespace
 
-cairo_surface_t* renderFrame(const FrameSpec& f) {
+cairo_surface_t* renderFrame(const FrameSpec& f, int scale) {
     cairo_surface_t* s = draw(f, f.w, f.h, 0, 0, 1);
-    if (f.keep || f.w < 8 || f.h < 8 || !pokesIntoAnEdge(s, f.w, f.h)) return s;
+    // The fit is measured at 1x, so every set draws the art at the same size.
+    auto atScale = [&](double fit) {
+        if (scale == 1 && fit == 1) return s;
+        cairo_surface_destroy(s);
+        return draw(f, f.w * scale, f.h * scale, 0, 0, fit, scale);
+    };
+    if (f.keep || f.w < 8 || f.h < 8 || !pokesIntoAnEdge(s, f.w, f.h)) return atScale(1);
     // Draw it again on a wide canvas to see how far it reaches, then small enough to fit.
     const int mx = f.w / 2, my = f.h / 2, cw = f.w + 2 * mx, ch = f.h + 2 * my;
     cairo_surface_t* wide = draw(f, cw, ch, mx, my, 1);
@@ -92,14 +99,15 @@ cairo_surface_t* renderFrame(const FrameSpec& f) {
                 reachY = std::max(reachY, std::abs(y + 0.5 - ch / 2.0));
             }
     cairo_surface_destroy(wide);
-    const double scale = std::min({1.0, (f.w / 2.0 - kFitMargin) / std::max(reachX, 1.0),
-                                   (f.h / 2.0 - kFitMargin) / std::max(reachY, 1.0)});
-    cairo_surface_destroy(s);
-    return draw(f, f.w, f.h, 0, 0, scale);
+    const double fit = std::min({1.0, (f.w / 2.0 - kFitMargin) / std::max(reachX, 1.0),
+                                 (f.h / 2.0 - kFitMargin) / std::max(reachY, 1.0)});
+    return atScale(fit);
 }
 
-bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error) {
+bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error, int scale) {
     out.name = spec.name;
+    scale = std::max(1, scale);
+    const int maxSide = kMaxSide * scale;
     for (const auto& f : spec.frames) {
         if (f.w <= 0 || f.h <= 0 || f.w > kMaxSide || f.h > kMaxSide) {
             error = "frame " + f.name + " has a bad size";
@@ -107,8 +115,8 @@ bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error) {
         }
     }
     std::vector<std::pair<int, int>> sizes;
-    for (int w = 64; w <= kMaxSide; w *= 2)
-        for (int h = 64; h <= kMaxSide; h *= 2) sizes.emplace_back(w, h);
+    for (int w = 64; w <= maxSide; w *= 2)
+        for (int h = 64; h <= maxSide; h *= 2) sizes.emplace_back(w, h);
     // Smallest area first; among equals the squarer sheet.
     std::sort(sizes.begin(), sizes.end(), [](auto a, auto b) {
         long aa = long(a.first) * a.second, bb = long(b.first) * b.second;
@@ -118,12 +126,12 @@ bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error) {
         return a.first > b.first;
     });
     long needed = 0;
-    for (const auto& f : spec.frames) needed += long(f.w + kGutter) * (f.h + kGutter);
+    for (const auto& f : spec.frames) needed += long(f.w * scale + kGutter) * (f.h * scale + kGutter);
     std::vector<stbrp_rect> rects;
     bool packed = false;
     for (auto [w, h] : sizes) {
         if (long(w) * h < needed) continue;
-        if (tryPack(spec, w, h, rects)) {
+        if (tryPack(spec, scale, w, h, rects)) {
             out.width = w;
             out.height = h;
             packed = true;
@@ -131,7 +139,8 @@ bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error) {
         }
     }
     if (!packed) {
-        error = "sheet " + spec.name + " does not fit in 2048 x 2048";
+        error = "sheet " + spec.name + " does not fit in " + std::to_string(maxSide) + " x " +
+                std::to_string(maxSide);
         return false;
     }
     // The packer works in power-of-two boxes, but the texture need only reach the last frame
@@ -139,8 +148,8 @@ bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error) {
     int usedW = 0, usedH = 0;
     for (const auto& r : rects) {
         const FrameSpec& f = spec.frames[size_t(r.id)];
-        usedW = std::max(usedW, r.x + f.w + kGutter);
-        usedH = std::max(usedH, r.y + f.h + kGutter);
+        usedW = std::max(usedW, r.x + f.w * scale + kGutter);
+        usedH = std::max(usedH, r.y + f.h * scale + kGutter);
     }
     out.width = std::min(out.width, usedW);
     out.height = std::min(out.height, usedH);
@@ -149,16 +158,17 @@ bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error) {
     out.placements.clear();
     for (const auto& r : rects) {
         const FrameSpec& f = spec.frames[size_t(r.id)];
-        cairo_surface_t* img = renderFrame(f);
+        cairo_surface_t* img = renderFrame(f, scale);
+        const int w = f.w * scale, h = f.h * scale;
         cairo_save(cr);
-        cairo_rectangle(cr, r.x, r.y, f.w, f.h);
+        cairo_rectangle(cr, r.x, r.y, w, h);
         cairo_clip(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, img, r.x, r.y);
         cairo_paint(cr);
         cairo_restore(cr);
         cairo_surface_destroy(img);
-        out.placements.push_back({f.name, r.x, r.y, f.w, f.h});
+        out.placements.push_back({f.name, r.x, r.y, w, h});
     }
     cairo_destroy(cr);
     std::sort(out.placements.begin(), out.placements.end(),

@@ -44,12 +44,14 @@ struct BuiltSheet {
 };
 
 // Packs the frames (2 px transparent gutter, no rotation) into the smallest power-of-two sheet up
-// to 2048 x 2048 and draws them. Returns false with a message when they do not fit.
-bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error);
+// to 2048 x 2048 and draws them. Returns false with a message when they do not fit. scale 2 draws
+// the sheet of the 2x set: every frame at twice its size in pixels (sheets up to 4096 x 4096),
+// the placements in those pixels.
+bool buildSheet(const SheetSpec& spec, BuiltSheet& out, std::string& error, int scale = 1);
 
 // Renders one frame alone into a new surface (for previews and tests), fitted inside its edges
-// unless it is kept.
-cairo_surface_t* renderFrame(const FrameSpec& f);
+// unless it is kept, at `scale` pixels per unit of its size.
+cairo_surface_t* renderFrame(const FrameSpec& f, int scale = 1);
 
 // The frame list in the XML property-list atlas layout (format 2) for a built sheet.
 std::string plistText(const BuiltSheet& sheet);

@@ -201,11 +201,28 @@ void propsBar(cairo_t* cr, double w, double h) {
     cairo_rectangle(cr, 0, 0, w, 12);
     vgrad(cr, 0, 12, pal::bamboo.lighter(0.3), pal::bambooDark);
     cairo_fill(cr);
-    for (double x = 145 + 12; x < w - 40; x += 145) {
+    // Grooves between the four buttons only: one past the last button read as a cut-off plank
+    // at the frame's right end.
+    for (double x = 145 + 12; x < w - 145; x += 145) {
         cairo_move_to(cr, x - 10, 22);
         cairo_line_to(cr, x - 10, h - 6);
         stroke(cr, pal::woodDark.alpha(0.5), 2);
     }
+    // The plank's ends and bottom are finished edges, so wherever the frame stops (a phone's
+    // edge, or the window's scenery round the frame) the bar ends as a plank, not as a cut.
+    for (double x : {0.0, w - 8}) {
+        cairo_rectangle(cr, x, 12, 8, h - 12);
+        vgrad(cr, 12, h, pal::woodDark, pal::woodDark.darker(0.2));
+        cairo_fill(cr);
+    }
+    for (double x : {8.0, w - 8}) {
+        cairo_move_to(cr, x, 12);
+        cairo_line_to(cr, x, h);
+        stroke(cr, pal::outline.alpha(0.7), 2);
+    }
+    cairo_move_to(cr, 0, h - 1.5);
+    cairo_line_to(cr, w, h - 1.5);
+    stroke(cr, pal::outline, 3);
 }
 
 void grass(cairo_t* cr, double w, double h, int frame) {

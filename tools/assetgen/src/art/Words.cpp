@@ -463,8 +463,8 @@ std::vector<FrameSpec> langFrames(const std::string& lang) {
                                                                          {"rank_myrank", 280, 40},
                                                                          {"waiting_connecting", 400, 60}})
         f.push_back(caption(k, lang, w, h));
-    // The HUD's captions: bottoms at design y 820, the level and score numbers' label bottoms at
-    // 845 (full scale); each caption's text sits on its number's baseline.
+    // The HUD's captions: bottoms at design y 803, the level and score numbers' label bottoms at
+    // 828 (full scale); each caption's text sits on its number's baseline.
     {
         const int h = 60;
         f.push_back(
@@ -472,7 +472,7 @@ std::vector<FrameSpec> langFrames(const std::string& lang) {
         f.push_back(
             captionBefore("classic_score", lang, 120, h, h - numberBaseline("point_number", 25, 1), 24));
     }
-    // The versus HUD's captions: bottoms at design y 830, the score labels centred at 828 to
+    // The versus HUD's captions: bottoms at design y 840, the score labels centred at 838 to
     // their right; the words stand on the scores' baseline.
     {
         const int h = 32;
