@@ -254,9 +254,10 @@ void CRankLayer::keyBackClicked() { returnCallback(nullptr); }
 void CRankLayer::dialogCloseCallback(bamboo::Ref*) {
     if (m_pTipsDialog) m_pTipsDialog->setVisible(false);
     if (m_pMenu) m_pMenu->setEnabled(true);
-    if (!m_strTakenName.empty() && !m_pInputName) {
+    if (!m_strTakenName.empty()) {
         // The name is someone else's: the player picks another here, and the score goes up
-        // under it as soon as it is stored.
+        // under it as soon as it is stored. A new entry each time, its box empty and up.
+        if (m_pInputName) m_pInputName->removeFromParent();
         m_pInputName = CScreenLinks::newNameInputLayer();
         if (m_pInputName) {
             addChild(m_pInputName, Z_DIALOG);
@@ -378,8 +379,8 @@ void CRankLayer::postScore() {
     const CRankPost::Post post = CRankPost::best();
     m_iPostingScore = post.score;
     // The key goes to the service alone: never into the log.
-    request->setRequestData(
-        CRankPost::body(data->getUserName(), post.score, post.replay, CPlayerKey::hexKey()));
+    request->setRequestData(CRankPost::body(data->getUserName(), post.score, post.replay,
+                                            post.replay.empty() ? std::string() : CPlayerKey::hexKey()));
     request->setTag("POST SCORE");
     limitTime(request);
     // The request retains the screen until its callback has run.

@@ -30,8 +30,12 @@ std::string CRankPost::body(const std::string& playerName, int score, const std:
     root["gameName"] = GAME_NAME;
     root["playerName"] = playerName;
     root["socre"] = score;
-    if (!replay.empty()) root["replay"] = base64(replay);
-    if (!playerKey.empty()) root["playerKey"] = playerKey;
+    // The key binds a name only with a game the service can play again; a post without one
+    // (a high score from before games were recorded) goes as it always did.
+    if (!replay.empty()) {
+        root["replay"] = base64(replay);
+        if (!playerKey.empty()) root["playerKey"] = playerKey;
+    }
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     // Non-ASCII names stay UTF-8 rather than \u escapes; both are valid JSON.

@@ -15,7 +15,7 @@ public:
     // (no replay at all) goes without one.
     static Post best();
     // The post request's body: {"gameName":"mossbell","playerName":...,"socre":...} plus
-    // "replay" (base64) and "playerKey" when there are any; compact.
+    // "replay" (base64) and "playerKey" when there is a replay; compact.
     static std::string body(const std::string& playerName, int score, const std::string& replay,
                             const std::string& playerKey);
     // Standard base64 with padding.

@@ -360,14 +360,14 @@ TEST_F(RankClientTest, AnswersThatAreNotTheServicesOwn) {
         ASSERT_EQ(page.requests().size(), 1u);
         const std::string req = page.requests()[0];
         EXPECT_EQ(req.rfind("POST /vardo/api/rank/uploadScore HTTP/1.1\r\n", 0), 0u) << req;
-        // The request's own members, and the player key; a high score from before games were
-        // recorded has no replay to send.
+        // The request's own members; a high score from before games were recorded has no replay
+        // to send, and no key to bind the name with.
         const Json::Value post = postOf(req);
         EXPECT_EQ(post["gameName"], "mossbell") << req;
         EXPECT_EQ(post["playerName"], "eve") << req;
         EXPECT_EQ(post["socre"], 1200) << req;
-        EXPECT_EQ(post["playerKey"].asString().size(), 64u) << req;
         EXPECT_FALSE(post.isMember("replay")) << req;
+        EXPECT_FALSE(post.isMember("playerKey")) << req;
     }
     {
         // A JSON error answer is a failure too, or the refused score would never be posted.
