@@ -234,7 +234,19 @@ void VerifierPool::run(Worker& w) {
         Done done;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_cv.wait(lock, [&] { return m_stop || (w.busy && w.done); });
+            // An idle worker that died is found within a second and replaced before a replay
+            // is handed to it.
+            while (
+                !m_cv.wait_for(lock, std::chrono::seconds(1), [&] { return m_stop || (w.busy && w.done); })) {
+                if (w.pid > 0 && ::waitpid(w.pid, nullptr, WNOHANG) == w.pid) {
+                    logf("rank: replay verifier %d died while idle; starting it again", w.index);
+                    w.pid = 0;  // reaped: kill() must not wait for it again
+                    kill(w);
+                    lock.unlock();
+                    restart(w);
+                    lock.lock();
+                }
+            }
             if (m_stop) {
                 if (w.done) {
                     Done d = std::move(w.done);
@@ -255,6 +267,18 @@ void VerifierPool::run(Worker& w) {
             w.busy = false;
         }
     }
+}
+
+void VerifierPool::restart(Worker& w) {
+    std::string error;
+    // Submit skips a worker without a pid, so one that cannot start leaves the others to work;
+    // it is tried again each second, without spinning.
+    while (!spawn(w, error)) {
+        logf("rank: replay verifier %d: %s", w.index, error.c_str());
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_cv.wait_for(lock, std::chrono::seconds(1), [&] { return m_stop; })) return;
+    }
+    m_restarts.inc();
 }
 
 void VerifierPool::count(const Verdict& v, double seconds) {
@@ -286,15 +310,7 @@ Verdict VerifierPool::verify(Worker& w, const std::string& replay) {
             std::lock_guard<std::mutex> lock(m_mutex);
             kill(w);
         }
-        m_restarts.inc();
-        std::string error;
-        // A worker that cannot start again is tried again at the next replay... which never
-        // comes to a worker without a pid; keep trying here instead, without spinning.
-        while (!spawn(w, error)) {
-            logf("rank: replay verifier %d: %s", w.index, error.c_str());
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_cv.wait_for(lock, std::chrono::seconds(1), [&] { return m_stop; })) break;
-        }
+        restart(w);
         return failed("a replay verifier stopped mid-replay; try again later");
     }
     Verdict v;

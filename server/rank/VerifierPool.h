@@ -61,6 +61,8 @@ private:
     void run(Worker& w);
     bool spawn(Worker& w, std::string& error);
     void kill(Worker& w);
+    // Starts a worker again after kill(), retrying until it starts or the pool stops.
+    void restart(Worker& w);
     Verdict verify(Worker& w, const std::string& replay);
     void count(const Verdict& v, double seconds);
 

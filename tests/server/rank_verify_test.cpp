@@ -15,6 +15,7 @@
 #include "Replay/CReplay.h"
 #include "ServerProcess.h"
 #include "StoreFixture.h"
+#include "server/rank/PostedReplay.h"
 
 namespace {
 
@@ -130,11 +131,10 @@ protected:
     }
     bool startServer(ServerProcess& server, int& port, std::vector<std::string> extra = {}) {
         port = freeLoopbackPort();
-        std::vector<std::string> args = {"--rank-port",   std::to_string(port),
-                                         "--versus-port", "0",
-                                         "--bind",        "127.0.0.1",
-                                         "--post-rate",   "0",
-                                         "--verifiers",   "2"};
+        std::vector<std::string> args = {"--rank-port", std::to_string(port), "--versus-port", "0", "--bind",
+                                         "127.0.0.1", "--post-rate", "0", "--verifiers", "2",
+                                         // A sanitizer's build plays many times slower.
+                                         "--verify-cpu-seconds", "120", "--verify-wall-seconds", "120"};
         for (auto& a : storeArgs()) args.push_back(a);
         for (auto& a : extra) args.push_back(a);
         return server.start(args, port);
@@ -297,6 +297,15 @@ TEST_P(RankVerifyTest, AVerifierKilledMidReplayAnswers503AndRanksNothing) {
         return again.status == 200;
     }));
     EXPECT_EQ(list(port).size(), 1u);
+    // One that dies while idle is replaced before a replay reaches it: the next post ranks.
+    int idle = childrenOf(server.pid()).at(0);
+    ::kill(idle, SIGKILL);
+    ASSERT_TRUE(eventually([&] {
+        return httpCall(port, "GET", "/metrics").body.find("mossbell_rank_verifier_restarts_total 2") !=
+               std::string::npos;
+    }));
+    HttpResult after = httpCall(port, "POST", UPLOAD, verifiedPost("fox", longScore, *s_long, KEY_A));
+    EXPECT_EQ(after.status, 200) << after.body;
     EXPECT_EQ(server.stop(SIGTERM), 0);
 }
 
@@ -323,3 +332,34 @@ TEST_P(RankVerifyTest, ABusyPoolAnswers503WithRetryAfter) {
 }
 
 INSTANTIATE_FOR_EVERY_STORE(RankVerifyTest);
+
+TEST(PostedReplay, Base64IsStrictAndKeysAreTheGamesForm) {
+    using mossbell::server::decodeBase64;
+    struct Case {
+        const char* text;
+        std::optional<std::string> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"", std::string()},
+        {"TQ==", std::string("M")},
+        {"TWE=", std::string("Ma")},
+        {"TWFu", std::string("Man")},
+        {"AP8=", std::string("\x00\xff", 2)},
+        {"TWF", std::nullopt},       // no padding
+        {"TQ", std::nullopt},        // no padding
+        {"T===", std::nullopt},      // too much padding
+        {"TQ==TWFu", std::nullopt},  // data after padding
+        {"TR==", std::nullopt},      // bits the padding drops are set
+        {"TW-u", std::nullopt},      // the URL alphabet
+        {"TW\nFu", std::nullopt},    // line breaks
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeBase64(c.text), c.bytes) << c.text;
+    for (const std::string& key :
+         {base64("x"), std::string(64, 'A'), std::string(63, 'a'), std::string(65, 'a')})
+        EXPECT_FALSE(mossbell::server::isPlayerKey(key)) << key;
+    EXPECT_TRUE(mossbell::server::isPlayerKey(KEY_A));
+    // The hash is SHA-256 of the key's 32 bytes (the key of all zeros has this well-known one).
+    EXPECT_EQ(mossbell::server::playerKeyHash(std::string(64, '0')),
+              "66687aadf862bd776c8fc18b8e9f8e20089714856ee233b3902a591d0d5f2925");
+    EXPECT_NE(mossbell::server::playerKeyHash(KEY_A), mossbell::server::playerKeyHash(KEY_B));
+}

@@ -29,6 +29,24 @@
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 
+// The sanitizers map terabytes of shadow memory: an address-space limit would fail them, not
+// the replay.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MOSSBELL_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MOSSBELL_UNDER_SANITIZER 1
+#endif
+#endif
+#ifndef MOSSBELL_UNDER_SANITIZER
+#define MOSSBELL_UNDER_SANITIZER 0
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+// Each child ends with _exit and its game's threads still there, on purpose.
+extern "C" const char* __tsan_default_options() { return "report_thread_leaks=0"; }
+#endif
+
 namespace {
 
 long argLong(int argc, char** argv, const char* name, long fallback, long low, long high) {
@@ -128,16 +146,18 @@ std::string play(const std::string& bytes, long maxFrames) {
     backendOptions.height = h;
     backendOptions.frameAspectW = AppDelegate::kDesignWidth;
     backendOptions.frameAspectH = AppDelegate::kDesignHeight;
-    std::unique_ptr<bamboo::Backend> backend = bamboo::createBackend(backendOptions, &error);
+    // The child ends with _exit once its verdict is out: nothing of the game is torn down
+    // (the texture cache's workers may still be reading the backend), so these are never freed.
+    bamboo::Backend* backend = bamboo::createBackend(backendOptions, &error).release();
     if (!backend) return refusal("no headless backend: " + error);
     bamboo::Director* director = bamboo::Director::getInstance();
-    director->setBackend(backend.get());
-    auto host = std::make_unique<DesktopHost>(DesktopStore::Mode::DECLINE);
-    CHostBridge::setHost(host.get());
-    auto app = std::make_unique<AppDelegate>();
+    director->setBackend(backend);
+    auto* host = new DesktopHost(DesktopStore::Mode::DECLINE);
+    CHostBridge::setHost(host);
+    auto* app = new AppDelegate();
     app->setFirstSceneName("game");
     CConstants::MODE = 0;
-    CReplayPlayer player(replay);
+    auto& player = *new CReplayPlayer(replay);
     if (!player.prepare(&error)) return refusal("the replay's start is refused: " + error);
     if (!app->applicationDidFinishLaunching()) return refusal("the board could not start");
     const bamboo::Size frame = director->getFrameSize();
@@ -172,8 +192,12 @@ std::string verify(const std::string& bytes, long maxFrames, long cpuSeconds, lo
         // A replay that spins is stopped by the kernel; one that grows fails its allocation.
         rlimit cpu{static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds + 1)};
         ::setrlimit(RLIMIT_CPU, &cpu);
+#if !MOSSBELL_UNDER_SANITIZER
         rlimit mem{static_cast<rlim_t>(memoryMiB) << 20, static_cast<rlim_t>(memoryMiB) << 20};
         ::setrlimit(RLIMIT_AS, &mem);
+#else
+        (void)memoryMiB;
+#endif
         std::string line = play(bytes, maxFrames) + "\n";
         writeAll(fds[1], line);
         // The game's own teardown is not needed: the process is thrown away.
