@@ -215,11 +215,19 @@ points (640x1136, origin bottom-left).
   <frame> foreground             it comes back
   <frame> screenshot <path>      save this frame as a PNG once it is drawn
   <frame> summary                print a summary line (as the last one) once this frame is done
+  <frame> until <key> <value> [max-frames]
+                                 wait, frame by frame, until the summary's <key> holds <value>
+                                 (text, number, true, false or null); later events come that
+                                 many frames later; after max-frames (default 600) the run
+                                 ends with the summary and exit status 4
+  <frame> tap <node-name>        press and, a frame later, lift at the centre of the named,
+                                 visible, touchable node (exit status 4 when there is none)
   <frame> quit                   end the game (this frame is not drawn)
 
 Exit status: 0 done, 1 the game could not run (no display, start-up or a screenshot
 failed, or another copy of the game runs on the data directory), 2 bad command line, script
 or replay file (a damaged one, or one of other rules), 3 a replay played to its end did not
-end as it recorded.
+end as it recorded, 4 the screen did not come to what the script expected (an until ran
+out, or a tap found no such node to press).
 )";
 }

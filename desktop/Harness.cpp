@@ -23,6 +23,7 @@
 #include "Replay/CReplayPlayer.h"
 #include "Replay/CReplayStore.h"
 #include "Screens/CNewShopLayer.h"
+#include "TapTarget.h"
 #include "bamboo/backend/BackendFactory.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
@@ -54,10 +55,11 @@ int Harness::run() {
     writeFrameTimes();
     if (!m_options.screenshot.empty() && !saveScreenshot(m_options.screenshot)) m_screenshotFailed = true;
     // A window run with a frame count is a measurement too.
-    if (m_options.headless || m_options.frames >= 0) printSummary();
+    if (m_options.headless || m_options.frames >= 0 || m_scriptFailed) printSummary();
     const bool replayDiffers = m_replayPlayer && m_replayPlayer->isDone() && !m_replayPlayer->matches();
     shutDown();
     if (m_screenshotFailed) return 1;
+    if (m_scriptFailed) return m_scriptFailed;
     return replayDiffers ? 3 : 0;
 }
 
@@ -235,11 +237,15 @@ void Harness::loop() {
     const bamboo::Scene* drawnScene = nullptr;
 
     while (!director->hasEnded()) {
-        if (m_options.frames >= 0 && frame >= m_options.frames) break;
-        if (m_options.frames < 0 && m_options.headless && !m_replayPlayer && frame > m_script.lastFrame())
+        if (m_options.frames >= 0 && frame >= m_options.frames) {
+            // The frames ran out before the screen came to what the script waits for.
+            if (m_pUntil) untilHolds(-1);
             break;
+        }
+        if (m_options.frames < 0 && m_options.headless && !m_replayPlayer && !scriptPending(frame)) break;
         int summaries = 0;
         std::vector<std::string> shots = queueScriptEvents(frame, &nextEvent, &summaries);
+        if (m_scriptFailed) break;
 
         double dt = frameTime();
         bool replayed = false;
@@ -315,20 +321,74 @@ void Harness::writeFrameTimes() {
     std::fclose(f);
 }
 
-void Harness::printSummary() {
+Json::Value Harness::currentSummary() {
     Json::Value summary = Summary::collect(m_stats);
     if (m_replayPlayer) summary["replay"] = m_replayPlayer->summary();
-    std::string line = Summary::toCompactJson(summary);
+    return summary;
+}
+
+void Harness::printSummary() {
+    std::string line = Summary::toCompactJson(currentSummary());
     std::fflush(stderr);
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
+bool Harness::scriptPending(long long frame) const {
+    return m_pUntil || m_tapReleasePending || frame <= m_script.lastFrame() + m_scriptShift;
+}
+
+bool Harness::untilHolds(long long frame) {
+    const ScriptEvent& e = *m_pUntil;
+    // Nothing is on screen before the first frame.
+    Json::Value summary = m_stats.frames > 0 ? currentSummary() : Json::Value(Json::objectValue);
+    if (m_stats.frames > 0 && Summary::memberHolds(summary, e.text, e.value)) {
+        m_scriptShift = frame - e.frame;
+        m_pUntil = nullptr;
+        return true;
+    }
+    if (frame >= 0 && frame - m_untilSince < e.maxFrames) return false;
+    printError(m_options.script + ":" + std::to_string(e.line) + ": after " +
+               std::to_string(m_stats.frames - m_untilSince) + " frames '" + e.text + "' is " +
+               Summary::memberText(summary, e.text) + ", not " + e.value);
+    m_scriptFailed = 4;
+    return false;
+}
+
+void Harness::queueTap(const ScriptEvent& e, long long frame) {
+    bamboo::Director* director = bamboo::Director::getInstance();
+    bamboo::Vec2 at;
+    std::string why;
+    if (!tap_target::find(director->getRunningScene(), e.text, &at, &why)) {
+        printError(m_options.script + ":" + std::to_string(e.line) + ": cannot tap at frame " +
+                   std::to_string(frame) + ": " + why);
+        m_scriptFailed = 4;
+        return;
+    }
+    // A finger's press: down now, up at the next frame, where it went down.
+    m_tapPixel = director->convertDesignToUI(at);
+    queueTapTouch(true);
+    m_tapReleasePending = true;
+}
+
+void Harness::queueTapTouch(bool down) {
+    bamboo::InputEvent in;
+    in.type = down ? bamboo::InputEvent::TouchBegan : bamboo::InputEvent::TouchEnded;
+    in.x = m_tapPixel.x;
+    in.y = m_tapPixel.y;
+    bamboo::Director::getInstance()->queueEvent(in);
+}
+
 std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* next, int* summaries) {
     bamboo::Director* director = bamboo::Director::getInstance();
     std::vector<std::string> shots;
+    if (m_tapReleasePending) {
+        queueTapTouch(false);
+        m_tapReleasePending = false;
+    }
+    if (m_pUntil && !untilHolds(frame)) return shots;
     const auto& events = m_script.events();
-    for (; *next < events.size() && events[*next].frame == frame; ++*next) {
+    for (; *next < events.size() && events[*next].frame + m_scriptShift == frame; ++*next) {
         const ScriptEvent& e = events[*next];
         bamboo::InputEvent in;
         switch (e.kind) {
@@ -363,6 +423,16 @@ std::vector<std::string> Harness::queueScriptEvents(long long frame, size_t* nex
             case ScriptEvent::Summary:
                 // Printed once the frame is done, like the last one.
                 ++*summaries;
+                continue;
+            case ScriptEvent::Until:
+                m_pUntil = &e;
+                m_untilSince = frame;
+                if (untilHolds(frame)) continue;
+                ++*next;
+                return shots;
+            case ScriptEvent::Tap:
+                queueTap(e, frame);
+                if (m_scriptFailed) return shots;
                 continue;
         }
         director->queueEvent(in);

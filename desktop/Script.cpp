@@ -14,6 +14,8 @@
 namespace {
 constexpr long long kMaxFrame = 1000000000LL;  // ~190 days at 60 fps; keeps sums far from overflow
 constexpr int kMaxTouchId = 1000;
+// An `until` without its own limit: ten seconds at 60 frames a second.
+constexpr long long kDefaultUntilFrames = 600;
 
 // Words are separated by any white space (a stray \f, \v or \r included), the same for the
 // word split and for the text after the words.
@@ -125,8 +127,30 @@ bool parseLine(const std::string& line, const std::vector<std::string>& w, Scrip
         }
         return true;
     }
+    if (kind == "until") {
+        e->kind = ScriptEvent::Until;
+        if (w.size() != 4 && w.size() != 5) {
+            *why = "'until' takes the form: <frame> until <summary-key> <value> [max-frames]";
+            return false;
+        }
+        e->text = w[2];
+        e->value = w[3];
+        e->maxFrames = kDefaultUntilFrames;
+        if (w.size() == 5 && !parseInteger(w[4], 1, kMaxFrame, &e->maxFrames)) {
+            *why = "'" + w[4] + "' is not a frame count (1 to 1000000000)";
+            return false;
+        }
+        return true;
+    }
+    if (kind == "tap") {
+        e->kind = ScriptEvent::Tap;
+        if (!expectWords(3, "tap <node-name>")) return false;
+        e->text = w[2];
+        return true;
+    }
     *why = "unknown event '" + kind +
-           "' (down, move, up, back, text, key, background, foreground, screenshot, summary, quit)";
+           "' (down, move, up, back, text, key, background, foreground, screenshot, summary, until, tap, "
+           "quit)";
     return false;
 }
 }  // namespace

@@ -3,19 +3,37 @@
 //   12 down 0 320 500
 //   30 up 0 320 500
 //   31 screenshot after-tap.png
+//   40 until rank_waiting false 600
+//   40 tap global_tab
 // Frames count from 0; x and y are design points. See CommandLine::usage() for every kind.
 #include <string>
 #include <vector>
 
 struct ScriptEvent {
-    enum Kind { Down, Move, Up, Back, Text, Key, Background, Foreground, Screenshot, Quit, Summary };
+    enum Kind {
+        Down,
+        Move,
+        Up,
+        Back,
+        Text,
+        Key,
+        Background,
+        Foreground,
+        Screenshot,
+        Quit,
+        Summary,
+        Until,
+        Tap
+    };
     long long frame = 0;
     Kind kind = Quit;
-    int id = 0;              // touch id (down, move, up)
-    float x = 0, y = 0;      // design points (down, move, up)
-    std::string text;        // typed text, or the screenshot path
-    bool keyReturn = false;  // key: return (true) or backspace (false)
-    int line = 0;            // line in the file, from 1
+    int id = 0;               // touch id (down, move, up)
+    float x = 0, y = 0;       // design points (down, move, up)
+    std::string text;         // typed text, the screenshot path, the node to tap or the summary key
+    std::string value;        // until: the value the summary key must hold
+    long long maxFrames = 0;  // until: frames to wait before the run fails
+    bool keyReturn = false;   // key: return (true) or backspace (false)
+    int line = 0;             // line in the file, from 1
 };
 
 class Script {

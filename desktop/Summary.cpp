@@ -1,8 +1,12 @@
 #include "Summary.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 
+#include "App/NumberText.h"
 #include "Board/CBoardSummary.h"
 #include "Fight/CFightSummary.h"
 #include "Screens/CScreenSummary.h"
@@ -33,6 +37,22 @@ void Summary::addGameMembers(Json::Value& summary) {
 
 long long Summary::missingFrameCount() {
     return static_cast<long long>(bamboo::SpriteFrameCache::getInstance()->getMissingFrameCount());
+}
+
+std::string Summary::memberText(const Json::Value& summary, const std::string& key) {
+    const Json::Value& v = summary.isObject() ? summary[key] : Json::Value::nullSingleton();
+    return v.isString() ? v.asString() : toCompactJson(v);
+}
+
+bool Summary::memberHolds(const Json::Value& summary, const std::string& key, const std::string& value) {
+    const Json::Value& v = summary.isObject() ? summary[key] : Json::Value::nullSingleton();
+    if (v.isNumeric() && !v.isBool() && number_text::isDecimal(value)) {
+        char* end = nullptr;
+        errno = 0;
+        const double want = std::strtod(value.c_str(), &end);
+        return *end == '\0' && errno != ERANGE && std::isfinite(want) && v.asDouble() == want;
+    }
+    return memberText(summary, key) == value;
 }
 
 std::string Summary::toCompactJson(const Json::Value& value) {

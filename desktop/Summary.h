@@ -26,6 +26,11 @@ public:
     static void addGameMembers(Json::Value& summary);
     // Missing sprite frames asked for so far.
     static long long missingFrameCount();
+    // A member as a script writes it: text as it is, numbers and true/false/null as JSON
+    // writes them, arrays and objects as compact JSON; a missing member is null.
+    static std::string memberText(const Json::Value& summary, const std::string& key);
+    // Whether the member holds `value` as a script writes it (a number by its value: 3 is 3.0).
+    static bool memberHolds(const Json::Value& summary, const std::string& key, const std::string& value);
     // One line of compact JSON, no trailing newline.
     static std::string toCompactJson(const Json::Value& value);
 };

@@ -1,5 +1,6 @@
 #include "App/CMusicManage.h"
 
+#include "App/SoundEffects.h"
 #include "Data/CSetting.h"
 #include "bamboo/core/Log.h"
 #include "bamboo/services/AudioEngine.h"
@@ -11,6 +12,9 @@ const char* const CMusicManage::m_sSoundEffect[SOUND_EFFECT_COUNT] = {
     "lose.mp3",       "pause.mp3",       "point_bomb.mp3", "six_merge.mp3",      "strom.mp3",
     "three_bomb.mp3", "three_merge.mp3", "unlock.mp3",     "warning_die.mp3",
 };
+
+static_assert(SOUND_WARNING == CMusicManage::SOUND_EFFECT_COUNT - 1,
+              "SoundEffects.h names the table's last effect");
 
 const char* const CMusicManage::m_sBgMusic[BG_MUSIC_COUNT] = {
     "bgm_menu.mp3",

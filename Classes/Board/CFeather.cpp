@@ -3,16 +3,14 @@
 #include <cstdlib>
 
 #include "App/CConstants.h"
+#include "Board/BoardRandom.h"
 #include "bamboo/core/SpriteFrameCache.h"
 #include "bamboo/core/actions/CallFunc.h"
 #include "bamboo/core/actions/DelayTime.h"
 #include "bamboo/core/actions/RotateActions.h"
 #include "bamboo/core/actions/Sequence.h"
 
-namespace {
-// Kept in double: a float could round the largest draws up to 1.
-double rnd() { return static_cast<double>(lrand48()) / 2147483648.0; }
-}  // namespace
+using board_random::rnd;
 
 CFeather* CFeather::create(const std::string& frameName) {
     auto* feather = new CFeather();

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 
+#include "Board/BoardRandom.h"
 #include "Board/CPanda.h"
 
+using board_random::rnd;
+
 namespace {
-double rnd() { return static_cast<double>(lrand48()) / 2147483648.0; }
 
 int cellsWithBorder(int rows, int columns) {
     return rows > 0 && columns > 0 ? (rows + 2) * (columns + 2) : 0;

@@ -5,6 +5,7 @@
 // top). Its frame step is the only place where the board changes; touch handlers and prop
 // buttons only record what the next frame step applies.
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "bamboo/core/Geometry.h"
@@ -58,6 +59,7 @@ public:
     // ---- virtual operations, in the engine's slot order ----
     ~CGameLayer() override;
     // The frame step.
+    // One frame step, then (with asserts on) checkBoard().
     void update(float dt) override;
     // Registers for targeted touches (priority 0, swallowing) / unregisters.
     void onEnter() override;
@@ -185,6 +187,12 @@ public:
     void hitPanda(CPanda* panda);
     // Row and column of the piece's cell; false (nothing written) when it is off the grid.
     bool cellOfPanda(const CPanda* panda, int* row, int* col) const;
+    // With asserts on: every piece in a slot stands on the board, in that slot's cell when at
+    // rest, and in one slot only; the dragged piece is one of them. Run at the end of each
+    // frame step; an empty string when all hold, else what broke.
+    std::string boardFault() const;
+    void checkBoard() const;
+    void stepFrame(float dt);
     // Props
     // The classic props' launches and the ends of their animations.
     void doPropsStrom();
@@ -343,8 +351,6 @@ public:
 
 protected:
     CGameLayer();
-    // r in [0, 1) from the C library's generator, which the game never seeds.
-    static double rnd();
     // Scenery, geometry and the mode's HUD (second phase).
     void buildScenery();
     void buildClassicHud();

@@ -1,19 +1,22 @@
 // The board model: cells and geometry, piece generation, and the rise and drop generators.
 #include <algorithm>
+#include <cassert>
+#include <cstdio>
 #include <cstdlib>
 
 #include "App/CConstants.h"
+#include "Board/BoardRandom.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "bamboo/core/Log.h"
 
+using board_random::rnd;
+
 namespace {
 // Boards this empty always accept new pieces, whatever the level's pace says.
 constexpr int NEARLY_EMPTY = 14;
 }  // namespace
-
-double CGameLayer::rnd() { return static_cast<double>(lrand48()) / 2147483648.0; }
 
 int CGameLayer::rowOf(float y) const { return 8 - static_cast<int>((y - m_fOriginY) / m_fCellH); }
 
@@ -277,4 +280,34 @@ bool CGameLayer::dropPandas(float dt) {
     m_fDropTimer = 0;
     m_iScoreSinceRow = 0;
     return true;
+}
+
+std::string CGameLayer::boardFault() const {
+    if (!m_ppBoard) return std::string();
+    for (int i = 0; i < CELLS; ++i) {
+        const CPanda* p = m_ppBoard[i];
+        if (!p) continue;
+        const int row = i / COLUMNS, column = i % COLUMNS;
+        const std::string slot =
+            "the piece in row " + std::to_string(row) + ", column " + std::to_string(column);
+        if (p->getParent() != m_pBoardNode) return slot + " is not on the board";
+        for (int j = i + 1; j < CELLS; ++j)
+            if (m_ppBoard[j] == p) return slot + " is in slot " + std::to_string(j) + " too";
+        // A piece on its way (falling, rising, cleared) is between cells by design.
+        int r = -1, c = -1;
+        if (p != m_pDragPanda && p->getStatus() == CPanda::STATUS_NORMAL &&
+            p->getNumberOfRunningActions() == 0 && (!cellOfPanda(p, &r, &c) || r != row || c != column))
+            return slot + " stands in row " + std::to_string(r) + ", column " + std::to_string(c);
+    }
+    if (m_pDragPanda && std::find(m_ppBoard, m_ppBoard + CELLS, m_pDragPanda) == m_ppBoard + CELLS)
+        return "the dragged piece is in no slot";
+    return std::string();
+}
+
+void CGameLayer::checkBoard() const {
+#ifndef NDEBUG
+    const std::string fault = boardFault();
+    if (!fault.empty()) std::fprintf(stderr, "board fault: %s\n", fault.c_str());
+    assert(fault.empty() && "the board's slots and pieces disagree");
+#endif
 }

@@ -4,15 +4,16 @@
 
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
+#include "App/SoundEffects.h"
+#include "Board/BoardRandom.h"
 #include "Board/CAnimalCombo.h"
 #include "Board/CFindUpThreeItems.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
 
+using board_random::rnd;
+
 namespace {
-constexpr int SOUND_THREE_MERGE = 21;
-constexpr int SOUND_FOUR_MERGE = 12;
-constexpr int SOUND_SIX_MERGE = 18;
 constexpr int Z_COMBO = 303;
 
 CPanda::Variant specialVariant(int n) {

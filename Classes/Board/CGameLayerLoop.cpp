@@ -4,6 +4,7 @@
 
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
+#include "App/SoundEffects.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
 #include "Board/CWoodBrickLayer.h"
@@ -26,9 +27,6 @@
 
 namespace {
 enum TouchEvent { TOUCH_NONE = -1, TOUCH_BEGAN = 0, TOUCH_MOVED = 1, TOUCH_ENDED = 2 };
-constexpr int SOUND_LOSE = 15;
-constexpr int SOUND_PAUSE = 16;
-constexpr int SOUND_WARNING = 23;
 // Boards with at most this many empty cells blink the warning.
 constexpr int WARNING_EMPTY_CELLS = 14;
 constexpr float WARNING_FADE_TIME = 0.75f;
@@ -41,6 +39,11 @@ constexpr int BANNER_Z = 301;
 }  // namespace
 
 void CGameLayer::update(float dt) {
+    stepFrame(dt);
+    checkBoard();
+}
+
+void CGameLayer::stepFrame(float dt) {
     if (!isVersus()) CReplayRecorder::sharedRecorder()->frame(this, dt);
     if (m_iSuspend != 0) return;
 

@@ -8,6 +8,8 @@
 #include "App/CAnimateFactory.h"
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
+#include "App/SoundEffects.h"
+#include "Board/BoardRandom.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
@@ -18,6 +20,8 @@
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/Sprite.h"
+
+using board_random::rnd;
 
 namespace {
 enum Prop { PROP_STROM = 0, PROP_ROCKET, PROP_KEY, PROP_WAND, PROP_LOCK, PROP_BANTOUCH, PROP_UPROW };
@@ -38,8 +42,6 @@ constexpr int TAG_WAND = 203;
 constexpr int TAG_LOCK_RECEIVED = 204;
 constexpr int TAG_UPROW_RECEIVED = 206;
 constexpr int Z_PROPS = 301;
-constexpr int SOUND_BOMB = 7;
-constexpr int SOUND_STROM = 19;
 constexpr int PROP_SCORE = 200;
 // Share of the pieces the storm leaves where they are.
 constexpr double STROM_SPARE = 0.1;

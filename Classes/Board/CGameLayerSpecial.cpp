@@ -4,15 +4,16 @@
 // piece goes off in turn.
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
+#include "App/SoundEffects.h"
+#include "Board/BoardRandom.h"
 #include "Board/CGameLayer.h"
 #include "Board/CLightning.h"
 #include "Board/CPanda.h"
 #include "bamboo/core/Log.h"
 
+using board_random::rnd;
+
 namespace {
-constexpr int SOUND_BOMB = 7;
-constexpr int SOUND_LIGHTNING_BOMB = 13;
-constexpr int SOUND_STROM = 19;
 // Points a piece destroyed by a blast is worth.
 constexpr int BLAST_SCORE = 200;
 // Bolts are drawn over the board and under the HUD.

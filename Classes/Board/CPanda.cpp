@@ -7,6 +7,8 @@
 #include "App/CConstants.h"
 #include "App/CMusicManage.h"
 #include "App/CTools.h"
+#include "App/SoundEffects.h"
+#include "Board/BoardRandom.h"
 #include "Board/CClearPop.h"
 #include "Board/CFeather.h"
 #include "Board/CGameLayer.h"
@@ -16,6 +18,8 @@
 #include "bamboo/core/Log.h"
 #include "bamboo/core/Scheduler.h"
 #include "bamboo/core/SpriteFrameCache.h"
+
+using board_random::rnd;
 
 using bamboo::Vec2;
 
@@ -34,11 +38,6 @@ const char* const CPanda::s_pLock = "lock_1.png";
 const char* const CPanda::s_pBone = "bone.png";
 
 namespace {
-// Sounds a piece plays.
-constexpr int SOUND_DROP_CRASH = 9;
-constexpr int SOUND_DROP = 10;
-constexpr int SOUND_FIVE_FIRE = 11;
-constexpr int SOUND_UNLOCK = 22;
 // z-orders on the game layer and of a travelling fire piece in the board node.
 constexpr int Z_EFFECT = 300;
 constexpr int Z_FIRE = 109;
@@ -54,8 +53,6 @@ const char* variantAnimation(CPanda::Variant v) {
     }
 }
 }  // namespace
-
-double CPanda::rnd() { return static_cast<double>(lrand48()) / 2147483648.0; }
 
 CPanda::CPanda() {
     if (!s_bInited) initialise();

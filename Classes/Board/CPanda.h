@@ -170,8 +170,6 @@ protected:
     bool init() override;
     // Shows the named frame; a missing frame keeps the old one.
     void showFrame(const std::string& name);
-    // A random number in [0, 1) from the board's generator (double, so it never rounds to 1).
-    static double rnd();
     // The lock overlay and variant animations need the effect sprite even before setType().
     void ensureEffectSprite();
 };

@@ -140,7 +140,7 @@ public:
     // The byte every byte of the file is XORed with.
     static const unsigned char FILE_KEY;
     // Larger files are not save files of ours; they are treated as damaged.
-    static constexpr long MAX_FILE_SIZE = 256 * 1024;
+    static constexpr long MAX_FILE_SIZE = 256L * 1024;
     // Damaged files kept aside; a new one beyond this replaces the oldest.
     static constexpr int MAX_DAMAGED_COPIES = 8;
 

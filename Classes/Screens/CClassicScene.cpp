@@ -5,6 +5,7 @@
 #include "App/CConstants.h"
 #include "App/CJSONParser.h"
 #include "App/CMusicManage.h"
+#include "App/SoundEffects.h"
 #include "Board/CGameScene.h"
 #include "Data/CGameData.h"
 #include "Screens/CDialogLayer.h"
@@ -21,7 +22,6 @@
 #include "bamboo/core/Sprite.h"
 
 namespace {
-constexpr int SOUND_CLICK_CLASSIC = 8;
 constexpr float SUN_TURN_TIME = 20;
 constexpr float GETCOIN_SCALE = 0.8f;
 constexpr int Z_BACKGROUND = -1, Z_DECORATION = 0, Z_CONTENT = 301, Z_DIALOG = 303;

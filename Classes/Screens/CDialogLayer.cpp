@@ -109,6 +109,7 @@ bool CDialogLayer::initRes(const char* bg, const char* text, const bamboo::Color
     ok->setAnchorPoint(bamboo::Vec2(0, 0));
     ok->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
     ok->setPosition(designX(OK_X), designY(OK_Y));
+    ok->setName(CLayout::buttonName(okNormal));
     m_pMenu = bamboo::Menu::createWithItem(ok);
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu);
@@ -158,6 +159,7 @@ bamboo::MenuItem* CDialogLayer::createButton(const char* normal, const char* sel
     item->setAnchorPoint(bamboo::Vec2(0.5f, 0));
     item->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
     item->setPosition(designX(x), designY(y));
+    item->setName(CLayout::buttonName(normal ? normal : ""));
     return item;
 }
 

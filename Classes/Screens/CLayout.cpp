@@ -51,7 +51,15 @@ bamboo::MenuItemImage* CLayout::button(const std::string& normal, const std::str
     item->setAnchorPoint(anchor);
     item->setPosition(point(x, y));
     item->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
+    item->setName(buttonName(normal));
     return item;
+}
+
+std::string CLayout::buttonName(const std::string& normal) {
+    const std::string png = ".png";
+    if (normal.size() > png.size() && normal.compare(normal.size() - png.size(), png.size(), png) == 0)
+        return normal.substr(0, normal.size() - png.size());
+    return normal;
 }
 
 bamboo::Sprite* CLayout::addSprite(bamboo::Node* parent, const std::string& frame, const bamboo::Vec2& anchor,

@@ -44,10 +44,15 @@ public:
     // The same at a position already in the parent's coordinates (a window-relative x).
     static bamboo::Sprite* spriteAt(const std::string& frame, const bamboo::Vec2& anchor,
                                     const bamboo::Vec2& pos);
-    // A button of `normal` and its pressed image `selected`, anchored and placed like sprite().
+    // A button of `normal` and its pressed image `selected`, anchored and placed like sprite(),
+    // named after `normal` (buttonName) for scripts and tests to press.
     static bamboo::MenuItemImage* button(const std::string& normal, const std::string& selected,
                                          bamboo::Ref* target, bamboo::SEL_MenuHandler selector,
                                          const bamboo::Vec2& anchor, float x, float y);
+
+    // A button's node name: its image's frame name without ".png" ("rank_global.png" gives
+    // "rank_global").
+    static std::string buttonName(const std::string& normal);
 
     // sprite() added to `parent` at `z`. Never null: a missing frame gives an empty sprite
     // (and counts as a miss).

@@ -5,6 +5,7 @@
 #include "App/CHostBridge.h"
 #include "App/CJSONParser.h"
 #include "App/CMusicManage.h"
+#include "App/SoundEffects.h"
 #include "Data/CGameData.h"
 #include "Fight/CFightModel.h"
 #include "Screens/CClassicScene.h"
@@ -20,7 +21,6 @@
 
 namespace {
 constexpr int MUSIC_MENU = 0;
-constexpr int SOUND_CLICK_CLASSIC = 8;
 constexpr int FIRST_PLAY_COINS = 300;
 constexpr float HELP_DELAY = 0.1f;
 constexpr float SUN_TURN_TIME = 20;

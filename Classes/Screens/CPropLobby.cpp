@@ -6,6 +6,7 @@
 #include "App/CHostBridge.h"
 #include "App/CJSONParser.h"
 #include "App/CMusicManage.h"
+#include "App/SoundEffects.h"
 #include "Data/CGameData.h"
 #include "Screens/CBackKey.h"
 #include "Screens/CLayout.h"
@@ -22,7 +23,6 @@
 const float CPropLobby::BLINK_INTERVAL = 0.3f;
 
 namespace {
-constexpr int SOUND_REFUSED = 4;
 constexpr float NUMBER_SCALE = 0.7f;
 constexpr int Z_DECORATION = 0, Z_CONTENT = 301, Z_OVERLAY = 302;
 const bamboo::Vec2 BOTTOM_MIDDLE(0.5f, 0);

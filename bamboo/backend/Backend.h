@@ -148,6 +148,8 @@ public:
     // (windows only; scaled to cover the window).
     virtual void setSurround(const Image& scenery) {}
     // The same from a picture file's bytes, decoded only once a window shows some of it.
+    // By value: a backend that shows it keeps the bytes.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void setSurroundPicture(std::vector<uint8_t> picture) {}
 
     // Text input (soft keyboard / IME) on or off.

@@ -22,7 +22,7 @@ public:
     // File name inside the writable directory.
     static const char* fileName() { return "UserDefault.json"; }
     // Larger files are not settings of ours; they are set aside as damaged.
-    static constexpr size_t MAX_FILE_SIZE = 1024 * 1024;
+    static constexpr size_t MAX_FILE_SIZE = size_t{1024} * 1024;
 
     // Readers return defaultValue when the key is absent or holds a value of another type.
     bool getBoolForKey(const std::string& key, bool defaultValue = false);

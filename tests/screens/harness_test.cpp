@@ -288,11 +288,70 @@ TEST_F(HarnessRun, ScriptLinesOfOnlyFormFeedsOrReturnsAreBlankAndHexPointsAreRef
 }
 
 TEST_F(HarnessRun, BadScriptLineIsNamedAndNothingRuns) {
-    std::string script = writeFile("bad.txt", "0 down 0 1 2\n# fine so far\n5 tap 0 1 2\n");
+    std::string script = writeFile("bad.txt", "0 down 0 1 2\n# fine so far\n5 jump 0 1 2\n");
     ProcessResult r = mossbell({"--headless", "--frames", "10", "--script", script});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("bad.txt:3: unknown event 'tap'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bad.txt:3: unknown event 'jump'"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// `until` holds the events after it back until the summary says so, and `tap` presses a named
+// button; the menu's rank button asks a player without a name for one.
+TEST_F(HarnessRun, UntilWaitsForTheSummaryAndTapPressesANamedButton) {
+    std::string script = writeFile("rank.txt",
+                                   "0 until scene main_menu 300\n0 tap mainmenu_rank\n"
+                                   "2 until overlays [\"dialog\"] 60\n2 summary\n3 back\n");
+    ProcessResult r = mossbell({"--headless", "--scene", "main_menu", "--script", script});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line, checkpoint;
+    while (std::getline(lines, line))
+        if (line.rfind("{", 0) == 0 && checkpoint.empty()) checkpoint = line;
+    Json::Value mid = parseJson(checkpoint);
+    EXPECT_EQ(mid["overlays"], parseJson("[\"dialog\"]")) << mid;
+    // Back closes the dialog one frame after the checkpoint, and the run ends with that frame.
+    Json::Value last = parseJson(r.lastOutLine());
+    EXPECT_EQ(last["overlays"].size(), 0u) << last;
+    EXPECT_EQ(last["frames"].asInt(), mid["frames"].asInt() + 1);
+}
+
+// What a script expects of the screen and never sees ends the run with status 4, the reason on
+// standard error and the summary of where it stopped.
+TEST_F(HarnessRun, AnUntilThatNeverHoldsOrATapOnNothingEndsWithStatusFour) {
+    struct Case {
+        const char* scene;
+        const char* script;
+        const char* error;
+        long long frames;  // where the run stopped (-1: wherever the answer came)
+    };
+    // The about screen stays as it is (the main menu may open the help for a new player).
+    const Case cases[] = {
+        {"about", "2 until scene nowhere 30\n40 back\n",
+         "s.txt:1: after 30 frames 'scene' is about, not nowhere", 32},
+        {"about", "2 until no_such_key 1 5\n", "s.txt:1: after 5 frames 'no_such_key' is null, not 1", 7},
+        {"about", "3 tap no_such_button\n",
+         "s.txt:1: cannot tap at frame 3: no node named 'no_such_button' on screen", 3},
+        // The global list, and its show-more button, are hidden while the local list shows.
+        {"rank", "3 tap btn_showmore\n",
+         "s.txt:1: cannot tap at frame 3: the node named 'btn_showmore' is hidden", 3},
+        // Under the tip of a failed post the screen's buttons take no touches.
+        {"rank", "0 until rank_waiting false 300\n0 tap rank_global\n",
+         "the node named 'rank_global' is a button whose menu takes no touches", -1},
+    };
+    for (const Case& c : cases) {
+        std::string script = writeFile("s.txt", c.script);
+        // The rank screen posts nothing anywhere: nothing listens on port 1.
+        ProcessResult r = mossbell({"--headless", "--scene", c.scene, "--script", script},
+                                   {"MOSSBELL_RANK_SERVICE_HOST=127.0.0.1", "MOSSBELL_RANK_SERVICE_PORT=1"});
+        EXPECT_EQ(r.status, 4) << c.script << r.err;
+        EXPECT_NE(r.err.find(std::string("mossbell: ") + m_dir + "/s.txt:"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        Json::Value s = parseJson(r.lastOutLine());
+        if (c.frames >= 0) {
+            EXPECT_EQ(s["frames"].asInt64(), c.frames) << c.script << s;
+        }
+        EXPECT_EQ(s["scene"].asString(), c.scene);
+    }
 }
 
 TEST_F(HarnessRun, WindowModeRunsUnderTheDummyDriverAndEndsAfterItsFrames) {

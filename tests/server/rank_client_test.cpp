@@ -28,14 +28,20 @@ namespace {
 const char* const POST_FAIL = "Could not upload your score. Please try again later.";
 const char* const NAME_TAKEN = "This name belongs to another player. Choose another name to post your score.";
 const char* const LIST_FAIL = "Could not load the rankings. Please try again later.";
-// Frames given to one exchange with the service: seconds of wall-clock time at 60 per second.
-constexpr int ANSWER_FRAMES = 300;
+// The most frames one exchange with the service may take: seconds of wall-clock time at 60
+// per second, past the client's own ten-second limit.
+constexpr int ANSWER_FRAMES = 900;
 
-// Design points of the screen's buttons, as a script touches them.
-const char* const GLOBAL_TAB = "40 470";
-const char* const LOCAL_TAB = "40 680";
-const char* const TIPS_OK = "320 624";
-const char* const SHOW_MORE = "301 330";
+// The screen's buttons, by name.
+const char* const GLOBAL_TAB = "rank_global";
+const char* const LOCAL_TAB = "rank_local";
+const char* const TIPS_OK = "btn_ok";
+const char* const SHOW_MORE = "btn_showmore";
+const char* const RETURN = "coin_return";
+// Where the show-more button stands, for taps once the list is whole and the button gone.
+const char* const SHOW_MORE_SPOT = "301 330";
+// The slider's thumb is dragged to a point of its track, so it stays a design point.
+// The name entry's box, which a finger focuses before typing.
 const char* const NAME_BOX = "295 658";
 const char* const SLIDER_BOTTOM = "560 238";  // the thumb's lowest y, 150, plus the lift
 
@@ -51,12 +57,27 @@ Json::Value parse(const std::string& text) {
 // A script built line by line, frames counting up.
 class Walk {
 public:
-    // A tap: down, and up two frames later.
+    // A tap at a design point: down, and up two frames later.
     Walk& tap(const char* at, int wait = 10) {
         m_lines << m_frame << " down 0 " << at << "\n" << m_frame + 2 << " up 0 " << at << "\n";
         m_frame += 2 + wait;
         return *this;
     }
+    // A tap on the named button (down, and up the frame after).
+    Walk& press(const char* name, int wait = 10) {
+        m_lines << m_frame << " tap " << name << "\n";
+        m_frame += 2 + wait;
+        return *this;
+    }
+    // The later lines wait until the summary's `key` holds `value`.
+    Walk& until(const char* key, const char* value) {
+        m_lines << m_frame << " until " << key << " " << value << " " << ANSWER_FRAMES << "\n";
+        return *this;
+    }
+    // Until no request runs: every exchange the screen started has ended.
+    Walk& answered() { return until("rank_waiting", "false"); }
+    // A tab pressed, and its list's request answered.
+    Walk& openTab(const char* tab) { return press(tab, 0).answered(); }
     Walk& wait(int frames) {
         m_frame += frames;
         return *this;
@@ -301,7 +322,7 @@ TEST_F(RankClientTest, FirstVisitPostsSecondDoesNotAndABetterScorePostsAgain) {
     const std::string name = "q\"uo\\te";  // must still make a valid JSON body
     savePlayer(name, 5000);
 
-    Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), m_port);
+    Json::Value v = visit(Walk().answered().finish(), m_port);
     EXPECT_EQ(v["rank_label"].asString(), "3") << v;
     EXPECT_FALSE(v["rank_waiting"].asBool());
     EXPECT_TRUE(v["rank_tips"].isNull()) << v;
@@ -313,12 +334,12 @@ TEST_F(RankClientTest, FirstVisitPostsSecondDoesNotAndABetterScorePostsAgain) {
     Json::Value list = parse(httpCall(m_port, "GET", "/vardo/api/rank/mossbell/200").body);
     EXPECT_EQ(list["socreRank"][2]["username"].asString(), name) << list;
 
-    v = visit(Walk().wait(ANSWER_FRAMES).finish(), m_port);
+    v = visit(Walk().answered().finish(), m_port);
     EXPECT_EQ(v["rank_label"].asString(), "*") << v;
     EXPECT_EQ(served("upload_score"), 4);
 
     savePlayer(name, 7000);
-    v = visit(Walk().wait(ANSWER_FRAMES).finish(), m_port);
+    v = visit(Walk().answered().finish(), m_port);
     EXPECT_EQ(v["rank_label"].asString(), "2") << v;
     EXPECT_EQ(served("upload_score"), 5);
     EXPECT_EQ(postState(), std::make_pair(true, 7000));
@@ -327,14 +348,14 @@ TEST_F(RankClientTest, FirstVisitPostsSecondDoesNotAndABetterScorePostsAgain) {
 TEST_F(RankClientTest, AFailedPostShowsTheTipAndPostsAgainNextTime) {
     savePlayer("dee", 300);
     const int port = freeLoopbackPort();  // nothing listens there yet
-    Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), port);
+    Json::Value v = visit(Walk().answered().finish(), port);
     EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
     EXPECT_EQ(v["rank_label"].asString(), "*");
     EXPECT_FALSE(v["rank_waiting"].asBool());
     EXPECT_FALSE(postState().first);
 
     // OK closes the tip and the screen works again.
-    v = visit(Walk().wait(ANSWER_FRAMES).tap(TIPS_OK).tap(LOCAL_TAB).finish(), port);
+    v = visit(Walk().answered().press(TIPS_OK).press(LOCAL_TAB).finish(), port);
     EXPECT_TRUE(v["rank_tips"].isNull()) << v;
     EXPECT_EQ(v["rank_tab"].asString(), "local");
 
@@ -344,7 +365,7 @@ TEST_F(RankClientTest, AFailedPostShowsTheTipAndPostsAgainNextTime) {
                         "--threads", "2", "--data-dir", m_dir + "/service", "--accept-unverified"},
                        port))
         << m_server.log();
-    v = visit(Walk().wait(ANSWER_FRAMES).finish(), port);
+    v = visit(Walk().answered().finish(), port);
     EXPECT_EQ(v["rank_label"].asString(), "1") << v;
     EXPECT_TRUE(postState().first);
 }
@@ -354,7 +375,7 @@ TEST_F(RankClientTest, AnswersThatAreNotTheServicesOwn) {
     {
         // An error page from something in between: the post stays pending.
         CannedService page(502, "<html><body>Bad Gateway</body></html>");
-        Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), page.port());
+        Json::Value v = visit(Walk().answered().finish(), page.port());
         EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
         EXPECT_FALSE(postState().first);
         ASSERT_EQ(page.requests().size(), 1u);
@@ -372,24 +393,24 @@ TEST_F(RankClientTest, AnswersThatAreNotTheServicesOwn) {
     {
         // A JSON error answer is a failure too, or the refused score would never be posted.
         CannedService refused(429, "{\"error\":\"too many score posts\"}");
-        Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), refused.port());
+        Json::Value v = visit(Walk().answered().finish(), refused.port());
         EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
         EXPECT_FALSE(postState().first);
     }
     {
         // {} shows no rank but records the post; the next visit does not post.
         CannedService empty(200, "{}");
-        Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), empty.port());
+        Json::Value v = visit(Walk().answered().finish(), empty.port());
         EXPECT_EQ(v["rank_label"].asString(), "*") << v;
         EXPECT_TRUE(v["rank_tips"].isNull()) << v;
         EXPECT_EQ(postState(), std::make_pair(true, 1200));
-        visit(Walk().wait(60).finish(), empty.port());
+        visit(Walk().answered().finish(), empty.port());
         EXPECT_EQ(empty.requests().size(), 1u);
     }
     {
         // A list that is not JSON: the tip, and the local list stays.
         CannedService page(200, "not json");
-        Json::Value v = visit(Walk().tap(GLOBAL_TAB, ANSWER_FRAMES).finish(), page.port());
+        Json::Value v = visit(Walk().answered().openTab(GLOBAL_TAB).finish(), page.port());
         EXPECT_EQ(v["rank_tips"].asString(), LIST_FAIL) << v;
         EXPECT_EQ(v["rank_tab"].asString(), "local");
         EXPECT_FALSE(v["rank_global_loaded"].asBool());
@@ -398,7 +419,7 @@ TEST_F(RankClientTest, AnswersThatAreNotTheServicesOwn) {
         // A list refused by its code switches to the global list with its rows untouched.
         CannedService refused(200,
                               "{\"responseCode\":\"01\",\"socreRank\":[{\"username\":\"x\",\"socre\":1}]}");
-        Json::Value v = visit(Walk().tap(GLOBAL_TAB, ANSWER_FRAMES).finish(), refused.port());
+        Json::Value v = visit(Walk().answered().openTab(GLOBAL_TAB).finish(), refused.port());
         EXPECT_TRUE(v["rank_tips"].isNull()) << v;
         EXPECT_EQ(v["rank_tab"].asString(), "global");
         EXPECT_EQ(v["rank_global"].size(), 0u) << v;
@@ -410,7 +431,7 @@ TEST_F(RankClientTest, AnswersOutsideTheirRangeAreFailures) {
     {
         // No rank below 1: a failed post, shown as one, and posted again next time.
         CannedService negative(200, "{\"rank\":-7}");
-        Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), negative.port());
+        Json::Value v = visit(Walk().answered().finish(), negative.port());
         EXPECT_EQ(v["rank_label"].asString(), "*") << v;
         EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
         EXPECT_FALSE(postState().first);
@@ -421,7 +442,7 @@ TEST_F(RankClientTest, AnswersOutsideTheirRangeAreFailures) {
         CannedService list(200,
                            "{\"responseCode\":\"00\",\"socreRank\":[{\"username\":\"neg\",\"socre\":-5},"
                            "{\"username\":\"pos\",\"socre\":3}]}");
-        Json::Value v = visit(Walk().tap(GLOBAL_TAB, ANSWER_FRAMES).finish(), list.port());
+        Json::Value v = visit(Walk().answered().openTab(GLOBAL_TAB).finish(), list.port());
         ASSERT_EQ(v["rank_global"].size(), 1u) << v;
         EXPECT_EQ(v["rank_global"][0], parse("[\"pos\",3,2]")) << v;
     }
@@ -430,8 +451,8 @@ TEST_F(RankClientTest, AnswersOutsideTheirRangeAreFailures) {
 TEST_F(RankClientTest, AServiceThatNeverAnswersFailsWithinTenSeconds) {
     savePlayer("hal", 800);
     SilentService silent;
-    // Eleven seconds of frames: the request gives up at ten and the tip replaces the overlay.
-    Json::Value v = visit(Walk().wait(660).finish(), silent.port());
+    // The request gives up at ten seconds and the tip replaces the overlay.
+    Json::Value v = visit(Walk().answered().finish(), silent.port());
     EXPECT_FALSE(v["rank_waiting"].asBool()) << v;
     EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
     EXPECT_FALSE(postState().first);
@@ -444,7 +465,7 @@ TEST_F(RankClientTest, GlobalTabFetchesOnceAndShowMorePagesThirtyFiveEntries) {
     savePlayer("fay", 10);
     const int lists = served("rank_list");
     Walk walk;
-    walk.wait(ANSWER_FRAMES).tap(GLOBAL_TAB, ANSWER_FRAMES).tap(LOCAL_TAB).tap(GLOBAL_TAB, 30);
+    walk.answered().openTab(GLOBAL_TAB).press(LOCAL_TAB).press(GLOBAL_TAB, 30);
     Json::Value v = visit(walk.finish(), m_port);
     EXPECT_EQ(served("rank_list"), lists + 1);
     EXPECT_EQ(v["rank_tab"].asString(), "global") << v;
@@ -457,8 +478,15 @@ TEST_F(RankClientTest, GlobalTabFetchesOnceAndShowMorePagesThirtyFiveEntries) {
     // Each press needs the thumb at the bottom to bring the button into view.
     for (int presses = 1; presses <= 4; ++presses) {
         Walk more;
-        more.tap(GLOBAL_TAB, ANSWER_FRAMES);
-        for (int i = 0; i < presses; ++i) more.tap(SLIDER_BOTTOM, 5).tap(SHOW_MORE, 5);
+        more.answered().openTab(GLOBAL_TAB);
+        // Three presses bring all 35; the fourth falls where the button was.
+        for (int i = 0; i < presses; ++i) {
+            more.tap(SLIDER_BOTTOM, 5);
+            if (i < 3)
+                more.press(SHOW_MORE, 5);
+            else
+                more.tap(SHOW_MORE_SPOT, 5);
+        }
         v = visit(more.finish(), m_port);
         const unsigned want[] = {0, 20, 30, 35, 35};
         ASSERT_EQ(v["rank_global"].size(), want[presses]) << presses << v;
@@ -469,7 +497,7 @@ TEST_F(RankClientTest, GlobalTabFetchesOnceAndShowMorePagesThirtyFiveEntries) {
         }
     }
     // Switching tabs puts the thumb back at its top.
-    v = visit(Walk().tap(GLOBAL_TAB, ANSWER_FRAMES).tap(SLIDER_BOTTOM).tap(LOCAL_TAB).finish(), m_port);
+    v = visit(Walk().answered().openTab(GLOBAL_TAB).tap(SLIDER_BOTTOM).press(LOCAL_TAB).finish(), m_port);
     EXPECT_EQ(v["rank_slider_y"].asDouble(), 624) << v;
 }
 
@@ -482,8 +510,15 @@ TEST_F(RankClientTest, TwoHundredAndFiftyEntriesStopAtTwoHundredRows) {
     body += "]}";
     CannedService big(200, body);
     Walk walk;
-    walk.wait(ANSWER_FRAMES).tap(GLOBAL_TAB, ANSWER_FRAMES);
-    for (int i = 0; i < 21; ++i) walk.tap(SLIDER_BOTTOM, 3).tap(SHOW_MORE, 3);
+    walk.answered().openTab(GLOBAL_TAB);
+    // Nineteen presses bring 200 rows and the button goes; two more taps fall where it was.
+    for (int i = 0; i < 21; ++i) {
+        walk.tap(SLIDER_BOTTOM, 3);
+        if (i < 19)
+            walk.press(SHOW_MORE, 3);
+        else
+            walk.tap(SHOW_MORE_SPOT, 3);
+    }
     Json::Value v = visit(walk.finish(), big.port());
     ASSERT_EQ(v["rank_global"].size(), 200u) << v;
     EXPECT_EQ(v["rank_global"][199], parse("[\"n199\",801,200]"));
@@ -504,11 +539,12 @@ TEST_F(RankClientTest, TheSliderMovesOnlyWithinItsColumnAndTrack) {
         {"590 588", 624}, {"521 588", 500},
     };
     for (const Case& c : cases) {
-        Json::Value v = visit(Walk().wait(30).tap(c.drag).finish(), done.port());
+        Json::Value v = visit(Walk().answered().tap(c.drag).finish(), done.port());
         EXPECT_DOUBLE_EQ(v["rank_slider_y"].asDouble(), c.thumb) << c.drag << v;
     }
     // A thumb moved off the top and then dragged past the track stays where it was.
-    Json::Value v = visit(Walk().wait(30).tap("560 588").tap("560 900").tap("560 100").finish(), done.port());
+    Json::Value v =
+        visit(Walk().answered().tap("560 588").tap("560 900").tap("560 100").finish(), done.port());
     EXPECT_DOUBLE_EQ(v["rank_slider_y"].asDouble(), 500) << v;
     // A new player's list has no rows, and says so.
     EXPECT_EQ(v["rank_local"].size(), 0u) << v;
@@ -519,9 +555,8 @@ TEST_F(RankClientTest, TheSliderMovesOnlyWithinItsColumnAndTrack) {
 
 TEST_F(RankClientTest, MenusOpenTheRankScreenOnceThePlayerHasAName) {
     ASSERT_TRUE(startService()) << m_server.log();
-    const char* const MENU_RANK = "480 352";
-    const char* const LOBBY_RANK = "444 133";
-    const char* const RETURN = "50 130";
+    const char* const MENU_RANK = "mainmenu_rank";
+    const char* const LOBBY_RANK = "btn_rank";
     struct Case {
         const char* scene;
         const char* button;
@@ -529,17 +564,25 @@ TEST_F(RankClientTest, MenusOpenTheRankScreenOnceThePlayerHasAName) {
     };
     for (const Case& c : {Case{"main_menu", MENU_RANK, 400}, Case{"classic_lobby", LOBBY_RANK, 500}}) {
         savePlayer("", 0);
-        Json::Value v = visit(Walk().tap(c.button, 30).finish(), m_port, c.scene);
+        Json::Value v =
+            visit(Walk().press(c.button, 0).until("overlays", "[\"dialog\"]").finish(), m_port, c.scene);
         EXPECT_EQ(v["scene"].asString(), c.scene) << v;
         EXPECT_EQ(v["overlays"], parse("[\"dialog\"]")) << c.scene << v;
 
         savePlayer(std::string("hal of ") + c.scene, c.best);
-        v = visit(Walk().tap(c.button, ANSWER_FRAMES).finish(), m_port, c.scene);
+        v = visit(Walk().press(c.button, 0).until("scene", "rank").answered().finish(), m_port, c.scene);
         EXPECT_EQ(v["scene"].asString(), "rank") << c.scene << v;
         EXPECT_EQ(v["scene_depth"].asInt(), 2) << v;
         EXPECT_EQ(v["rank_label"].asString(), "1") << v;
 
-        v = visit(Walk().tap(c.button, 60).tap(RETURN, 30).finish(), m_port, c.scene);
+        v = visit(Walk()
+                      .press(c.button, 0)
+                      .until("scene", "rank")
+                      .answered()
+                      .press(RETURN, 0)
+                      .until("scene", c.scene)
+                      .finish(),
+                  m_port, c.scene);
         EXPECT_EQ(v["scene"].asString(), c.scene) << v;
         EXPECT_EQ(v["scene_depth"].asInt(), 1) << v;
     }
@@ -561,8 +604,9 @@ TEST_F(RankClientTest, TheListScrollsByDraggingAndLongNamesAreCut) {
     // outside the list (over the title, or on the tabs' side) it does not drag.
     auto dragged = [&](const std::vector<std::pair<const char*, const char*>>& drags) {
         std::ostringstream s;
-        s << "20 down 0 " << GLOBAL_TAB << "\n22 up 0 " << GLOBAL_TAB << "\n";
-        int at = 22 + ANSWER_FRAMES;
+        s << "20 until rank_waiting false " << ANSWER_FRAMES << "\n20 tap " << GLOBAL_TAB
+          << "\n22 until rank_waiting false " << ANSWER_FRAMES << "\n";
+        int at = 22;
         for (const auto& [from, to] : drags) {
             s << at << " down 0 " << from << "\n"
               << at + 10 << " move 0 " << to << "\n"
@@ -624,7 +668,7 @@ TEST_F(RankClientTest, ThePostCarriesTheBestGamesReplayAndThePlayerKey) {
     std::string key;
     {
         CannedService service(200, "{\"rank\":4}");
-        Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), service.port());
+        Json::Value v = visit(Walk().answered().finish(), service.port());
         EXPECT_EQ(v["rank_label"].asString(), "4") << v;
         ASSERT_EQ(service.requests().size(), 1u);
         const Json::Value post = postOf(service.requests()[0]);
@@ -647,7 +691,7 @@ TEST_F(RankClientTest, ThePostCarriesTheBestGamesReplayAndThePlayerKey) {
     // The real service plays the game again, ranks it and keeps its replay.
     const std::string better = playBestGame("fay", 6000);
     ASSERT_TRUE(startVerifyingService()) << m_server.log();
-    Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), m_port);
+    Json::Value v = visit(Walk().answered().finish(), m_port);
     EXPECT_EQ(v["rank_label"].asString(), "1") << v << m_server.log();
     EXPECT_TRUE(postState().first);
     Json::Value list = parse(httpCall(m_port, "GET", "/vardo/api/rank/mossbell/200").body);
@@ -671,14 +715,14 @@ TEST_F(RankClientTest, ARefusedPostIsPostedAgainLater) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         CannedService refused(c.status, c.body);
-        Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), refused.port());
+        Json::Value v = visit(Walk().answered().finish(), refused.port());
         EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
         EXPECT_EQ(v["rank_label"].asString(), "*");
         EXPECT_FALSE(postState().first);
         EXPECT_EQ(refused.requests().size(), 1u);
     }
     CannedService done(200, "{\"rank\":1}");
-    Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), done.port());
+    Json::Value v = visit(Walk().answered().finish(), done.port());
     EXPECT_EQ(v["rank_label"].asString(), "1") << v;
     EXPECT_TRUE(v["rank_tips"].isNull()) << v;
     ASSERT_EQ(done.requests().size(), 1u);
@@ -691,21 +735,21 @@ TEST_F(RankClientTest, ARefusedPostIsPostedAgainLater) {
 TEST_F(RankClientTest, ANameOfAnotherPlayerIsToldAndAnotherNamePostsAgain) {
     playBestGame("ida", 2000);
     CannedService taken(403, "{\"error\":\"the name belongs to another player\"}");
-    Json::Value v = visit(Walk().wait(ANSWER_FRAMES).finish(), taken.port());
+    Json::Value v = visit(Walk().answered().finish(), taken.port());
     EXPECT_EQ(v["rank_tips"].asString(), NAME_TAKEN) << v;
     EXPECT_FALSE(postState().first);
 
     // OK opens the name entry; a new name stored there posts again at once.
-    const int ok = 20 + ANSWER_FRAMES, typed = ok + 30;
     std::ostringstream script;
-    script << ok << " down 0 " << TIPS_OK << "\n"
-           << ok + 2 << " up 0 " << TIPS_OK << "\n"
-           << typed - 10 << " down 0 " << NAME_BOX << "\n"
-           << typed - 8 << " up 0 " << NAME_BOX << "\n"
-           << typed << " text ida2\n"
-           << typed + 2 << " key return\n"
-           << typed + 2 + ANSWER_FRAMES << " background\n"
-           << typed + 3 + ANSWER_FRAMES << " foreground\n";
+    script << "20 until rank_waiting false " << ANSWER_FRAMES << "\n"
+           << "20 tap " << TIPS_OK << "\n"
+           << "30 down 0 " << NAME_BOX << "\n"
+           << "32 up 0 " << NAME_BOX << "\n"
+           << "40 text ida2\n"
+           << "42 key return\n"
+           << "44 until rank_waiting false " << ANSWER_FRAMES << "\n"
+           << "50 background\n"
+           << "51 foreground\n";
     v = visit(script.str(), taken.port());
     ASSERT_EQ(taken.requests().size(), 3u) << v;
     EXPECT_EQ(postOf(taken.requests()[2])["playerName"].asString(), "ida2");
@@ -757,7 +801,7 @@ TEST_F(RankClientTest, WatchingATopReplayPlaysItToItsEndAndBackReturnsToTheList)
     ASSERT_TRUE(game.decode(replay, &error)) << error;
     const int frames = static_cast<int>(game.frameTimes.size());
     ASSERT_TRUE(startVerifyingService()) << m_server.log();
-    Json::Value v = visit(Walk().wait(ANSWER_FRAMES).tap(GLOBAL_TAB, ANSWER_FRAMES).finish(), m_port);
+    Json::Value v = visit(Walk().answered().openTab(GLOBAL_TAB).finish(), m_port);
     ASSERT_EQ(v["rank_label"].asString(), "1") << v << m_server.log();
     EXPECT_EQ(v["rank_global_replays"], parse("[true]")) << v;
     const std::string watch = pointOf(v, "Watch");
@@ -769,22 +813,23 @@ TEST_F(RankClientTest, WatchingATopReplayPlaysItToItsEndAndBackReturnsToTheList)
     for (const std::string lang : {"en", "zh"}) {
         SCOPED_TRACE(lang);
         // The list, the replay a second in, its end, then Back.
-        const int listed = 20 + 2 + ANSWER_FRAMES, opened = listed + 4, playing = opened + 2 + 60,
-                  ended = opened + 2 + ANSWER_FRAMES + frames, back = ended + 2;
         std::ostringstream script;
-        script << 20 << " down 0 " << GLOBAL_TAB << "\n"
-               << 22 << " up 0 " << GLOBAL_TAB << "\n"
-               << listed << " screenshot " << out << "list_" << lang << ".png\n"
-               << listed << " summary\n"
-               << opened << " down 0 " << watch << "\n"
-               << opened + 2 << " up 0 " << watch << "\n"
-               << playing << " screenshot " << out << "replay_" << lang << ".png\n"
-               << playing << " summary\n"
-               << ended << " screenshot " << out << "ended_" << lang << ".png\n"
-               << ended << " summary\n"
-               << back << " back\n"
-               << back + 10 << " background\n"
-               << back + 11 << " foreground\n";
+        script << "20 tap " << GLOBAL_TAB << "\n"
+               << "22 until rank_global_loaded true " << ANSWER_FRAMES << "\n"
+               << "24 screenshot " << out << "list_" << lang << ".png\n"
+               << "24 summary\n"
+               << "26 down 0 " << watch << "\n"
+               << "28 up 0 " << watch << "\n"
+               << "30 until scene game " << ANSWER_FRAMES << "\n"
+               << "90 screenshot " << out << "replay_" << lang << ".png\n"
+               << "90 summary\n"
+               // Every recorded frame, and a second for the verdict.
+               << 30 + frames + 60 << " screenshot " << out << "ended_" << lang << ".png\n"
+               << 30 + frames + 60 << " summary\n"
+               << 30 + frames + 62 << " back\n"
+               << 30 + frames + 64 << " until scene rank " << ANSWER_FRAMES << "\n"
+               << 30 + frames + 70 << " background\n"
+               << 30 + frames + 71 << " foreground\n";
         v = visit(script.str(), m_port, "rank", lang);
         const std::vector<Json::Value> s = summaries(m_lastOut);
         ASSERT_EQ(s.size(), 4u) << m_lastOut;

@@ -192,9 +192,45 @@ TEST_F(PandaTest, FallsOneCellPerTenthOfASecondWhileTheCellBelowIsEmpty) {
     EXPECT_NEAR(p->getPositionY(), m_layer->cellCenter(5, 4).y - 3 * cell, 1e-3);
 }
 
+// The check the sanitizer trees run after every frame step names what disagrees.
+TEST_F(PandaTest, TheBoardCheckNamesSlotsAndPiecesThatDisagree) {
+    CPanda* p = place(4, 3);
+    CPanda* q = place(8, 0);
+    EXPECT_EQ(m_layer->boardFault(), "");
+    m_layer->m_pDragPanda = p;  // a dragged piece stays in its slot
+    EXPECT_EQ(m_layer->boardFault(), "");
+    m_layer->m_pDragPanda = nullptr;
+
+    m_layer->setPanda(4, 3, nullptr);
+    m_layer->setPanda(5, 3, p);  // the slot moved, the piece did not
+    EXPECT_EQ(m_layer->boardFault(), "the piece in row 5, column 3 stands in row 4, column 3");
+    m_layer->setPanda(5, 3, nullptr);
+    m_layer->setPanda(4, 3, p);
+
+    m_layer->setPanda(8, 6, q);  // one piece in two slots
+    EXPECT_EQ(m_layer->boardFault(), "the piece in row 8, column 0 is in slot 62 too");
+    m_layer->setPanda(8, 6, nullptr);
+
+    m_layer->setPanda(8, 0, nullptr);
+    m_layer->m_pDragPanda = q;  // dragged, but in no slot
+    EXPECT_EQ(m_layer->boardFault(), "the dragged piece is in no slot");
+    m_layer->m_pDragPanda = nullptr;
+    m_layer->setPanda(8, 0, q);
+
+    q->retain();
+    q->removeFromParent();  // in a slot, off the board node
+    EXPECT_EQ(m_layer->boardFault(), "the piece in row 8, column 0 is not on the board");
+    m_layer->m_pBoardNode->addChild(q, 100);
+    q->release();
+    EXPECT_EQ(m_layer->boardFault(), "");
+}
+
 TEST_F(PandaTest, RisesByTheGivenRowsInAThirdOfASecond) {
     CPanda* p = place(8, 1);
     const float y0 = p->getPositionY();
+    // As the board's rise does: the slot moves first, the piece follows.
+    m_layer->setPanda(8, 1, nullptr);
+    m_layer->setPanda(6, 1, p);
     p->rise(2);
     EXPECT_EQ(p->getStatus(), CPanda::STATUS_RISE);
     p->rise(2);  // ignored while rising

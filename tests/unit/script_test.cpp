@@ -59,6 +59,24 @@ TEST(Script, ParsesEveryKindOfEvent) {
     EXPECT_TRUE(script.hasScreenshots());
 }
 
+TEST(Script, UntilAndTapKeepTheirWords) {
+    Script script;
+    std::string error;
+    ASSERT_TRUE(script.parse("4 until rank_tab global 90\n4 until overlays [\"dialog\"]\n5 tap rank_global\n",
+                             "w.txt", &error))
+        << error;
+    const auto& e = script.events();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].kind, ScriptEvent::Until);
+    EXPECT_EQ(e[0].text, "rank_tab");
+    EXPECT_EQ(e[0].value, "global");
+    EXPECT_EQ(e[0].maxFrames, 90);
+    EXPECT_EQ(e[1].value, "[\"dialog\"]");
+    EXPECT_EQ(e[1].maxFrames, 600);  // ten seconds at 60 frames a second
+    EXPECT_EQ(e[2].kind, ScriptEvent::Tap);
+    EXPECT_EQ(e[2].text, "rank_global");
+}
+
 TEST(Script, EmptyScriptHasNoFrames) {
     Script script;
     std::string error;
@@ -123,6 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"0 quit 1\n", 1, "'quit' takes the form"}, BadCase{"0 key enter\n", 1, "unknown key 'enter'"},
         BadCase{"0 key\n", 1, "key return|backspace"}, BadCase{"0 text   \n", 1, "needs the text"},
         BadCase{"0 screenshot\n", 1, "needs a file path"},
+        BadCase{"0 until scene\n", 1, "<summary-key> <value> [max-frames]"},
+        BadCase{"0 until scene rank 5 6\n", 1, "<summary-key> <value> [max-frames]"},
+        BadCase{"0 until scene rank 0\n", 1, "not a frame count"},
+        BadCase{"0 until scene rank -3\n", 1, "not a frame count"}, BadCase{"0 tap\n", 1, "tap <node-name>"},
+        BadCase{"0 tap a b\n", 1, "tap <node-name>"},
         BadCase{"# c\n5 back\n4 back\n", 3, "frames must not go back"}));
 
 TEST(Script, UnreadableFileIsAnError) {
