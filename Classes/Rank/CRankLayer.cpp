@@ -201,7 +201,7 @@ void CRankLayer::onEnter() {
 
     CGameData* data = CGameData::sharedGameData();
     const int best = CRankPost::best().score;
-    if (best > 0 && (!data->isPostScore() || data->getHighestPostScore() < best)) postScore();
+    if (!data->isPostScore() || data->getHighestPostScore() < best) postScore();
 }
 
 bool CRankLayer::isGlobalShown() const { return m_pGlobalList && m_pGlobalList->isVisible(); }
