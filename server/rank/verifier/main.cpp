@@ -25,7 +25,7 @@
 #include "Harness.h"
 #include "Replay/CReplay.h"
 #include "Replay/CReplayPlayer.h"
-#include "bamboo/backend/BackendFactory.h"
+#include "bamboo/backend/headless/SizesOnlyBackend.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 
@@ -140,16 +140,11 @@ std::string play(const std::string& bytes, long maxFrames) {
     } remove{dir};
     bamboo::FileUtils::getInstance()->setWritablePath(dir);
 
-    bamboo::BackendOptions backendOptions;
-    backendOptions.headless = true;
-    backendOptions.width = w;
-    backendOptions.height = h;
-    backendOptions.frameAspectW = AppDelegate::kDesignWidth;
-    backendOptions.frameAspectH = AppDelegate::kDesignHeight;
     // The child ends with _exit once its verdict is out: nothing of the game is torn down
     // (the texture cache's workers may still be reading the backend), so these are never freed.
-    bamboo::Backend* backend = bamboo::createBackend(backendOptions, &error).release();
-    if (!backend) return refusal("no headless backend: " + error);
+    // Nobody sees this board: pictures keep only their sizes, which plays the same game.
+    bamboo::Backend* backend = bamboo::createSizesOnlyBackend(w, h).release();
+    if (!backend) return refusal("no headless backend");
     bamboo::Director* director = bamboo::Director::getInstance();
     director->setBackend(backend);
     auto* host = new DesktopHost(DesktopStore::Mode::DECLINE);
