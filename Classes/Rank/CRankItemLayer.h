@@ -23,6 +23,9 @@ public:
     const std::string& getShownName() const;
     const std::string& getScoreText() const;
     const std::string& getRankText() const;
+    // A row whose game can be watched is marked so at its right end.
+    void setReplay(bool replay);
+    bool hasReplay() const { return m_bReplay; }
 
 protected:
     CRankItemLayer() = default;
@@ -30,5 +33,7 @@ protected:
     bamboo::LabelTTF* m_pName = nullptr;
     bamboo::LabelTTF* m_pScore = nullptr;
     bamboo::LabelTTF* m_pRank = nullptr;
+    bamboo::LabelTTF* m_pWatch = nullptr;
     std::string m_strName;
+    bool m_bReplay = false;
 };

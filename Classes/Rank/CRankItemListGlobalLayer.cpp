@@ -57,8 +57,10 @@ bool CRankItemListGlobalLayer::parseRankList(const std::string& response, Json::
 bool CRankItemListGlobalLayer::fillRow(CRankItemLayer* row, const Json::Value& entries, int i) {
     std::string name;
     int score = 0;
-    if (!row || !CRankResponse::entryAt(entries, i, &name, &score)) return false;
+    bool replay = false;
+    if (!row || !CRankResponse::entryAt(entries, i, &name, &score, &replay)) return false;
     row->updateItem(name, score, i + 1);
+    row->setReplay(replay);
     return true;
 }
 

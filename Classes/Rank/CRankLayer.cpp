@@ -1,6 +1,7 @@
 #include "Rank/CRankLayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -13,9 +14,13 @@
 #include "Rank/CRankItemLayer.h"
 #include "Rank/CRankItemListGlobalLayer.h"
 #include "Rank/CRankItemListLayer.h"
+#include "Rank/CRankPost.h"
 #include "Rank/CRankResponse.h"
+#include "Replay/CPlayerKey.h"
+#include "Replay/CReplayWatch.h"
 #include "Screens/CDialogLayer.h"
 #include "Screens/CLayout.h"
+#include "Screens/CScreenLinks.h"
 #include "Screens/CWaitingLayer.h"
 #include "bamboo/core/Actions.h"
 #include "bamboo/core/Director.h"
@@ -33,6 +38,7 @@
 
 const char* const CRankLayer::POSTSCORE_URL = "/vardo/api/rank/uploadScore";
 const char* const CRankLayer::GETRANKLIST_URL = "/vardo/api/rank/mossbell/200";
+const char* const CRankLayer::REPLAY_URL = "/vardo/api/rank/mossbell/replay/";
 const char* const CRankLayer::GAME_NAME = "mossbell";
 
 namespace {
@@ -40,6 +46,8 @@ constexpr int Z_BACKGROUND = -1, Z_PANEL = 0, Z_CONTENT = 301, Z_DIALOG = 303;
 constexpr float LIST_X = 75, LIST_Y = 610;
 constexpr float SLIDER_X = 550, SLIDER_BOTTOM = 150, SLIDER_TOP = 624;
 constexpr float SLIDER_TOUCH_LEFT = 520, SLIDER_TOUCH_RIGHT = 590;
+// A finger that moves less than this (design units) between down and up taps a row.
+constexpr float TAP_SLOP = 12;
 // Design height of the list window the slider pages through.
 constexpr float VIEW_HEIGHT = 450;
 constexpr float GRASS_PAUSE = 0.5f;
@@ -192,7 +200,8 @@ void CRankLayer::onEnter() {
     m_pGlobalList->checkIsDisplay();
 
     CGameData* data = CGameData::sharedGameData();
-    if (!data->isPostScore() || data->getHighestPostScore() < data->getTopHighScore()) postScore();
+    const int best = CRankPost::best().score;
+    if (!data->isPostScore() || data->getHighestPostScore() < best) postScore();
 }
 
 bool CRankLayer::isGlobalShown() const { return m_pGlobalList && m_pGlobalList->isVisible(); }
@@ -245,6 +254,24 @@ void CRankLayer::keyBackClicked() { returnCallback(nullptr); }
 void CRankLayer::dialogCloseCallback(bamboo::Ref*) {
     if (m_pTipsDialog) m_pTipsDialog->setVisible(false);
     if (m_pMenu) m_pMenu->setEnabled(true);
+    if (!m_strTakenName.empty()) {
+        // The name is someone else's: the player picks another here, and the score goes up
+        // under it as soon as it is stored. A new entry each time, its box empty and up.
+        if (m_pInputName) m_pInputName->removeFromParent();
+        m_pInputName = CScreenLinks::newNameInputLayer();
+        if (m_pInputName) {
+            addChild(m_pInputName, Z_DIALOG);
+            scheduleUpdate();
+        }
+    }
+}
+
+void CRankLayer::update(float) {
+    if (m_strTakenName.empty() || m_pWaiting) return;
+    if (CGameData::sharedGameData()->getUserName() == m_strTakenName) return;
+    m_strTakenName.clear();
+    unscheduleUpdate();
+    postScore();
 }
 
 void CRankLayer::scrollShownList(float y) {
@@ -285,6 +312,9 @@ bool CRankLayer::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
         m_touchMode = TouchMode::DRAG;
         m_fDragY = at.y;
     }
+    // Rows are tapped wherever they show, the top one above the drag area too.
+    m_bMayTap = m_touchMode != TouchMode::SLIDER && designX >= LIST_X && designX <= SLIDER_TOUCH_LEFT;
+    m_fTouchY = at.y;
     return true;
 }
 
@@ -306,20 +336,32 @@ void CRankLayer::onTouchMoved(bamboo::Touch* touch, bamboo::Event*) {
     }
 }
 
-void CRankLayer::onTouchEnded(bamboo::Touch*, bamboo::Event*) { m_touchMode = TouchMode::NONE; }
+void CRankLayer::onTouchEnded(bamboo::Touch* touch, bamboo::Event*) {
+    const bool tapped =
+        m_bMayTap && std::abs(touch->getLocation().y - m_fTouchY) < CLayout::lengthY(TAP_SLOP);
+    m_bMayTap = false;
+    m_touchMode = TouchMode::NONE;
+    // A tap on a global row with a replay opens it, unless something is over the list.
+    if (!tapped || !isGlobalShown() || m_pWaiting || (m_pTipsDialog && m_pTipsDialog->isVisible()) ||
+        (m_pInputName && m_pInputName->isVisible()))
+        return;
+    const bamboo::Vec2 at = m_pGlobalList->convertToNodeSpace(touch->getLocation());
+    for (int i = 0; i < m_pGlobalList->getShown(); ++i) {
+        CRankItemLayer* row = m_pGlobalList->getItem(i);
+        if (row && row->isVisible() && row->getBoundingBox().containsPoint(at)) {
+            if (row->hasReplay()) getReplay(row->getName());
+            return;
+        }
+    }
+}
 
-void CRankLayer::onTouchCancelled(bamboo::Touch*, bamboo::Event*) { m_touchMode = TouchMode::NONE; }
+void CRankLayer::onTouchCancelled(bamboo::Touch*, bamboo::Event*) {
+    m_touchMode = TouchMode::NONE;
+    m_bMayTap = false;
+}
 
 std::string CRankLayer::postBody(const std::string& playerName, int score) {
-    Json::Value root(Json::objectValue);
-    root["gameName"] = GAME_NAME;
-    root["playerName"] = playerName;
-    root["socre"] = score;
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "";
-    // Non-ASCII names stay UTF-8 rather than \u escapes; both are valid JSON.
-    writer["emitUTF8"] = true;
-    return Json::writeString(writer, root);
+    return CRankPost::body(playerName, score, "", "");
 }
 
 void CRankLayer::limitTime(bamboo::HttpRequest* request) {
@@ -334,7 +376,11 @@ void CRankLayer::postScore() {
     bamboo::HttpRequest* request = bamboo::HttpRequest::create();
     request->setRequestType(bamboo::HttpRequest::Type::POST);
     request->setUrl(CConstants::rankServiceBaseUrl() + POSTSCORE_URL);
-    request->setRequestData(postBody(data->getUserName(), data->getTopHighScore()));
+    const CRankPost::Post post = CRankPost::best();
+    m_iPostingScore = post.score;
+    // The key goes to the service alone: never into the log.
+    request->setRequestData(CRankPost::body(data->getUserName(), post.score, post.replay,
+                                            post.replay.empty() ? std::string() : CPlayerKey::hexKey()));
     request->setTag("POST SCORE");
     limitTime(request);
     // The request retains the screen until its callback has run.
@@ -355,6 +401,51 @@ void CRankLayer::getRankList() {
     BBLOG("- - - get rank list start- - - -");
 }
 
+std::string CRankLayer::percentEncode(const std::string& text) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        }
+    }
+    return out;
+}
+
+void CRankLayer::getReplay(const std::string& name) {
+    showWaitingLayer();
+    m_strWatching = name;
+    bamboo::HttpRequest* request = bamboo::HttpRequest::create();
+    request->setRequestType(bamboo::HttpRequest::Type::GET);
+    request->setUrl(CConstants::rankServiceBaseUrl() + REPLAY_URL + percentEncode(name));
+    request->setTag("GET REPLAY");
+    limitTime(request);
+    request->setResponseCallback(this, httpresponse_selector(CRankLayer::onGetReplayComplete));
+    bamboo::HttpClient::getInstance()->send(request);
+}
+
+void CRankLayer::onGetReplayComplete(bamboo::HttpClient*, bamboo::HttpResponse* response) {
+    hideWaitingLayer();
+    CJSONParser* texts = CJSONParser::sharedJSONParser();
+    if (!answered(response)) {
+        showTipsDialog(texts->getStrRes("replayloadfail").c_str());
+        return;
+    }
+    const std::vector<char>* body = response->getResponseData();
+    const std::string bytes = body ? std::string(body->begin(), body->end()) : std::string();
+    std::string error;
+    // Outside input: the reader refuses what it cannot trust, and the player is told.
+    if (!CReplayWatch::start(bytes, m_strWatching, &error)) {
+        BBLOG("replay of a rank row refused: %s", error.c_str());
+        showTipsDialog(texts->getStrRes("replaybad").c_str());
+    }
+}
+
 void CRankLayer::onPostScoreComplete(bamboo::HttpClient*, bamboo::HttpResponse* response) {
     BBLOG("- - - post score end- - - -");
     CGameData* data = CGameData::sharedGameData();
@@ -362,15 +453,21 @@ void CRankLayer::onPostScoreComplete(bamboo::HttpClient*, bamboo::HttpResponse* 
     if (!answered(response) || !CRankResponse::parse(response->getResponseDataString(), &root) ||
         !CRankResponse::postAnswerInRange(root)) {
         hideWaitingLayer();
+        // Whatever the refusal, the score stays pending and is posted again on the next visit.
         data->setIsPostScore(false);
-        showTipsDialog(CJSONParser::sharedJSONParser()->getStrRes("postscorefail").c_str());
+        const bool nameTaken = response && response->isSucceed() && response->getResponseCode() == 403;
+        if (nameTaken) m_strTakenName = data->getUserName();
+        if (!nameTaken && response && response->isSucceed() && response->getResponseCode() >= 400)
+            BBLOG("post refused: %s", response->getResponseDataString().substr(0, 200).c_str());
+        showTipsDialog(
+            CJSONParser::sharedJSONParser()->getStrRes(nameTaken ? "nametaken" : "postscorefail").c_str());
         return;
     }
     int rank = 0;
     if (CRankResponse::rankOf(root, &rank)) m_pMyRankLabel->setString(std::to_string(rank));
     hideWaitingLayer();
     data->setIsPostScore(true);
-    data->setHighestPostScore(data->getTopHighScore());
+    data->setHighestPostScore(m_iPostingScore);
 }
 
 void CRankLayer::onGetRankListComplete(bamboo::HttpClient*, bamboo::HttpResponse* response) {
@@ -438,6 +535,10 @@ void CRankLayer::addSummaryMembers(const bamboo::Scene* scene, Json::Value& summ
         summary["rank_slider_y"] = rank->m_pSlider->getPositionY() / scaleY();
         summary["rank_local"] = rowsOf(rank->m_pLocalList->getItemSize(),
                                        [rank](int i) { return rank->m_pLocalList->getItem(i); });
+        Json::Value replays(Json::arrayValue);
+        for (int i = 0; i < rank->m_pGlobalList->getShown(); ++i)
+            if (const CRankItemLayer* row = rank->m_pGlobalList->getItem(i)) replays.append(row->hasReplay());
+        summary["rank_global_replays"] = replays;
         summary["rank_global"] = rowsOf(rank->m_pGlobalList->getShown(),
                                         [rank](int i) { return rank->m_pGlobalList->getItem(i); });
         return;

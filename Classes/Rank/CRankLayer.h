@@ -31,6 +31,8 @@ public:
     // Paths on the rank service's base address (CConstants::rankServiceBaseUrl()).
     static const char* const POSTSCORE_URL;
     static const char* const GETRANKLIST_URL;
+    // Followed by the player's name, percent-encoded: the replay of that player's best score.
+    static const char* const REPLAY_URL;
     // The game's name at the service.
     static const char* const GAME_NAME;
     // How long a request to the service may take, connection included, before it counts as
@@ -47,7 +49,10 @@ public:
     void localRankCallback(bamboo::Ref* sender);
     void globalRankCallback(bamboo::Ref* sender);
     void returnCallback(bamboo::Ref* sender);
+    // Closes the tips; after a name refused as another player's, opens the name entry.
     void dialogCloseCallback(bamboo::Ref* sender);
+    // While the name entry is up after a refused name: posts again once a new name is stored.
+    void update(float dt) override;
     // Back pops the screen as the return button does.
     void keyBackClicked() override;
     // Puts the slider thumb at y (points of the layer) and scrolls the list shown.
@@ -59,6 +64,11 @@ public:
     void getRankList();
     void onPostScoreComplete(bamboo::HttpClient* client, bamboo::HttpResponse* response);
     void onGetRankListComplete(bamboo::HttpClient* client, bamboo::HttpResponse* response);
+    // Fetches the replay behind a global row and, once it is here, plays it.
+    void getReplay(const std::string& name);
+    void onGetReplayComplete(bamboo::HttpClient* client, bamboo::HttpResponse* response);
+    // A name as one path segment of a URL: its UTF-8 bytes, all but A-Z a-z 0-9 - . _ ~ as %XX.
+    static std::string percentEncode(const std::string& text);
     void showTipsDialog(const char* text);
     void showWaitingLayer();
     void hideWaitingLayer();
@@ -70,7 +80,7 @@ public:
     void onTouchEnded(bamboo::Touch* touch, bamboo::Event* event) override;
     void onTouchCancelled(bamboo::Touch* touch, bamboo::Event* event) override;
 
-    // The post request's body: {"gameName":"mossbell","playerName":...,"socre":...}, compact.
+    // A post request's body without replay or key (CRankPost::body builds the game's own).
     static std::string postBody(const std::string& playerName, int score);
 
     CRankItemListLayer* getLocalList() const { return m_pLocalList; }
@@ -86,7 +96,8 @@ public:
 
     // On the rank screen: "rank_tab", "rank_label", "rank_global_loaded", "rank_waiting",
     // "rank_tips" (the tips text on screen, or null), "rank_slider_y" (design y of the thumb),
-    // and the rows of both lists as [name, score, rank] ("rank_local", "rank_global").
+    // and the rows of both lists as [name, score, rank] ("rank_local", "rank_global");
+    // "rank_global_replays" says for each global row whether its game can be watched.
     static void addSummaryMembers(const bamboo::Scene* scene, Json::Value& summary);
 
 protected:
@@ -103,8 +114,10 @@ protected:
     bamboo::LabelTTF* m_pEmptyNote = nullptr;
     enum class TouchMode { NONE, SLIDER, DRAG };
     TouchMode m_touchMode = TouchMode::NONE;
-    float m_fDragY = 0;  // the dragging finger's last y
-    float m_fTabX = 0;   // where the tabs' right edges stand
+    float m_fDragY = 0;      // the dragging finger's last y
+    float m_fTouchY = 0;     // where the finger came down
+    bool m_bMayTap = false;  // the touch may still be a tap on a row
+    float m_fTabX = 0;       // where the tabs' right edges stand
     bamboo::Sprite* m_pSlider = nullptr;
     CRankItemListLayer* m_pLocalList = nullptr;
     CRankItemListGlobalLayer* m_pGlobalList = nullptr;
@@ -114,4 +127,9 @@ protected:
     CWaitingLayer* m_pWaiting = nullptr;
     CDialogLayer* m_pTipsDialog = nullptr;
     bool m_bGlobalLoaded = false;
+    int m_iPostingScore = 0;  // the score the post under way carries
+    std::string m_strTakenName;
+    std::string m_strWatching;  // the player whose replay is on its way  // the name the service last refused
+                                // as another player's
+    bamboo::Layer* m_pInputName = nullptr;
 };

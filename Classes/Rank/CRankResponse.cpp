@@ -38,11 +38,12 @@ bool CRankResponse::rankList(const std::string& text, Json::Value* entries) {
     return true;
 }
 
-bool CRankResponse::entryAt(const Json::Value& entries, int i, std::string* name, int* score) {
+bool CRankResponse::entryAt(const Json::Value& entries, int i, std::string* name, int* score, bool* replay) {
     if (!entries.isArray() || i < 0 || static_cast<Json::ArrayIndex>(i) >= entries.size()) return false;
     const Json::Value& e = entries[static_cast<Json::ArrayIndex>(i)];
     if (!e.isObject() || !e["username"].isString()) return false;
     *name = e["username"].asString();
+    if (replay) *replay = e["replay"].isBool() && e["replay"].asBool();
     const Json::Value& s = e["socre"];
     *score = 0;
     if (s.isInt()) {

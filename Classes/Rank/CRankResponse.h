@@ -19,7 +19,9 @@ public:
     static bool rankList(const std::string& text, Json::Value* entries);
     // Entry i as a row: false when it is missing, not an object, has no string "username" or a
     // negative "socre". A "socre" that is not a number within int range reads as 0.
-    static bool entryAt(const Json::Value& entries, int i, std::string* name, int* score);
+    // `replay`, when given, tells whether the entry says its score has a replay ("replay": true).
+    static bool entryAt(const Json::Value& entries, int i, std::string* name, int* score,
+                        bool* replay = nullptr);
 
     CRankResponse() = delete;
 };

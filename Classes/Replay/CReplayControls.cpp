@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "App/CConstants.h"
+#include "App/CJSONParser.h"
 #include "Replay/CReplayPlayer.h"
 #include "Replay/CReplayRecorder.h"
 #include "bamboo/core/Director.h"
@@ -15,13 +16,20 @@ namespace {
 constexpr float BAR_HEIGHT = 64;
 constexpr float BUTTON_W = 104, BUTTON_H = 48, BUTTON_GAP = 12;
 constexpr int TOUCH_PRIORITY = -1000;
-const char* const TEXTS[] = {"Pause", "1x", "2x", "4x", "Quit"};
+// String keys of the buttons' texts ("1x" and the like are the same in every language).
+const char* const TEXTS[] = {"replaypause", "1x", "2x", "4x", "replayquit"};
+
+std::string text(const char* key) {
+    if (key[0] >= '0' && key[0] <= '9') return key;
+    return CJSONParser::sharedJSONParser()->getStrRes(key);
+}
 const bamboo::Color4B BUTTON_COLOR(40, 70, 40, 230);
 const bamboo::Color4B CHOSEN_COLOR(120, 170, 60, 240);
 }  // namespace
 
-CReplayControls* CReplayControls::create(CReplayPlayer* player) {
-    CReplayControls* p = new CReplayControls(player);
+CReplayControls* CReplayControls::create(CReplayPlayer* player, std::function<void()> quit,
+                                         const std::string& name) {
+    CReplayControls* p = new CReplayControls(player, std::move(quit), name);
     if (p->initControls()) {
         p->autorelease();
         return p;
@@ -39,7 +47,8 @@ bool CReplayControls::initControls() {
     bar->setPosition(0, top - BAR_HEIGHT * 2);
     addChild(bar);
 
-    bamboo::LabelTTF* banner = bamboo::LabelTTF::create("Replay", CConstants::DEF_FONT_TYPE, 34);
+    const std::string title = text("replaybanner") + (m_strName.empty() ? "" : "  " + m_strName);
+    bamboo::LabelTTF* banner = bamboo::LabelTTF::create(title, CConstants::DEF_FONT_TYPE, 34);
     banner->setAnchorPoint(bamboo::Vec2(0, 0.5f));
     banner->setPosition(BUTTON_GAP + 4, top - BAR_HEIGHT / 2);
     banner->setColor(bamboo::Color3B(255, 230, 120));
@@ -56,7 +65,7 @@ bool CReplayControls::initControls() {
         m_pButtons[i] = bamboo::LayerColor::create(BUTTON_COLOR, BUTTON_W, BUTTON_H);
         m_pButtons[i]->setPosition(x, y - BUTTON_H / 2);
         addChild(m_pButtons[i]);
-        m_pLabels[i] = bamboo::LabelTTF::create(TEXTS[i], CConstants::DEF_FONT_TYPE, 26);
+        m_pLabels[i] = bamboo::LabelTTF::create(text(TEXTS[i]), CConstants::DEF_FONT_TYPE, 26);
         m_pLabels[i]->setPosition(x + BUTTON_W / 2, y);
         addChild(m_pLabels[i]);
         x += BUTTON_W + BUTTON_GAP;
@@ -93,13 +102,28 @@ bool CReplayControls::onTouchBegan(bamboo::Touch* touch, bamboo::Event* event) {
 
 void CReplayControls::keyBackClicked() { press(BUTTON_QUIT); }
 
+void CReplayControls::takeBackKey() {
+    if (!isRunning()) return;
+    bamboo::KeypadDispatcher* keys = bamboo::Director::getInstance()->getKeypadDispatcher();
+    keys->removeDelegate(this);
+    keys->addDelegate(this);
+}
+
 void CReplayControls::press(Button button) {
     switch (button) {
         case BUTTON_PAUSE: m_pPlayer->setViewerPaused(!m_pPlayer->isViewerPaused()); break;
         case BUTTON_1X: m_pPlayer->setSpeed(1); break;
         case BUTTON_2X: m_pPlayer->setSpeed(2); break;
         case BUTTON_4X: m_pPlayer->setSpeed(4); break;
-        case BUTTON_QUIT: bamboo::Director::getInstance()->end(); break;
+        case BUTTON_QUIT:
+            if (m_quit) {
+                // The quit may take these controls down with their scene.
+                std::function<void()> quit = m_quit;
+                quit();
+                return;
+            }
+            bamboo::Director::getInstance()->end();
+            break;
         case BUTTONS: break;
     }
     refresh();
@@ -124,13 +148,12 @@ void CReplayControls::refresh() {
         m_pButtons[i]->setColor(bamboo::Color3B(c.r, c.g, c.b));
     }
     if (m_pLabels[BUTTON_PAUSE])
-        m_pLabels[BUTTON_PAUSE]->setString(m_pPlayer->isViewerPaused() ? "Play" : "Pause");
+        m_pLabels[BUTTON_PAUSE]->setString(text(m_pPlayer->isViewerPaused() ? "replayplay" : "replaypause"));
     if (!m_pStatus) return;
     if (m_pPlayer->isDone()) {
         // The HUD's score may still be counting up; the verdict says where the game ended.
         const std::string score = std::to_string(m_pPlayer->summary()["score"].asInt());
-        m_pStatus->setString((m_pPlayer->matches() ? "Ended as recorded: " : "Did not end as recorded: ") +
-                             score);
+        m_pStatus->setString(text(m_pPlayer->matches() ? "replayended" : "replaydiffers") + score);
         return;
     }
     const uint32_t frames = CReplayRecorder::sharedRecorder()->playbackFrames();
@@ -142,5 +165,6 @@ void CReplayControls::refresh() {
     const double total = std::accumulate(times.begin(), times.end(), 0.0);
     const std::string clock =
         std::to_string(static_cast<int>(done)) + " / " + std::to_string(static_cast<int>(total)) + " s";
-    m_pStatus->setString((m_pPlayer->isViewerPaused() ? "Paused  " : std::to_string(speed) + "x  ") + clock);
+    m_pStatus->setString((m_pPlayer->isViewerPaused() ? text("replaypaused") : std::to_string(speed) + "x") +
+                         "  " + clock);
 }

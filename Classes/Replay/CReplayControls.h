@@ -2,6 +2,7 @@
 // The controls over a replay played in a window: a "Replay" banner and buttons to pause,
 // play at 1x, 2x or 4x and quit. It takes every touch before anything else on the screen, so
 // the viewer's clicks never reach the game being replayed, and Back quits.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,11 @@ public:
     // Above every overlay of the game scene.
     static constexpr int Z_CONTROLS = 400;
 
-    // The controls for `player`, which outlives them. Null when they cannot be built.
-    static CReplayControls* create(CReplayPlayer* player);
+    // The controls for `player`, which outlives them. Quit (and Back) runs `quit`, or ends the
+    // game when there is none; `name`, when given, is the player whose game is shown. Null when
+    // they cannot be built.
+    static CReplayControls* create(CReplayPlayer* player, std::function<void()> quit = nullptr,
+                                   const std::string& name = "");
 
     void onEnter() override;
     void onExit() override;
@@ -31,14 +35,19 @@ public:
     enum Button { BUTTON_PAUSE = 0, BUTTON_1X, BUTTON_2X, BUTTON_4X, BUTTON_QUIT, BUTTONS };
     // Carries out a button as a click would.
     void press(Button button);
+    // Puts the controls first for the Back key again, before layers added since.
+    void takeBackKey();
     // Shows the player's state (pause, speed, the verdict once it has ended).
     void refresh();
 
 private:
-    explicit CReplayControls(CReplayPlayer* player) : m_pPlayer(player) {}
+    CReplayControls(CReplayPlayer* player, std::function<void()> quit, const std::string& name)
+        : m_pPlayer(player), m_quit(std::move(quit)), m_strName(name) {}
     bool initControls();
 
     CReplayPlayer* m_pPlayer;
+    std::function<void()> m_quit;
+    std::string m_strName;
     bamboo::LayerColor* m_pButtons[BUTTONS] = {};
     bamboo::LabelTTF* m_pLabels[BUTTONS] = {};
     bamboo::LabelTTF* m_pStatus = nullptr;

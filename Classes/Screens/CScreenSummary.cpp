@@ -2,6 +2,7 @@
 
 #include "Data/CGameData.h"
 #include "Rank/CRankLayer.h"
+#include "Replay/CReplayWatch.h"
 #include "Screens/CHelpLayer.h"
 #include "Screens/COverlays.h"
 #include "Screens/CTextSummary.h"
@@ -28,5 +29,6 @@ void CScreenSummary::addMembers(Json::Value& summary) {
     summary["overlays"] = overlays;
     CHelpLayer::addSummaryMembers(director ? director->getRunningScene() : nullptr, summary);
     CRankLayer::addSummaryMembers(director ? director->getRunningScene() : nullptr, summary);
+    CReplayWatch::addSummaryMembers(summary);
     CTextSummary::addMembers(director ? director->getRunningScene() : nullptr, summary);
 }

@@ -349,6 +349,10 @@ void Director::step(float dt) {
     m_frameHooks.erase(
         std::remove_if(m_frameHooks.begin(), m_frameHooks.end(), [](const auto& h) { return !h.second; }),
         m_frameHooks.end());
+    if (m_deltaTime != dt) {
+        m_totalTime += m_deltaTime - dt;
+        dt = m_deltaTime;
+    }
 
     if (!m_paused) {
         m_scheduler.update(dt);

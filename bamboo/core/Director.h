@@ -134,6 +134,9 @@ public:
     void performInMainThread(std::function<void()> fn);
     // Called once per step, after input and before timers (services hook in here).
     void addFrameHook(void* owner, std::function<void()> fn);
+    // From a frame hook: the dt this step's timers and actions run with, in place of the one
+    // step() was given (a watched replay plays its recorded frame times).
+    void setStepTime(float dt) { m_deltaTime = dt; }
     void removeFrameHook(void* owner);
     // Called once when destroyInstance() starts, while the scenes still live (services drop
     // work that would call back into them).

@@ -15,8 +15,10 @@
 #include <sstream>
 #include <thread>
 
+#include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "ProcessRunner.h"
+#include "Replay/CReplay.h"
 #include "ServerProcess.h"
 #include "StoreFixture.h"
 #include "bamboo/core/FileUtils.h"
@@ -24,6 +26,7 @@
 namespace {
 
 const char* const POST_FAIL = "Could not upload your score. Please try again later.";
+const char* const NAME_TAKEN = "This name belongs to another player. Choose another name to post your score.";
 const char* const LIST_FAIL = "Could not load the rankings. Please try again later.";
 // The most frames one exchange with the service may take: seconds of wall-clock time at 60
 // per second, past the client's own ten-second limit.
@@ -38,6 +41,8 @@ const char* const RETURN = "coin_return";
 // Where the show-more button stands, for taps once the list is whole and the button gone.
 const char* const SHOW_MORE_SPOT = "301 330";
 // The slider's thumb is dragged to a point of its track, so it stays a design point.
+// The name entry's box, which a finger focuses before typing.
+const char* const NAME_BOX = "295 658";
 const char* const SLIDER_BOTTOM = "560 238";  // the thumb's lowest y, 150, plus the lift
 
 Json::Value parse(const std::string& text) {
@@ -225,6 +230,14 @@ protected:
              "2", "--post-rate", "0", "--data-dir", m_dir + "/service", "--accept-unverified"},
             m_port);
     }
+    // A service that ranks only posts whose replay its verifier plays to the posted score.
+    bool startVerifyingService() {
+        m_port = freeLoopbackPort();
+        return m_server.start(
+            {"--rank-port", std::to_string(m_port), "--versus-port", "0", "--bind", "127.0.0.1", "--threads",
+             "2", "--post-rate", "0", "--verifiers", "1", "--data-dir", m_dir + "/service"},
+            m_port);
+    }
     void seed(const std::string& name, int score) {
         ASSERT_EQ(httpCall(m_port, "POST", "/vardo/api/rank/uploadScore", postBody(name, score)).status, 200);
     }
@@ -236,11 +249,12 @@ protected:
         return at == std::string::npos ? -1 : std::atoi(m.c_str() + at + key.size());
     }
     // Runs the rank screen (or `scene`) with `script` against the service on `port`; the summary.
-    Json::Value visit(const std::string& script, int port, const std::string& scene = "rank") {
+    Json::Value visit(const std::string& script, int port, const std::string& scene = "rank",
+                      const std::string& lang = "en") {
         const std::string path = m_dir + "/walk" + std::to_string(m_walks++) + ".txt";
         std::ofstream(path) << script;
         ProcessResult r = runProcess(MOSSBELL_EXE,
-                                     {"--headless", "--realtime", "--scene", scene, "--lang", "en",
+                                     {"--headless", "--realtime", "--scene", scene, "--lang", lang,
                                       "--data-dir", m_dir + "/game", "--script", path},
                                      {"SDL_AUDIODRIVER=dummy", "MOSSBELL_RANK_SERVICE_HOST=127.0.0.1",
                                       "MOSSBELL_RANK_SERVICE_PORT=" + std::to_string(port)});
@@ -249,7 +263,47 @@ protected:
         EXPECT_TRUE(v.isObject()) << r.out << r.err;
         EXPECT_EQ(v["missing_frames"].asInt(), 0) << v;
         m_lastLog = r.err;
+        m_lastOut = r.out;
         return v;
+    }
+
+    // Plays one classic game to its end on a resumed board with no three alike (over within
+    // seconds), so that the player data hold its replay as the best; the replay's bytes.
+    std::string playBestGame(const std::string& name, int startScore) {
+        bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
+        files->setWritablePath(m_dir + "/game/");
+        CGameData::purgeSharedGameData();
+        CGameData* data = CGameData::sharedGameData();
+        data->setUserName(name.c_str());
+        data->endFirstPlay();
+        data->clearCache();
+        for (int row = 8; row >= 0; --row)
+            for (int column = 0; column < 7; ++column) {
+                CacheItem item(row, column, (row + column) % 4, CPanda::VARIANT_NONE);
+                data->cacheItem(item);
+            }
+        data->cacheScore(startScore);
+        data->save();
+        CGameData::purgeSharedGameData();
+        files->setWritablePath("");
+        ProcessResult r = runProcess(MOSSBELL_EXE,
+                                     {"--headless", "--scene", "game", "--mode", "classic", "--frames",
+                                      "1200", "--data-dir", m_dir + "/game"},
+                                     {"SDL_AUDIODRIVER=dummy"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(parse(r.lastOutLine())["game_over"].asBool()) << r.out;
+        return readAll(m_dir + "/game/replays/best.mbr");
+    }
+    static std::string readAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    // The one post `service` was sent, as JSON.
+    static Json::Value postOf(const std::string& request) {
+        auto at = request.find("\r\n\r\n");
+        return at == std::string::npos ? Json::Value() : parse(request.substr(at + 4));
     }
 
     std::string m_dir;
@@ -257,6 +311,7 @@ protected:
     int m_walks = 0;
     ServerProcess m_server;
     std::string m_lastLog;
+    std::string m_lastOut;
 };
 
 TEST_F(RankClientTest, FirstVisitPostsSecondDoesNotAndABetterScorePostsAgain) {
@@ -326,9 +381,14 @@ TEST_F(RankClientTest, AnswersThatAreNotTheServicesOwn) {
         ASSERT_EQ(page.requests().size(), 1u);
         const std::string req = page.requests()[0];
         EXPECT_EQ(req.rfind("POST /vardo/api/rank/uploadScore HTTP/1.1\r\n", 0), 0u) << req;
-        EXPECT_NE(req.find("\r\n\r\n{\"gameName\":\"mossbell\",\"playerName\":\"eve\",\"socre\":1200}"),
-                  std::string::npos)
-            << req;
+        // The request's own members; a high score from before games were recorded has no replay
+        // to send, and no key to bind the name with.
+        const Json::Value post = postOf(req);
+        EXPECT_EQ(post["gameName"], "mossbell") << req;
+        EXPECT_EQ(post["playerName"], "eve") << req;
+        EXPECT_EQ(post["socre"], 1200) << req;
+        EXPECT_FALSE(post.isMember("replay")) << req;
+        EXPECT_FALSE(post.isMember("playerKey")) << req;
     }
     {
         // A JSON error answer is a failure too, or the refused score would never be posted.
@@ -576,3 +636,224 @@ TEST_F(RankClientTest, TheListScrollsByDraggingAndLongNamesAreCut) {
 }
 
 }  // namespace
+
+// Standard base64 with padding, as the post carries the replay.
+std::string base64Decode(const std::string& text) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        return c == '+' ? 62 : c == '/' ? 63 : -1;
+    };
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        const int v = value(c);
+        if (v < 0) return "<not base64>";
+        bits = bits << 6 | static_cast<unsigned>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out += static_cast<char>(bits >> count & 0xFF);
+        }
+    }
+    return out;
+}
+
+TEST_F(RankClientTest, ThePostCarriesTheBestGamesReplayAndThePlayerKey) {
+    const std::string replay = playBestGame("fay", 4000);
+    ASSERT_FALSE(replay.empty());
+    std::string key;
+    {
+        CannedService service(200, "{\"rank\":4}");
+        Json::Value v = visit(Walk().answered().finish(), service.port());
+        EXPECT_EQ(v["rank_label"].asString(), "4") << v;
+        ASSERT_EQ(service.requests().size(), 1u);
+        const Json::Value post = postOf(service.requests()[0]);
+        EXPECT_EQ(post["gameName"].asString(), "mossbell") << post;
+        EXPECT_EQ(post["playerName"].asString(), "fay");
+        EXPECT_GE(post["socre"].asInt(), 4000);
+        // The key the install drew for itself, as 64 hex digits.
+        key = readAll(m_dir + "/game/pk");
+        EXPECT_EQ(post["playerKey"].asString() + "\n", key);
+        EXPECT_EQ(post["playerKey"].asString().size(), 64u);
+        const std::string encoded = post["replay"].asString();
+        EXPECT_EQ(encoded.size() % 4, 0u);
+        EXPECT_EQ(base64Decode(encoded), replay);
+        EXPECT_EQ(postState(), std::make_pair(true, post["socre"].asInt()));
+    }
+    // The key is never shown in the log.
+    ASSERT_GE(key.size(), 64u);
+    EXPECT_EQ(m_lastLog.find(key.substr(0, 16)), std::string::npos);
+
+    // The real service plays the game again, ranks it and keeps its replay.
+    const std::string better = playBestGame("fay", 6000);
+    ASSERT_TRUE(startVerifyingService()) << m_server.log();
+    Json::Value v = visit(Walk().answered().finish(), m_port);
+    EXPECT_EQ(v["rank_label"].asString(), "1") << v << m_server.log();
+    EXPECT_TRUE(postState().first);
+    Json::Value list = parse(httpCall(m_port, "GET", "/vardo/api/rank/mossbell/200").body);
+    EXPECT_EQ(list["socreRank"][0]["username"].asString(), "fay") << list;
+    EXPECT_EQ(list["socreRank"][0]["replay"], true) << list;
+    HttpResult kept = httpCall(m_port, "GET", "/vardo/api/rank/mossbell/replay/fay");
+    EXPECT_EQ(kept.status, 200);
+    EXPECT_EQ(kept.body, better);
+}
+
+// A refused post, whatever the reason, keeps the score and goes up again on the next visit.
+TEST_F(RankClientTest, ARefusedPostIsPostedAgainLater) {
+    playBestGame("hal", 2000);
+    const struct {
+        int status;
+        const char* body;
+    } cases[] = {
+        {422, "{\"error\":\"the replay does not reach the posted score\"}"},
+        {503, "{\"error\":\"busy\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        CannedService refused(c.status, c.body);
+        Json::Value v = visit(Walk().answered().finish(), refused.port());
+        EXPECT_EQ(v["rank_tips"].asString(), POST_FAIL) << v;
+        EXPECT_EQ(v["rank_label"].asString(), "*");
+        EXPECT_FALSE(postState().first);
+        EXPECT_EQ(refused.requests().size(), 1u);
+    }
+    CannedService done(200, "{\"rank\":1}");
+    Json::Value v = visit(Walk().answered().finish(), done.port());
+    EXPECT_EQ(v["rank_label"].asString(), "1") << v;
+    EXPECT_TRUE(v["rank_tips"].isNull()) << v;
+    ASSERT_EQ(done.requests().size(), 1u);
+    EXPECT_FALSE(postOf(done.requests()[0])["replay"].asString().empty());
+    EXPECT_TRUE(postState().first);
+}
+
+// A name bound to another player's key: the player is told so, picks another name on the spot
+// and the score goes up under it.
+TEST_F(RankClientTest, ANameOfAnotherPlayerIsToldAndAnotherNamePostsAgain) {
+    playBestGame("ida", 2000);
+    CannedService taken(403, "{\"error\":\"the name belongs to another player\"}");
+    Json::Value v = visit(Walk().answered().finish(), taken.port());
+    EXPECT_EQ(v["rank_tips"].asString(), NAME_TAKEN) << v;
+    EXPECT_FALSE(postState().first);
+
+    // OK opens the name entry; a new name stored there posts again at once.
+    std::ostringstream script;
+    script << "20 until rank_waiting false " << ANSWER_FRAMES << "\n"
+           << "20 tap " << TIPS_OK << "\n"
+           << "30 down 0 " << NAME_BOX << "\n"
+           << "32 up 0 " << NAME_BOX << "\n"
+           << "40 text ida2\n"
+           << "42 key return\n"
+           << "44 until rank_waiting false " << ANSWER_FRAMES << "\n"
+           << "50 background\n"
+           << "51 foreground\n";
+    v = visit(script.str(), taken.port());
+    ASSERT_EQ(taken.requests().size(), 3u) << v;
+    EXPECT_EQ(postOf(taken.requests()[2])["playerName"].asString(), "ida2");
+    EXPECT_EQ(v["rank_tips"].asString(), NAME_TAKEN) << v;
+}
+
+// What watching must leave alone: the player's coins, props, best scores, post and board.
+std::string playerRecord(const std::string& dataDir) {
+    bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
+    files->setWritablePath(dataDir + "/");
+    CGameData::purgeSharedGameData();
+    CGameData* data = CGameData::sharedGameData();
+    std::ostringstream out;
+    out << "coins " << data->getCoin() << " props";
+    for (int i = 0; i < 4; ++i) out << " " << data->getPropsNum(i);
+    out << " top " << data->getTopHighScore() << " posted " << data->isPostScore() << " "
+        << data->getHighestPostScore() << " board " << data->getCacheItemCount() << " score "
+        << data->getCacheScore() << " name " << data->getUserName();
+    CGameData::purgeSharedGameData();
+    files->setWritablePath("");
+    return out.str();
+}
+
+// The summaries a run printed, in order.
+std::vector<Json::Value> summaries(const std::string& out) {
+    std::vector<Json::Value> all;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] == '{') all.push_back(parse(line));
+    return all;
+}
+
+// The design point at the middle of a text on show (texts are boxed in frame pixels from the
+// top-left of a 640 x 1136 frame).
+std::string pointOf(const Json::Value& summary, const std::string& text) {
+    for (const Json::Value& t : summary["texts"])
+        if (t["text"].asString() == text) {
+            const Json::Value& b = t["box"];
+            return std::to_string((b[0].asInt() + b[2].asInt()) / 2) + " " +
+                   std::to_string(1136 - (b[1].asInt() + b[3].asInt()) / 2);
+        }
+    return "";
+}
+
+TEST_F(RankClientTest, WatchingATopReplayPlaysItToItsEndAndBackReturnsToTheList) {
+    const std::string replay = playBestGame("joy", 3000);
+    CReplay game;
+    std::string error;
+    ASSERT_TRUE(game.decode(replay, &error)) << error;
+    const int frames = static_cast<int>(game.frameTimes.size());
+    ASSERT_TRUE(startVerifyingService()) << m_server.log();
+    Json::Value v = visit(Walk().answered().openTab(GLOBAL_TAB).finish(), m_port);
+    ASSERT_EQ(v["rank_label"].asString(), "1") << v << m_server.log();
+    EXPECT_EQ(v["rank_global_replays"], parse("[true]")) << v;
+    const std::string watch = pointOf(v, "Watch");
+    ASSERT_FALSE(watch.empty()) << v;
+    const std::string before = playerRecord(m_dir + "/game");
+
+    const std::string out = std::string(MOSSBELL_SCREENS_OUT_DIR) + "/rank_watch/";
+    std::system(("mkdir -p " + out).c_str());
+    for (const std::string lang : {"en", "zh"}) {
+        SCOPED_TRACE(lang);
+        // The list, the replay a second in, its end, then Back.
+        std::ostringstream script;
+        script << "20 tap " << GLOBAL_TAB << "\n"
+               << "22 until rank_global_loaded true " << ANSWER_FRAMES << "\n"
+               << "24 screenshot " << out << "list_" << lang << ".png\n"
+               << "24 summary\n"
+               << "26 down 0 " << watch << "\n"
+               << "28 up 0 " << watch << "\n"
+               << "30 until scene game " << ANSWER_FRAMES << "\n"
+               << "90 screenshot " << out << "replay_" << lang << ".png\n"
+               << "90 summary\n"
+               // Every recorded frame, and a second for the verdict.
+               << 30 + frames + 60 << " screenshot " << out << "ended_" << lang << ".png\n"
+               << 30 + frames + 60 << " summary\n"
+               << 30 + frames + 62 << " back\n"
+               << 30 + frames + 64 << " until scene rank " << ANSWER_FRAMES << "\n"
+               << 30 + frames + 70 << " background\n"
+               << 30 + frames + 71 << " foreground\n";
+        v = visit(script.str(), m_port, "rank", lang);
+        const std::vector<Json::Value> s = summaries(m_lastOut);
+        ASSERT_EQ(s.size(), 4u) << m_lastOut;
+        EXPECT_EQ(s[0]["rank_global_replays"], parse("[true]")) << s[0];
+        EXPECT_EQ(s[1]["scene"].asString(), "game") << s[1];
+        EXPECT_TRUE(s[1]["replay"]["watching"].asBool()) << s[1];
+        EXPECT_EQ(s[1]["replay"]["name"].asString(), "joy");
+        EXPECT_FALSE(s[1]["replay"]["complete"].asBool()) << s[1];
+        bool banner = false;
+        for (const Json::Value& t : s[1]["texts"])
+            banner = banner || t["text"].asString() == (lang == "en" ? "Replay  joy" : "\u56de\u653e  joy");
+        EXPECT_TRUE(banner) << s[1]["texts"];
+        EXPECT_TRUE(s[2]["replay"]["complete"].asBool()) << s[2]["replay"];
+        EXPECT_TRUE(s[2]["replay"]["matches"].asBool()) << s[2]["replay"];
+        EXPECT_EQ(s[2]["replay"]["score"], game.end.score);
+        // Back returns to the list as it was.
+        EXPECT_EQ(v["scene"].asString(), "rank") << v;
+        EXPECT_EQ(v["rank_tab"].asString(), "global");
+        EXPECT_TRUE(v["replay"].isNull()) << v["replay"];
+        EXPECT_EQ(v["rank_global"][0][0].asString(), "joy") << v;
+        EXPECT_EQ(playerRecord(m_dir + "/game"), before);
+        EXPECT_FALSE(std::ifstream(m_dir + "/game/watching/gd").good())
+            << "the watched game's data stay behind";
+    }
+    // Watching posts nothing.
+    EXPECT_EQ(served("upload_score"), 1);
+}
