@@ -17,6 +17,7 @@
 #include "ChildProcess.h"
 #include "Data/CGameData.h"
 #include "NetRig.h"
+#include "SavedPlayer.h"
 #include "bamboo/core/FileUtils.h"
 
 namespace {
@@ -69,16 +70,7 @@ protected:
         p.name = name;
         p.dir = m_dir + "/" + name;
         runProcess("/bin/mkdir", {"-p", p.dir + "/data"});
-        bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
-        files->setWritablePath(p.dir + "/data/");
-        CGameData::purgeSharedGameData();
-        CGameData* data = CGameData::sharedGameData();
-        data->endFirstPlay();
-        data->setUserName(name.c_str());
-        data->addCoin(100 - data->getCoin());
-        data->save();
-        CGameData::purgeSharedGameData();
-        files->setWritablePath("");
+        saveNamedPlayer(p.dir + "/data", name, 100);
         return p;
     }
     // Into the lobby and ready (tapped again in case the rival came late), then the built-in

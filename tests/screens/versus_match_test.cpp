@@ -13,6 +13,7 @@
 #include "Data/CGameData.h"
 #include "GameScreenTest.h"
 #include "ProcessRunner.h"
+#include "SavedPlayer.h"
 #include "ServerProcess.h"
 #include "bamboo/core/FileUtils.h"
 
@@ -50,16 +51,7 @@ protected:
         p.dir = m_dir + "/" + name;
         ::mkdir(p.dir.c_str(), 0755);
         std::system(("rm -rf '" + p.dir + "' && mkdir -p '" + p.dir + "/data'").c_str());
-        bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
-        files->setWritablePath(p.dir + "/data/");
-        CGameData::purgeSharedGameData();
-        CGameData* data = CGameData::sharedGameData();
-        data->endFirstPlay();
-        data->setUserName(name.c_str());
-        data->addCoin(100 - data->getCoin());
-        data->save();
-        CGameData::purgeSharedGameData();
-        files->setWritablePath("");
+        saveNamedPlayer(p.dir + "/data", name, 100);
         return p;
     }
     // "F tap X Y" becomes a touch down and up two frames apart; screenshots land in the
