@@ -160,6 +160,17 @@ TEST(ImageDecode, ALoopingPngIsRefusedAndTheDecoderReturns) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the looping PNG decoded";
 }
 
+// A 150-byte PNG whose text chunk claims 2 GB: libpng allocates a chunk's buffer from its claim,
+// so it is refused before libpng reads it (the fuzz seed of the same file, under the fuzzer's
+// 2 GB malloc limit, fails should the check go).
+TEST(ImageDecode, APngWhoseChunkClaimsMoreThanTheFileIsRefused) {
+    const std::vector<uint8_t> bytes =
+        readBytes(std::string(MOSSBELL_TEST_DATA_DIR) + "/png-chunk-claims-2gb.png");
+    ASSERT_EQ(bytes.size(), 150u);
+    Image out;
+    EXPECT_FALSE(SdlImageCodec::decode(bytes, out));
+}
+
 TEST(ImageDecode, APngThatCannotBeWrittenIsAFailure) {
     Image img;
     img.width = 64;

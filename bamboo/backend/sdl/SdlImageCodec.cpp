@@ -35,9 +35,26 @@ bool isPng(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0;
 }
 
+// Whether every chunk fits in the bytes there are. libpng allocates a chunk's buffer from the
+// length it claims before reading it, so a few bytes could otherwise ask for gigabytes.
+bool chunksFit(const std::vector<uint8_t>& bytes) {
+    size_t at = 8;
+    while (at + 8 <= bytes.size()) {
+        const uint32_t length = (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+                                (uint32_t{bytes[at + 2]} << 8) | uint32_t{bytes[at + 3]};
+        // Length, type, data and CRC.
+        if (length > bytes.size() - at - 8) return false;
+        if (std::memcmp(&bytes[at + 4], "IEND", 4) == 0) return true;
+        at += 12 + static_cast<size_t>(length);
+    }
+    return true;
+}
+
 // The simplified libpng reader over bytes in memory; false (and nothing held) when the header
 // does not read.
 bool beginPng(const std::vector<uint8_t>& bytes, png_image& png) {
+    // The caller says it could not decode, as for any other broken file.
+    if (!chunksFit(bytes)) return false;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
