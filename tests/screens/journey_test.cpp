@@ -21,9 +21,9 @@ namespace {
 // Where the daily pack's buy button stands in the shop, for the tap that must find it gone.
 constexpr float kLift = 88;
 const std::string kDailyPack = "468 " + std::to_string(kLift + 160 + 505 - 700 / 6.f + 56);
-// Frames for an overlay's slide (half a second) before a picture of it, and for the built-in
-// player to play on between steps, so that the board kept and resumed is one it has changed.
-constexpr int kSlide = 30, kPlay = 120;
+// Frames for the built-in player to play on between steps, so that the board kept and resumed
+// is one it has changed.
+constexpr int kPlay = 120;
 
 // The checkpoints where the journey prints a summary, in order.
 enum Checkpoint {
@@ -66,12 +66,12 @@ std::string journeyScript() {
     swipeLeft(s, 3).line("summary").line("screenshot 04-help-3.png");                     // HELP_PAGE_3
     s.tap("coin_return").on("main_menu").line("summary").line("screenshot 05-menu.png");  // FIRST_MENU
     // Settings: sound off and on again.
-    s.tap("mainmenu_option").on("main_menu", R"(["settings"])").wait(kSlide).tap("setting_sound");
+    s.tap("mainmenu_option").settled("main_menu", R"(["settings"])").tap("setting_sound");
     s.line("summary").line("screenshot 06-settings-sound-off.png");  // SETTINGS
     s.tap("setting_sound").tap("coin_return").on("main_menu");
     // Lobby: coins from the shop's daily pack, then rocket and key.
     s.tap("mainmenu_classic").on("classic_lobby").line("summary").line("screenshot 07-lobby.png");  // LOBBY
-    s.tap("coin_getcoin").on("classic_lobby", R"(["shop"])").wait(kSlide).line("screenshot 08-shop.png");
+    s.tap("coin_getcoin").settled("classic_lobby", R"(["shop"])").line("screenshot 08-shop.png");
     s.tap("getcoin_button_0").until("coins", "488").line("summary");  // SHOP_BOUGHT
     s.line("screenshot 09-shop-bought.png");
     s.tap("getcoin_return").on("classic_lobby", R"(["toast"])").tap("props_rocket").tap("props_key");
@@ -80,13 +80,13 @@ std::string journeyScript() {
     s.wait(kPlay / 2).line("screenshot 11-game.png");
     // The game to its end, its figures, and retry.
     s.until("game_over", "true").on("game", R"(["game_over"])").line("summary");  // GAME_OVER
-    s.wait(kSlide).line("screenshot 12-game-over.png");
+    s.wait(ScriptSteps::SLIDE_FRAMES).line("screenshot 12-game-over.png");
     s.tap("gameover_retry").on("game").line("summary").line("screenshot 13-retried.png");  // RETRIED
     // Pause, its help and back, then quit with the board kept.
-    s.wait(kPlay).tap("classic_pause").on("game", R"(["pause"])").wait(kSlide);
+    s.wait(kPlay).tap("classic_pause").settled("game", R"(["pause"])");
     s.line("summary").line("screenshot 14-paused.png");                             // PAUSED
     s.tap("help").on("help").line("summary").line("screenshot 15-pause-help.png");  // PAUSE_HELP
-    s.tap("coin_return").on("game", R"(["pause"])").line("summary");                // PAUSED_AGAIN
+    s.tap("coin_return").settled("game", R"(["pause"])").line("summary");           // PAUSED_AGAIN
     s.tap("pause_quit")
         .on("main_menu")
         .line("summary")
@@ -97,8 +97,8 @@ std::string journeyScript() {
         .tap("classic_startgame")
         .on("game")
         .line("summary");  // RESUMED
-    s.wait(kSlide).line("screenshot 17-resumed.png");
-    s.tap("classic_pause").on("game", R"(["pause"])").wait(kPlay / 2).line("summary");  // RESUMED_PAUSED
+    s.wait(ScriptSteps::SLIDE_FRAMES).line("screenshot 17-resumed.png");
+    s.tap("classic_pause").settled("game", R"(["pause"])").line("summary");  // RESUMED_PAUSED
     s.tap("pause_quit").on("main_menu").line("summary").line("screenshot 18-menu-last.png");  // LAST_MENU
     s.line("back");
     return s.str();
@@ -224,8 +224,12 @@ TEST_F(Journey, ANewPlayerPlaysTheClassicGameAndComesBackToEverything) {
     EXPECT_EQ(kept, rowsOf(at[RESUMED_PAUSED]));
     // The shop's daily pack is gone today: a tap where its button stood buys nothing.
     ScriptSteps again;
-    again.on("main_menu").wait(kSlide).line("summary").tap("mainmenu_classic").on("classic_lobby");
-    again.tap("coin_getcoin").on("classic_lobby", R"(["shop"])").wait(kSlide).line("tap " + kDailyPack, 4);
+    again.on("main_menu")
+        .wait(ScriptSteps::SLIDE_FRAMES)
+        .line("summary")
+        .tap("mainmenu_classic")
+        .on("classic_lobby");
+    again.tap("coin_getcoin").settled("classic_lobby", R"(["shop"])").line("tap " + kDailyPack, 4);
     again.line("summary").tap("getcoin_return").on("classic_lobby").tap("classic_startgame").on("game");
     again.line("summary").line("screenshot 19-second-start-game.png");
     walk("", again.str(), {"--store", "grant", "--today", "2026-12-24"});

@@ -62,9 +62,9 @@ TEST_F(Walk, FirstStartGivesThreeHundredCoinsOnce) {
 }
 
 // A classic game whose saved board is full and has no group: it ends 4 s after it starts (two
-// full-board checks 2 s apart) with its overlay.
+// full-board checks 2 s apart) with its overlay, which has slid in.
 ScriptSteps gameOver() {
-    return ScriptSteps().until("game_over", "true").until("overlays", R"(["game_over"])");
+    return ScriptSteps().until("game_over", "true").settled("game", R"(["game_over"])");
 }
 
 TEST_F(Walk, BackOnTheMainMenuSavesBeforeTheGameEnds) {
@@ -97,9 +97,8 @@ TEST_F(Walk, GameOverPaysTenCoinsFromTwoHundredThousandPoints) {
             returning(50)(d);
             d->cacheScore(r.score);
         });
-        // The picture once the overlay has slid in (half a second).
-        Json::Value over = walk(
-            "game", gameOver().wait(30).line("screenshot over-" + std::to_string(r.score) + ".png").str());
+        Json::Value over =
+            walk("game", gameOver().line("screenshot over-" + std::to_string(r.score) + ".png").str());
         EXPECT_TRUE(over["game_over"].asBool()) << r.score;
         EXPECT_EQ(overlaysOf(over), (std::vector<std::string>{"game_over"})) << r.score;
         EXPECT_EQ(over["coins"].asInt(), 50 + r.reward) << r.score;
@@ -146,7 +145,7 @@ ScriptSteps openGame() {
 }
 // Pause, then `button` of the pause overlay.
 ScriptSteps& pauseAnd(ScriptSteps& s, const std::string& button) {
-    return s.tap("classic_pause").on("game", R"(["pause"])").tap(button);
+    return s.tap("classic_pause").settled("game", R"(["pause"])").tap(button);
 }
 
 TEST_F(Walk, StartingWithNothingPickedTakesNoCoins) {

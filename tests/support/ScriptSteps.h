@@ -9,6 +9,7 @@ public:
     // The frames one wait may take before the run fails with status 4: ten seconds of game time,
     // far more than any screen here takes to come up, so only a screen that never comes fails.
     static constexpr int WAIT_FRAMES = 600;
+    static constexpr int SLIDE_FRAMES = 30;
 
     // Later steps wait until the summary's `key` ("versus.state" for a member of a member)
     // holds `value`, written as the script writes it ("main_menu", 5, true, ["pause"]).
@@ -20,6 +21,11 @@ public:
     // Until the screen named `scene` runs with exactly `overlays` over it (a JSON array).
     ScriptSteps& on(const std::string& scene, const std::string& overlays = "[]") {
         return until("scene", scene).until("overlays", overlays);
+    }
+    // Like on(), and then the half second an overlay takes to slide in: a button is pressed
+    // once it stands still, or the finger lifts somewhere else than it went down.
+    ScriptSteps& settled(const std::string& scene, const std::string& overlays) {
+        return on(scene, overlays).wait(SLIDE_FRAMES);
     }
     // A press on the named button: down now, up a frame later; the next step comes after that.
     ScriptSteps& tap(const std::string& name) { return line("tap " + name, 2); }
