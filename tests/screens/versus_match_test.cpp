@@ -38,9 +38,9 @@ ScriptSteps& ready(ScriptSteps& s) {
         .tap("challenge_startfight")
         .until("scene", "game", SERVER_FRAMES);
 }
-// Until the server's result is up.
+// Until the game is over with the server's result (its overlay comes in the same frame).
 ScriptSteps& result(ScriptSteps& s) {
-    return s.until("overlays", R"(["game_over"])", SERVER_FRAMES).until("versus.state", "5");
+    return s.until("game_over", "true", SERVER_FRAMES).until("versus.state", "5");
 }
 
 struct Player {
