@@ -143,9 +143,9 @@ bamboo::ActionInterval* CAnimateFactory::getAnimateByName(const std::string& nam
 }
 
 bamboo::Animate* CAnimateFactory::createAnimateByPlist(const std::string& name, const std::string& texture,
-                                                       const std::string& plist, const std::string& framePrefix,
-                                                       int startIndex, int endIndex, float delay,
-                                                       bool zeroPadded) {
+                                                       const std::string& plist,
+                                                       const std::string& framePrefix, int startIndex,
+                                                       int endIndex, float delay, bool zeroPadded) {
     if (bamboo::Animate* cached = createAnimate(name)) return cached;
 
     bamboo::SpriteFrameCache* cache = bamboo::SpriteFrameCache::getInstance();
