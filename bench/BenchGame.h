@@ -14,9 +14,9 @@
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "bamboo/backend/headless/HeadlessBackend.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 class BenchGame {
 public:

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/AutoreleasePool.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/SpriteFrameCache.h"
 #include "bamboo/core/TextureCache.h"

@@ -18,9 +18,9 @@
 #include "Replay/CReplayPlayer.h"
 #include "Replay/CReplayStore.h"
 #include "bamboo/backend/headless/HeadlessBackend.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
 namespace {

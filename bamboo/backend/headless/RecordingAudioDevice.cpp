@@ -5,8 +5,8 @@
 #include <set>
 
 #include "bamboo/backend/Backend.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
 
 namespace bamboo {
 
