@@ -14,7 +14,8 @@ std::mutex g_mutex;
 
 void vlog(const char* format, va_list ap) {
     char buf[4096];
-    vsnprintf(buf, sizeof buf, format, ap);
+    // The callers start `ap`; the analyzer loses that across the call.
+    vsnprintf(buf, sizeof buf, format, ap);  // NOLINT(clang-analyzer-valist.Uninitialized)
     std::lock_guard<std::mutex> lock(g_mutex);
     fprintf(stderr, "%s\n", buf);
 }
