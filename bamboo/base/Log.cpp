@@ -14,8 +14,7 @@ std::mutex g_mutex;
 
 void vlog(const char* format, va_list ap) {
     char buf[4096];
-    // The callers start `ap`; the analyzer loses that across the call.
-    vsnprintf(buf, sizeof buf, format, ap);  // NOLINT(clang-analyzer-valist.Uninitialized)
+    vsnprintf(buf, sizeof buf, format, ap);
     std::lock_guard<std::mutex> lock(g_mutex);
     fprintf(stderr, "%s\n", buf);
 }

@@ -4,7 +4,6 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "bamboo/base/Log.h"
 
@@ -14,7 +13,7 @@ namespace {
 constexpr int kFirstChannels = 16;
 constexpr int kMaxChannels = 64;
 
-int toMixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME)); }
+int toMixVolume(float v) { return static_cast<int>(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f); }
 }  // namespace
 
 SdlAudioDevice::SdlAudioDevice() {

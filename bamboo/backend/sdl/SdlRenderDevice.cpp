@@ -13,11 +13,6 @@
 namespace bamboo {
 
 namespace {
-// A texture handle is the SDL texture's address; here alone it becomes a pointer again.
-SDL_Texture* toSdlTexture(uintptr_t handle) {
-    return reinterpret_cast<SDL_Texture*>(handle);  // NOLINT(performance-no-int-to-ptr): it was one
-}
-
 // Margins narrower than this are left plain (see beginFrame).
 constexpr int kMinSurroundMargin = 3;
 }  // namespace
@@ -114,7 +109,7 @@ bool SdlRenderDevice::beginTexture(int width, int height, PixelTarget& target) {
 }
 
 TextureHandle SdlRenderDevice::finishTexture(PixelTarget& target) {
-    SDL_Texture* t = toSdlTexture(target.texture);
+    SDL_Texture* t = reinterpret_cast<SDL_Texture*>(target.texture);
     if (t) {
         SDL_UnlockTexture(t);
     } else if (target.buffer) {
@@ -136,7 +131,7 @@ TextureHandle SdlRenderDevice::finishTexture(PixelTarget& target) {
 }
 
 void SdlRenderDevice::abandonTexture(PixelTarget& target) {
-    if (SDL_Texture* t = toSdlTexture(target.texture)) {
+    if (SDL_Texture* t = reinterpret_cast<SDL_Texture*>(target.texture)) {
         SDL_UnlockTexture(t);
         SDL_DestroyTexture(t);
     }
@@ -146,7 +141,7 @@ void SdlRenderDevice::abandonTexture(PixelTarget& target) {
 
 void SdlRenderDevice::destroyTexture(TextureHandle texture) {
     if (!texture) return;
-    SDL_DestroyTexture(toSdlTexture(texture));
+    SDL_DestroyTexture(reinterpret_cast<SDL_Texture*>(texture));
     --m_textures;
 }
 
@@ -187,7 +182,7 @@ void SdlRenderDevice::drawSurround(const PixelRect& f, int tw, int th) {
         float scale = std::max(float(tw) / float(m_surroundW), float(th) / float(m_surroundH));
         SDL_FRect dst{(tw - m_surroundW * scale) / 2, (th - m_surroundH * scale) / 2, m_surroundW * scale,
                       m_surroundH * scale};
-        SDL_RenderCopyF(m_renderer, toSdlTexture(m_surround), nullptr, &dst);
+        SDL_RenderCopyF(m_renderer, reinterpret_cast<SDL_Texture*>(m_surround), nullptr, &dst);
     }
     // A soft shadow round the frame lifts it off the scenery: ring k (k = 1..6 pixels out) is
     // darkened once for every ring at least as wide, so nearer pixels are darker. Strips only:
@@ -305,7 +300,7 @@ void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int v
     // stride.
     const int stride = static_cast<int>(sizeof(Vertex));
     const char* base = reinterpret_cast<const char*>(v);
-    SDL_Texture* sdlTexture = toSdlTexture(texture);
+    SDL_Texture* sdlTexture = reinterpret_cast<SDL_Texture*>(texture);
     if (SDL_RenderGeometryRaw(m_renderer, sdlTexture,
                               reinterpret_cast<const float*>(base + offsetof(Vertex, x)), stride,
                               reinterpret_cast<const SDL_Color*>(base + offsetof(Vertex, color)), stride,
