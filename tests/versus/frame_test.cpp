@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,6 +183,8 @@ struct Prefix {
     FrameCodec::Fault fault;  // NONE: read, the body is awaited
     size_t decidedAt;         // bytes fed when the codec knows
 };
+
+void PrintTo(const Prefix& p, std::ostream* os) { *os << p.what; }
 
 class FrameCodecPrefix : public ::testing::TestWithParam<Prefix> {};
 

@@ -28,7 +28,7 @@ class FrameCodec {
 public:
     // Our messages are a few hundred bytes at most; anything near this is a broken or hostile
     // stream.
-    static constexpr size_t MAX_FRAME = 64 * 1024;
+    static constexpr size_t MAX_FRAME = size_t{64} * 1024;
 
     // The prefix `length` is written with.
     static constexpr size_t prefixLength(size_t length) { return framePrefixLength(length); }
