@@ -8,8 +8,9 @@
 // lock held; what other servers send is handled in arrival order on one strand. The tables
 // here belong to the host's sessions and are guarded by the host's locks, taken in the host's
 // order (lobby, then sessions): routed, seen, remote and hand-over records by the session
-// lock, newcomers waiting for Redis and the muted session by the lobby lock. Members the host
-// calls say which of its locks they expect held.
+// lock, newcomers waiting for Redis and the muted session by the lobby lock; only the other
+// servers' online lists have a small lock of their own. Members the host calls say which of
+// its locks they expect held.
 #include <atomic>
 #include <map>
 #include <memory>
