@@ -4,12 +4,13 @@
 // measures, at the rival, how many relayed scores arrive per second and how long each took.
 //
 //   versus_load --port 53777 --matches 1000 --seconds 10 --rate 50 --idle 8000 --threads 4 [--spin 1]
-//               [--sources N] [--hold SECONDS]
+//               [--sources N] [--hold SECONDS] [--idle-in-room 1]
 //
 // --sources N spreads the connections over the loopback addresses 127.0.0.1 to 127.0.0.N: one
 // source address runs out of ports near 28,000 connections to one server port. --hold keeps
 // every connection open (heartbeats going) that many seconds after the window, for a memory
-// reading of the server while it holds them.
+// reading of the server while it holds them. --idle-in-room 1 has the idle connections enter
+// the room (so the lobby holds each as a player) instead of only sending heartbeats.
 //
 // With --spin 1 the threads poll instead of sleeping: on loopback the server's send otherwise
 // pays for waking a sleeping generator thread on another core, which a real client's machine
@@ -54,6 +55,7 @@ struct Options {
     double rate = 50;
     int threads = 4;
     bool spin = false;
+    bool idleInRoom = false;  // idle connections enter the room (the lobby then holds them)
     int sources = 1;
     double hold = 0;
 };
@@ -129,7 +131,7 @@ public:
             self->m_nextPing = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                   self->m_phase * (5.0 * self->m_options.rate));
             self->read();
-            self->request(self->m_bIdle ? PING : ENTER_ROOM);
+            self->request(self->m_bIdle && !self->m_options.idleInRoom ? PING : ENTER_ROOM);
         });
     }
 
@@ -211,7 +213,7 @@ private:
         switch (m.opcode()) {
             case ENTER_ROOM:
                 m_room = m.room().id();
-                request(ENTER_TABLE);
+                if (!m_bIdle) request(ENTER_TABLE);
                 break;
             case ENTER_TABLE:
                 if (m.table().clients_size() == 2 && !m_bReady) {
@@ -304,6 +306,7 @@ int main(int argc, char** argv) {
     o.rate = flag(argc, argv, "--rate", o.rate);
     o.threads = std::max(1, static_cast<int>(flag(argc, argv, "--threads", o.threads)));
     o.spin = flag(argc, argv, "--spin", 0) != 0;
+    o.idleInRoom = flag(argc, argv, "--idle-in-room", 0) != 0;
     o.sources = std::clamp(static_cast<int>(flag(argc, argv, "--sources", 1)), 1, 254);
     o.hold = flag(argc, argv, "--hold", 0);
     auto source = [&](int i) {
