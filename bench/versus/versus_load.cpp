@@ -85,6 +85,8 @@ struct Worker {
     std::atomic<bool> sending{true};  // cleared after the window, so what is in flight can land
     std::mutex latencyMutex;          // taken only by this worker while measuring, and at the end
     std::vector<uint32_t> latencyUs;
+    std::vector<uint32_t> worstBySlice;  // the worst latency in each 10 ms of the window
+    Clock::time_point windowStart;
 };
 
 class Player : public std::enable_shared_from_this<Player> {
@@ -230,8 +232,14 @@ private:
                 m_worker.relayed.fetch_add(1, std::memory_order_relaxed);
                 if (!m_worker.measuring.load(std::memory_order_relaxed)) break;
                 uint32_t us = static_cast<uint32_t>(stamp(Clock::now()) - m.point()) & 0x7fffffff;
+                auto slice = static_cast<size_t>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_worker.windowStart)
+                        .count() /
+                    10);
                 std::lock_guard<std::mutex> lock(m_worker.latencyMutex);
                 m_worker.latencyUs.push_back(us);
+                auto& worst = m_worker.worstBySlice;
+                if (slice < worst.size()) worst[slice] = std::max(worst[slice], us);
                 break;
             }
             default: break;
@@ -378,8 +386,13 @@ int main(int argc, char** argv) {
         workers, [](Worker & w) -> auto& { return w.relayed; });
     uint64_t sentBefore = total(
         workers, [](Worker & w) -> auto& { return w.sent; });
-    for (auto& w : workers) w->measuring = true;
     auto begin = Clock::now();
+    for (auto& w : workers) {
+        std::lock_guard<std::mutex> lock(w->latencyMutex);
+        w->windowStart = begin;
+        w->worstBySlice.assign(static_cast<size_t>(o.seconds * 100) + 200, 0);
+    }
+    for (auto& w : workers) w->measuring = true;
     std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
     for (auto& w : workers) w->measuring = false;
     double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
@@ -414,6 +427,22 @@ int main(int argc, char** argv) {
         "relayed %.0f frames/s over %.1f s; latency us p50 %u p90 %u p99 %u p99.9 %u max %u (%zu samples)\n",
         relayed / elapsed, elapsed, pct(0.5), pct(0.9), pct(0.99), pct(0.999),
         samples.empty() ? 0u : samples.back(), samples.size());
+    // When in the window the slow frames came: a stall shows as a run of slices, a periodic
+    // cost as slices at a steady spacing.
+    std::vector<uint32_t> worst(workers[0]->worstBySlice.size(), 0);
+    for (auto& w : workers) {
+        std::lock_guard<std::mutex> lock(w->latencyMutex);
+        for (size_t i = 0; i < worst.size(); ++i) worst[i] = std::max(worst[i], w->worstBySlice[i]);
+    }
+    std::string slow;
+    int slowSlices = 0;
+    for (size_t i = 0; i < worst.size(); ++i) {
+        if (worst[i] < 1000) continue;
+        if (++slowSlices <= 40)
+            slow += " " + std::to_string(i * 10) + "ms:" + std::to_string(worst[i] / 1000);
+    }
+    std::printf("10 ms slices with a frame over 1 ms: %d (at ms since the window began: worst ms)%s%s\n",
+                slowSlices, slow.c_str(), slowSlices > 40 ? " ..." : "");
     std::printf("lost %llu of %llu scores sent in the whole run\n",
                 (unsigned long long)(sentTotal > relayedTotal ? sentTotal - relayedTotal : 0),
                 (unsigned long long)sentTotal);
