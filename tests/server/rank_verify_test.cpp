@@ -34,15 +34,8 @@ Json::Value parse(const std::string& body) {
     return v;
 }
 
-template <typename F>
-bool eventually(F f, double seconds = 30) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return f();
-}
+// Polled often: a replay's child process lives only a moment.
+constexpr std::chrono::milliseconds POLL{2};
 
 std::string base64(const std::string& bytes) {
     static const char* A = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -166,7 +159,7 @@ TEST_P(RankVerifyTest, ARecordedGameVerifiesRanksAndIsServedBack) {
     ASSERT_TRUE(startServer(lax, laxPort, {"--accept-unverified"})) << lax.log();
     ASSERT_EQ(httpCall(laxPort, "POST", UPLOAD, postBody("bob", 5)).status, 200);
 
-    ASSERT_TRUE(eventually([&] { return list(port).size() == 2u; }));
+    ASSERT_TRUE(eventually([&] { return list(port).size() == 2u; }, 30, POLL));
     Json::Value rows = list(port);
     EXPECT_EQ(rows[0]["username"].asString(), "ann");
     EXPECT_TRUE(rows[0]["replay"].asBool());
@@ -286,24 +279,28 @@ TEST_P(RankVerifyTest, AVerifierKilledMidReplayAnswers503AndRanksNothing) {
                 if (!childrenOf(w).empty()) worker = w;
             return worker != 0;
         },
-        30));
+        30, POLL));
     ::kill(worker, SIGKILL);
     HttpResult r = posted.get();
     EXPECT_EQ(r.status, 503) << r.body;
     EXPECT_TRUE(list(port).empty());
     // The pool starts a new worker, and the game's next try ranks.
-    ASSERT_TRUE(eventually([&] {
-        HttpResult again = httpCall(port, "POST", UPLOAD, verifiedPost("fox", longScore, *s_long, KEY_A));
-        return again.status == 200;
-    }));
+    ASSERT_TRUE(eventually(
+        [&] {
+            HttpResult again = httpCall(port, "POST", UPLOAD, verifiedPost("fox", longScore, *s_long, KEY_A));
+            return again.status == 200;
+        },
+        30, POLL));
     EXPECT_EQ(list(port).size(), 1u);
     // One that dies while idle is replaced before a replay reaches it: the next post ranks.
     int idle = childrenOf(server.pid()).at(0);
     ::kill(idle, SIGKILL);
-    ASSERT_TRUE(eventually([&] {
-        return httpCall(port, "GET", "/metrics").body.find("mossbell_rank_verifier_restarts_total 2") !=
-               std::string::npos;
-    }));
+    ASSERT_TRUE(eventually(
+        [&] {
+            return httpCall(port, "GET", "/metrics").body.find("mossbell_rank_verifier_restarts_total 2") !=
+                   std::string::npos;
+        },
+        30, POLL));
     HttpResult after = httpCall(port, "POST", UPLOAD, verifiedPost("fox", longScore, *s_long, KEY_A));
     EXPECT_EQ(after.status, 200) << after.body;
     EXPECT_EQ(server.stop(SIGTERM), 0);
@@ -318,7 +315,7 @@ TEST_P(RankVerifyTest, ABusyPoolAnswers503WithRetryAfter) {
         return httpCall(port, "POST", UPLOAD, verifiedPost("gnu", longScore, *s_long, KEY_A));
     });
     int worker = childrenOf(server.pid()).at(0);
-    ASSERT_TRUE(eventually([&] { return !childrenOf(worker).empty(); }));
+    ASSERT_TRUE(eventually([&] { return !childrenOf(worker).empty(); }, 30, POLL));
     RawConnection c(port);
     std::string body = verifiedPost("hen", m_score, *s_game, KEY_B);
     ASSERT_TRUE(c.send(std::string("POST ") + UPLOAD +
