@@ -212,6 +212,8 @@ RankApi::RankApi(RankStore& store, MetricsRegistry& metrics, double postRate, Cl
     }
 }
 
+RankApi::~RankApi() { close(); }
+
 HttpResponse RankApi::error(unsigned status, const std::string& message, unsigned version) {
     Json::Value root(Json::objectValue);
     root["error"] = message;

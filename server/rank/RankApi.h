@@ -45,6 +45,8 @@ public:
     // Without a pool, store calls run on the thread that asks (tests).
     RankApi(RankStore& store, MetricsRegistry& metrics, double postRate,
             Clock::duration listRecheck = std::chrono::milliseconds(250), StorePool* pool = nullptr);
+    // close()
+    ~RankApi();
 
     // Posts with a replay are played again on `verifiers` before they rank; without one (or
     // until this is called) a replay is not checked, and posts rank as they come only with
