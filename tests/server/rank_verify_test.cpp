@@ -102,6 +102,15 @@ std::vector<int> childrenOf(int pid) {
     return out;
 }
 
+// The descriptors of `pid` that are sockets.
+int socketsOf(int pid) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (std::filesystem::read_symlink(fd.path(), ec).string().rfind("socket:", 0) == 0) ++n;
+    return n;
+}
+
 }  // namespace
 
 class RankVerifyTest : public StoreTest {
@@ -303,6 +312,31 @@ TEST_P(RankVerifyTest, AVerifierKilledMidReplayAnswers503AndRanksNothing) {
         30, POLL));
     HttpResult after = httpCall(port, "POST", UPLOAD, verifiedPost("fox", longScore, *s_long, KEY_A));
     EXPECT_EQ(after.status, 200) << after.body;
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+// A verifier inherits none of the service's sockets: not the listening one (which it would keep
+// bound after a crash of the service), nor the clients' connections open when it started.
+TEST_P(RankVerifyTest, VerifiersHoldNoneOfTheServicesSockets) {
+    ServerProcess server;
+    int port;
+    ASSERT_TRUE(startServer(server, port, {"--verifiers", "1"})) << server.log();
+    std::vector<int> first = childrenOf(server.pid());
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(socketsOf(first[0]), 0);
+    RawConnection open(port);
+    ASSERT_TRUE(open.connected());
+    ASSERT_EQ(httpCall(port, "GET", "/healthz").status, 200);
+    // Its replacement starts while a client is connected.
+    ::kill(first[0], SIGKILL);
+    std::vector<int> now;
+    ASSERT_TRUE(eventually(
+        [&] {
+            now = childrenOf(server.pid());
+            return now.size() == 1u && now[0] != first[0];
+        },
+        30, POLL));
+    EXPECT_EQ(socketsOf(now[0]), 0);
     EXPECT_EQ(server.stop(SIGTERM), 0);
 }
 
