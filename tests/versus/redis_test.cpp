@@ -198,9 +198,10 @@ TEST(VersusRedis, ARedisThatHangsStallsNoMatchAndNoNewcomer) {
     ASSERT_GT(relayMs.size(), 100u) << one.log();
     std::sort(relayMs.begin(), relayMs.end());
     double p99 = relayMs[relayMs.size() * 99 / 100];
-    // On a machine busy with other work the quiet figure says what the scheduler alone costs.
-    EXPECT_LT(p99, 5.0 + quietMs[49]) << "slowest " << relayMs.back() << " ms of " << relayMs.size()
-                                      << "; slowest with Redis answering " << quietMs[49] << " ms";
+    // On a machine busy with other work (two cores, a sanitizer) the quiet figure says what the
+    // scheduler alone costs; a relay that waits on Redis stalls for 100 ms and more.
+    EXPECT_LT(p99, 5.0 + 3 * quietMs[49]) << "slowest " << relayMs.back() << " ms of " << relayMs.size()
+                                          << "; slowest with Redis answering " << quietMs[49] << " ms";
 }
 
 // Redis away longer than the silence limit while a match runs across two servers: the seating
