@@ -64,12 +64,23 @@ void showFrame(bamboo::Sprite* sprite, const char* frame) {
         sprite->setSpriteFrame(f);
 }
 
+// Design width of a name plate under the heads: a longer name is drawn smaller, not over the
+// fight button beside it.
+constexpr float NAME_ROOM = 140;
+
+void fitName(bamboo::LabelTTF* label) {
+    const float room = CLayout::point(NAME_ROOM, 0).x;
+    const float width = label->getContentSize().width;
+    label->setScale(width > room ? room / width : 1.0f);
+}
+
 bamboo::LabelTTF* nameLabel(const char* name, float x, float y) {
     bamboo::LabelTTF* label =
         bamboo::LabelTTF::create(name, CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_USER_NAME);
     label->setColor(BLACK);
     label->setAnchorPoint(BOTTOM_MIDDLE);
     label->setPosition(CLayout::point(x, y));
+    fitName(label);
     return label;
 }
 
@@ -252,7 +263,10 @@ void CChallengeScene::poll(float dt) {
         case CFightModel::FIGHT_RIVAL_IN: {
             showFrame(m_pRivalHead, "vs_rivalhead_medium.png");
             const std::string name = shownRivalName(model->getRivalName());
-            if (m_pRivalName->getString() != name) m_pRivalName->setString(name.empty() ? " " : name);
+            if (m_pRivalName->getString() != name) {
+                m_pRivalName->setString(name.empty() ? " " : name);
+                fitName(m_pRivalName);
+            }
             const bool ready = model->getState(CFightModel::PLAYER_RIVAL) == READY;
             showFrame(m_pRivalState, ready ? "challenge_ready.png" : "challenge_waiting.png");
             break;
@@ -351,7 +365,10 @@ void CChallengeScene::changeRivalCallback(bamboo::Ref* sender) {
 void CChallengeScene::showNoRival() {
     showFrame(m_pRivalState, "challenge_waiting.png");
     showFrame(m_pRivalHead, "challenge_head_medium.png");
-    if (m_pRivalName->getString() != " ") m_pRivalName->setString(" ");
+    if (m_pRivalName->getString() != " ") {
+        m_pRivalName->setString(" ");
+        fitName(m_pRivalName);
+    }
 }
 
 void CChallengeScene::showUnreachable() {

@@ -14,6 +14,8 @@ namespace {
 // one OK button, which sits inside the panel.
 constexpr float NO_BUTTON_MARGIN = 40;
 constexpr float ONE_BUTTON_MARGIN = 60;
+// The panels' bamboo frame is about this wide on each side; the text keeps inside it.
+constexpr float FRAME_INSET = 20;
 constexpr float TWO_BUTTON_MARGIN = 40;
 // The OK button's bottom-left corner on the panel, in design points.
 constexpr float OK_X = 148, OK_Y = 10;
@@ -77,7 +79,7 @@ bool CDialogLayer::initPanel(const char* bg, const char* text, const bamboo::Col
     addChild(m_pBg);
 
     const bamboo::Size size = m_pBg->getContentSize();
-    float boxW = size.width * sx - designX(30);
+    float boxW = size.width * sx - designX(30 + 2 * FRAME_INSET);
     float boxH = size.height * sy - designY(margin);
     if (boxW < 0) boxW = 0;
     if (boxH < 0) boxH = 0;

@@ -1,6 +1,8 @@
 // Bitmap fonts parse and carry every character the screens print with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AssetFiles.h"
 
 using namespace assettest;
@@ -50,16 +52,25 @@ TEST(TtfFonts, MapNamesToShippedFiles) {
     bool ok = false;
     std::string map = readFile(resourcesDir() + "/fonts/fonts.txt", &ok);
     ASSERT_TRUE(ok);
-    for (std::string name : {"DroidSans", "Arial"}) {
+    for (std::string name : {"DroidSans", "DroidSans:zh", "Arial"}) {
+        SCOPED_TRACE(name);
         auto p = map.find(name + "\t");
         ASSERT_NE(p, std::string::npos) << name << " not mapped";
+        if (p > 0) ASSERT_EQ(map[p - 1], '\n');
         auto end = map.find('\n', p);
-        std::string file = map.substr(p + name.size() + 1, end - p - name.size() - 1);
-        std::string bytes = readFile(resourcesDir() + "/" + file, &ok);
-        ASSERT_TRUE(ok) << file;
-        // TrueType, OpenType or a TrueType collection.
-        std::string magic = bytes.substr(0, 4);
-        EXPECT_TRUE(magic == std::string("\0\1\0\0", 4) || magic == "OTTO" || magic == "ttcf") << file;
+        // The face, then the faces behind it: every one shipped.
+        std::string files = map.substr(p + name.size(), end - p - name.size());
+        for (size_t at = 0; at < files.size();) {
+            ASSERT_EQ(files[at], '\t');
+            size_t next = std::min(files.find('\t', at + 1), files.size());
+            std::string file = files.substr(at + 1, next - at - 1);
+            std::string bytes = readFile(resourcesDir() + "/" + file, &ok);
+            ASSERT_TRUE(ok) << file;
+            // TrueType, OpenType or a TrueType collection.
+            std::string magic = bytes.substr(0, 4);
+            EXPECT_TRUE(magic == std::string("\0\1\0\0", 4) || magic == "OTTO" || magic == "ttcf") << file;
+            at = next;
+        }
     }
 }
 

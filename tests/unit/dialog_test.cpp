@@ -96,7 +96,8 @@ TEST_F(Overlays, DialogTextBoxFollowsTheButtonCount) {
     ASSERT_TRUE(none && one && two);
     const bamboo::Size bg = none->getBackground()->getContentSize();
     const bamboo::Size box = none->getTextLabel()->getDimensions();
-    EXPECT_NEAR(box.width, bg.width * CConstants::SCALE_X - 30, 0.01);
+    // 15 design units a side, and the bamboo frame's 20 besides: text never runs onto the frame.
+    EXPECT_NEAR(box.width, bg.width * CConstants::SCALE_X - 30 - 2 * 20, 0.01);
     EXPECT_NEAR(box.height, bg.height * CConstants::SCALE_Y - dy(40), 0.01);
     // One button: 20 design units lower; two buttons: as without.
     EXPECT_NEAR(one->getTextLabel()->getDimensions().height, box.height - dy(20), 0.01);

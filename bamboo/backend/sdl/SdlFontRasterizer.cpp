@@ -69,6 +69,18 @@ public:
         return f ? lineSkip(f) : -1;
     }
 
+    int ascent(const std::string& fontPath, int pixelSize) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        TTF_Font* f = font(fontPath, pixelSize);
+        return f ? std::max(0, TTF_FontAscent(f)) : -1;
+    }
+
+    bool hasGlyph(const std::string& fontPath, int pixelSize, char32_t c) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        TTF_Font* f = font(fontPath, pixelSize);
+        return f && TTF_GlyphIsProvided32(f, static_cast<Uint32>(c)) != 0;
+    }
+
     bool render(const std::string& fontPath, int pixelSize, const std::string& utf8, Image& out) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         TTF_Font* f = font(fontPath, pixelSize);

@@ -14,6 +14,7 @@ namespace assetgen {
 namespace {
 FT_Library g_ft = nullptr;
 cairo_font_face_t* g_latin = nullptr;
+cairo_font_face_t* g_rounded = nullptr;
 cairo_font_face_t* g_cjk = nullptr;
 
 cairo_font_face_t* loadFace(const std::string& path, std::string& error) {
@@ -29,8 +30,8 @@ cairo_font_face_t* loadFace(const std::string& path, std::string& error) {
     return cf;
 }
 
-void setFont(cairo_t* cr, const std::string& lang, double size) {
-    cairo_set_font_face(cr, Text::face(lang));
+void setFont(cairo_t* cr, const std::string& lang, double size, Face face) {
+    cairo_set_font_face(cr, Text::face(lang, face));
     cairo_set_font_size(cr, size);
     cairo_font_options_t* o = cairo_font_options_create();
     // Fixed options keep glyph rasterisation identical from run to run.
@@ -56,7 +57,7 @@ std::vector<std::string> codePoints(const std::string& s) {
 // with its outline until it fits.
 void fitToWidth(cairo_t* cr, const std::string& s, const std::string& lang, double maxWidth, TextStyle* st,
                 cairo_text_extents_t* e) {
-    setFont(cr, lang, st->size);
+    setFont(cr, lang, st->size, st->face);
     cairo_text_extents(cr, s.c_str(), e);
     double total = e->width + st->outlineWidth + st->weight;
     if (maxWidth > 0 && total > maxWidth) {
@@ -64,29 +65,35 @@ void fitToWidth(cairo_t* cr, const std::string& s, const std::string& lang, doub
         st->size *= k;
         st->outlineWidth *= std::max(0.6, k);
         st->weight *= k;
-        setFont(cr, lang, st->size);
+        setFont(cr, lang, st->size, st->face);
         cairo_text_extents(cr, s.c_str(), e);
     }
 }
 }  // namespace
 
-bool Text::init(const std::string& latinPath, const std::string& cjkPath, std::string& error) {
-    if (g_latin && g_cjk) return true;
+bool Text::init(const std::string& latinPath, const std::string& roundedPath, const std::string& cjkPath,
+                std::string& error) {
+    if (g_latin && g_rounded && g_cjk) return true;
     if (!g_ft && FT_Init_FreeType(&g_ft) != 0) {
         error = "cannot initialise FreeType";
         return false;
     }
     g_latin = loadFace(latinPath, error);
     if (!g_latin) return false;
+    g_rounded = loadFace(roundedPath, error);
+    if (!g_rounded) return false;
     g_cjk = loadFace(cjkPath, error);
     return g_cjk != nullptr;
 }
 
-cairo_font_face_t* Text::face(const std::string& lang) { return lang == "zh" ? g_cjk : g_latin; }
+cairo_font_face_t* Text::face(const std::string& lang, Face face) {
+    if (lang == "zh") return g_cjk;
+    return face == Face::Body ? g_rounded : g_latin;
+}
 
-double Text::width(cairo_t* cr, const std::string& s, const std::string& lang, double size) {
+double Text::width(cairo_t* cr, const std::string& s, const std::string& lang, double size, Face face) {
     cairo_save(cr);
-    setFont(cr, lang, size);
+    setFont(cr, lang, size, face);
     cairo_text_extents_t e;
     cairo_text_extents(cr, s.c_str(), &e);
     cairo_restore(cr);
@@ -159,13 +166,13 @@ double Text::centered(cairo_t* cr, const std::string& s, const std::string& lang
 void Text::at(cairo_t* cr, const std::string& s, const std::string& lang, double x, double y,
               const TextStyle& st) {
     cairo_save(cr);
-    setFont(cr, lang, st.size);
+    setFont(cr, lang, st.size, st.face);
     paint(cr, s, x, y, st);
     cairo_restore(cr);
 }
 
 std::vector<std::string> Text::wrap(cairo_t* cr, const std::string& s, const std::string& lang, double size,
-                                    double maxWidth) {
+                                    double maxWidth, Face face) {
     std::vector<std::string> lines;
     // Hard line breaks first, then fill each paragraph greedily.
     size_t start = 0;
@@ -187,7 +194,7 @@ std::vector<std::string> Text::wrap(cairo_t* cr, const std::string& s, const std
         std::string cur;
         for (const auto& u : units) {
             std::string trial = cur + u;
-            if (!cur.empty() && width(cr, trial, lang, size) > maxWidth) {
+            if (!cur.empty() && width(cr, trial, lang, size, face) > maxWidth) {
                 lines.push_back(cur);
                 cur = u;
             } else {
@@ -204,10 +211,10 @@ std::vector<std::string> Text::wrap(cairo_t* cr, const std::string& s, const std
 
 double Text::paragraph(cairo_t* cr, const std::string& s, const std::string& lang, double x, double top,
                        double w, const TextStyle& st, bool centre, double lineGap) {
-    auto lines = wrap(cr, s, lang, st.size, w);
+    auto lines = wrap(cr, s, lang, st.size, w, st.face);
     double y = top + st.size;
     for (const auto& line : lines) {
-        double lw = width(cr, line, lang, st.size);
+        double lw = width(cr, line, lang, st.size, st.face);
         at(cr, line, lang, centre ? x + (w - lw) / 2 : x, y, st);
         y += st.size * lineGap;
     }

@@ -135,11 +135,13 @@ TextStyle buttonStyle(double size) {
 
 TextStyle inkStyle(double size) {
     // Body text in the grove's dark wood brown, the colour of every outline, not plain black.
+    // Latin in the rounded face.
     TextStyle s;
     s.size = size;
     s.top = pal::outline;
     s.bottom = pal::outline;
     s.weight = size * 0.02;
+    s.face = Face::Body;
     return s;
 }
 
