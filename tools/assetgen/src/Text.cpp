@@ -181,7 +181,14 @@ std::vector<std::string> Text::wrap(cairo_t* cr, const std::string& s, const std
         std::string para = s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         std::vector<std::string> units;
         if (lang == "zh") {
-            units = codePoints(para);
+            // Closing punctuation never starts a line: it stays with the character before it.
+            static const std::string kNoLineStart = "，。、！？：；）》」』”’…";
+            for (const std::string& c : codePoints(para)) {
+                if (!units.empty() && kNoLineStart.find(c) != std::string::npos)
+                    units.back() += c;
+                else
+                    units.push_back(c);
+            }
         } else {
             size_t p = 0;
             while (p < para.size()) {
@@ -209,9 +216,26 @@ std::vector<std::string> Text::wrap(cairo_t* cr, const std::string& s, const std
     return lines;
 }
 
+std::vector<std::string> Text::balancedLines(cairo_t* cr, const std::string& s, const std::string& lang,
+                                             double w, const TextStyle& st) {
+    auto lines = wrap(cr, s, lang, st.size, w, st.face);
+    if (lines.size() < 2) return lines;
+    // As narrow as keeps the count of lines: the last line takes its share of the words
+    // instead of one left over.
+    double lo = 0, hi = w;
+    for (int i = 0; i < 12; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (wrap(cr, s, lang, st.size, mid, st.face).size() == lines.size())
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return wrap(cr, s, lang, st.size, hi, st.face);
+}
+
 double Text::paragraph(cairo_t* cr, const std::string& s, const std::string& lang, double x, double top,
                        double w, const TextStyle& st, bool centre, double lineGap) {
-    auto lines = wrap(cr, s, lang, st.size, w, st.face);
+    auto lines = balancedLines(cr, s, lang, w, st);
     double y = top + st.size;
     for (const auto& line : lines) {
         double lw = width(cr, line, lang, st.size, st.face);
@@ -219,6 +243,14 @@ double Text::paragraph(cairo_t* cr, const std::string& s, const std::string& lan
         y += st.size * lineGap;
     }
     return y - st.size;
+}
+
+void Text::paragraphAround(cairo_t* cr, const std::string& s, const std::string& lang, double x, double cy,
+                           double w, const TextStyle& st, bool centre, double lineGap) {
+    const size_t n = balancedLines(cr, s, lang, w, st).size();
+    // The ink of a line runs from about 0.7 of the size above its baseline to the baseline.
+    const double firstBaseline = cy - (n - 1) * st.size * lineGap / 2 + st.size * 0.35;
+    paragraph(cr, s, lang, x, firstBaseline - st.size, w, st, centre, lineGap);
 }
 
 }  // namespace assetgen

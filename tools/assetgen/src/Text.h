@@ -56,12 +56,17 @@ public:
     // Breaks `s` into lines no wider than maxWidth (words for Latin, characters for Chinese).
     static std::vector<std::string> wrap(cairo_t* cr, const std::string& s, const std::string& lang,
                                          double size, double maxWidth, Face face = Face::Display);
-    // Draws wrapped text into the box, lines centred or left-aligned, starting at `top`.
-    // Returns the y below the last line.
+    // Draws wrapped text into the box, lines centred or left-aligned, starting at `top`; the
+    // lines are balanced (as narrow as keeps their count). Returns the y below the last line.
     static double paragraph(cairo_t* cr, const std::string& s, const std::string& lang, double x, double top,
                             double w, const TextStyle& st, bool centre, double lineGap = 1.35);
+    // paragraph() with its lines' ink centred on `cy` instead of starting at a top.
+    static void paragraphAround(cairo_t* cr, const std::string& s, const std::string& lang, double x,
+                                double cy, double w, const TextStyle& st, bool centre, double lineGap = 1.35);
 
 private:
+    static std::vector<std::string> balancedLines(cairo_t* cr, const std::string& s, const std::string& lang,
+                                                  double w, const TextStyle& st);
     static void paint(cairo_t* cr, const std::string& s, double x, double y, const TextStyle& st);
     static double onBaseline(cairo_t* cr, const std::string& s, const std::string& lang, double end, double y,
                              TextStyle st, double maxWidth, bool endIsRight);
