@@ -19,6 +19,8 @@ constexpr float FRAME_INSET = 20;
 constexpr float TWO_BUTTON_MARGIN = 40;
 // The OK button's bottom-left corner on the panel, in design points.
 constexpr float OK_X = 148, OK_Y = 10;
+// Room kept between the text box and the OK button under it.
+constexpr float TEXT_GAP = 8;
 
 float designX(float x) { return x * CConstants::SCALE_X / CConstants::POSITION_SCALE; }
 float designY(float y) { return y * CConstants::SCALE_Y / CConstants::POSITION_SCALE; }
@@ -115,6 +117,15 @@ bool CDialogLayer::initRes(const char* bg, const char* text, const bamboo::Color
     m_pMenu = bamboo::Menu::createWithItem(ok);
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu);
+    // The text takes the room between the frame's top and the button, centred there: a text of
+    // three or four lines would otherwise run onto the button.
+    const float top = m_pBg->getContentSize().height * CConstants::SCALE_Y - designY(FRAME_INSET);
+    const float bottom =
+        ok->getPositionY() + ok->getContentSize().height * CConstants::SCALE_Y + designY(TEXT_GAP);
+    if (top > bottom) {
+        m_pText->setDimensions(bamboo::Size(m_pText->getDimensions().width, top - bottom));
+        m_pText->setPositionY((top + bottom) / 2);
+    }
     setKeypadEnabled(true);
     return true;
 }

@@ -97,10 +97,14 @@ bool LabelTTF::renderText(FontRasterizer& fonts, const std::vector<std::string>&
     if (!stack.prepare(text)) return false;
     const int lineHeight = stack.lineHeight();
 
-    auto lines = TextLayout::breakLines(text, boxPixels.width, [&](const std::u32string& s) {
+    const TextLayout::MeasureFn measure = [&](const std::u32string& s) {
         int w = stack.measure(s);
         return w < 0 ? 0.0f : static_cast<float>(w);
-    });
+    };
+    // Centred lines are read as one block: evened out, not a full line over a lone word.
+    auto lines = hAlignment == TextHAlignment::CENTER
+                     ? TextLayout::breakLinesBalanced(text, boxPixels.width, measure)
+                     : TextLayout::breakLines(text, boxPixels.width, measure);
     if (utf8.empty()) lines.clear();
     if (lineCount) *lineCount = static_cast<int>(lines.size());
 
