@@ -40,7 +40,7 @@ constexpr float NUMBER_SCALE = 0.7f;
 constexpr float GRASS_PAUSE = 0.5f;
 constexpr int Z_BACKGROUND = -1, Z_DECORATION = 0, Z_CONTENT = 301, Z_OVERLAY = 302, Z_DIALOG = 303;
 const bamboo::Vec2 BOTTOM_LEFT(0, 0), BOTTOM_MIDDLE(0.5f, 0), LEFT_MIDDLE(0, 0.5f);
-const bamboo::Color3B RED(255, 0, 0), BLACK(0, 0, 0), WHITE(255, 255, 255);
+const bamboo::Color3B RED(255, 0, 0), BLACK(0, 0, 0), WHITE(255, 255, 255), NAME_INK(0x4a, 0x2e, 0x17);
 
 struct PropSlot {
     int index;
@@ -64,9 +64,9 @@ void showFrame(bamboo::Sprite* sprite, const char* frame) {
         sprite->setSpriteFrame(f);
 }
 
-// Design width of a name plate under the heads: a longer name is drawn smaller, not over the
-// fight button beside it.
-constexpr float NAME_ROOM = 140;
+// Design width inside a name plate under the heads (150 wide, round ends): a longer name is
+// drawn smaller, not past the plate and under the fight button beside it.
+constexpr float NAME_ROOM = 130;
 
 void fitName(bamboo::LabelTTF* label) {
     const float room = CLayout::point(NAME_ROOM, 0).x;
@@ -77,7 +77,8 @@ void fitName(bamboo::LabelTTF* label) {
 bamboo::LabelTTF* nameLabel(const char* name, float x, float y) {
     bamboo::LabelTTF* label =
         bamboo::LabelTTF::create(name, CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_USER_NAME);
-    label->setColor(BLACK);
+    // In the grove's dark wood brown, the body text's ink, on the light plate.
+    label->setColor(NAME_INK);
     label->setAnchorPoint(BOTTOM_MIDDLE);
     label->setPosition(CLayout::point(x, y));
     fitName(label);

@@ -110,7 +110,7 @@ TEST_F(ChallengeScene, ALongRivalNameIsDrawnSmallerToKeepToItsPlate) {
     stepFor(0.5f);
     bamboo::LabelTTF* label = lobby->getRivalName();
     ASSERT_EQ(label->getString(), "Bartholomew Quill");
-    const float room = CLayout::point(140, 0).x;
+    const float room = CLayout::point(130, 0).x;
     ASSERT_GT(label->getContentSize().width, room);
     EXPECT_NEAR(label->getContentSize().width * label->getScaleX(), room, 0.01f);
 }
