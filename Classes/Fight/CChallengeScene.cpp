@@ -40,7 +40,7 @@ constexpr float NUMBER_SCALE = 0.7f;
 constexpr float GRASS_PAUSE = 0.5f;
 constexpr int Z_BACKGROUND = -1, Z_DECORATION = 0, Z_CONTENT = 301, Z_OVERLAY = 302, Z_DIALOG = 303;
 const bamboo::Vec2 BOTTOM_LEFT(0, 0), BOTTOM_MIDDLE(0.5f, 0), LEFT_MIDDLE(0, 0.5f);
-const bamboo::Color3B RED(255, 0, 0), BLACK(0, 0, 0), WHITE(255, 255, 255), NAME_INK(0x4a, 0x2e, 0x17);
+const bamboo::Color3B RED(255, 0, 0), WHITE(255, 255, 255);
 
 struct PropSlot {
     int index;
@@ -77,8 +77,7 @@ void fitName(bamboo::LabelTTF* label) {
 bamboo::LabelTTF* nameLabel(const char* name, float x, float y) {
     bamboo::LabelTTF* label =
         bamboo::LabelTTF::create(name, CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_USER_NAME);
-    // In the grove's dark wood brown, the body text's ink, on the light plate.
-    label->setColor(NAME_INK);
+    label->setColor(CLayout::ink());
     label->setAnchorPoint(BOTTOM_MIDDLE);
     label->setPosition(CLayout::point(x, y));
     fitName(label);
@@ -376,7 +375,7 @@ void CChallengeScene::showUnreachable() {
     if (m_pUnreachable) return;
     setButtonIsClickable(false);
     m_pUnreachable = CDialogLayer::newDialog(
-        "alertbg.png", text("serverunreachable").c_str(), BLACK, CConstants::FONT_SIZE_DLG,
+        "alertbg.png", text("serverunreachable").c_str(), CLayout::ink(), CConstants::FONT_SIZE_DLG,
         bamboo::TextHAlignment::CENTER, this, "btn_ok.png", "btn_ok_s.png",
         menu_selector(CChallengeScene::tryAgainCallback), "btn_cancel.png", "btn_cancel_s.png",
         menu_selector(CChallengeScene::returnCallback));
