@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "bamboo/backend/FontRasterizer.h"
 #include "bamboo/core/Director.h"
@@ -97,9 +98,13 @@ bool LabelTTF::renderText(FontRasterizer& fonts, const std::vector<std::string>&
     if (!stack.prepare(text)) return false;
     const int lineHeight = stack.lineHeight();
 
+    // Breaking, and balancing above all, measures the same pieces again and again.
+    std::unordered_map<std::u32string, float> widths;
     const TextLayout::MeasureFn measure = [&](const std::u32string& s) {
-        int w = stack.measure(s);
-        return w < 0 ? 0.0f : static_cast<float>(w);
+        auto it = widths.find(s);
+        if (it != widths.end()) return it->second;
+        const int w = stack.measure(s);
+        return widths.emplace(s, w < 0 ? 0.0f : static_cast<float>(w)).first->second;
     };
     // Centred lines are read as one block: evened out, not a full line over a lone word.
     auto lines = hAlignment == TextHAlignment::CENTER
