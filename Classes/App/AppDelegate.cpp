@@ -8,10 +8,10 @@
 #include "Data/CGameData.h"
 #include "Replay/CReplayRecorder.h"
 #include "Screens/CSaveNotice.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/FontRegistry.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
 AppDelegate::AppDelegate() = default;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace bamboo {
 
