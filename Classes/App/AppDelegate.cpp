@@ -11,6 +11,7 @@
 #include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
+#include "bamboo/core/FontRegistry.h"
 #include "bamboo/core/Scene.h"
 
 AppDelegate::AppDelegate() = default;
@@ -56,6 +57,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     CSaveNotice::install();
 
     CConstants::CUR_LANG = bamboo::getDeviceLanguage() == "zh" ? 0 : 1;
+    // Chinese is set wholly in the CJK face; other languages in the rounded face, which falls
+    // back to the CJK one only for what it lacks.
+    bamboo::FontRegistry::getInstance()->setLanguage(CConstants::LC[CConstants::CUR_LANG]);
 
     // The loading screen's own images, before it is built.
     CUITextureFactory::loadLoading();

@@ -11,6 +11,7 @@
 #include "Fight/CFightModel.h"
 #include "Screens/CDialogLayer.h"
 #include "Screens/CGameOverLayer.h"
+#include "Screens/CLayout.h"
 #include "Screens/CMainMenu.h"
 #include "Screens/CScreenLinks.h"
 #include "bamboo/base/Log.h"
@@ -151,7 +152,7 @@ void CGameLayer::showLinkNotice() {
     m_pLinkNotice = nullptr;
     if (!*key) return;
     const std::string text = CJSONParser::sharedJSONParser()->getStrRes(key);
-    m_pLinkNotice = CDialogLayer::newDialog("alertbg.png", text.c_str(), bamboo::Color3B(0, 0, 0));
+    m_pLinkNotice = CDialogLayer::newDialog("alertbg.png", text.c_str(), CLayout::ink());
     if (!m_pLinkNotice) return;
     // Below the scores and the clock, which go on counting.
     m_pLinkNotice->setPosition(dx(80), dy(430));
@@ -172,7 +173,7 @@ void CGameLayer::awaitResult() {
     setPropsMenuOn(false);
     pauseNode(m_pBoardNode);
     const std::string text = CJSONParser::sharedJSONParser()->getStrRes("waitresult");
-    m_pResultNotice = CDialogLayer::newDialog("alertbg.png", text.c_str(), bamboo::Color3B(0, 0, 0));
+    m_pResultNotice = CDialogLayer::newDialog("alertbg.png", text.c_str(), CLayout::ink());
     if (m_pResultNotice) {
         m_pResultNotice->setPosition(dx(80), dy(400));
         addChild(m_pResultNotice, Z_NOTICE);
@@ -196,9 +197,9 @@ void CGameLayer::endMatchWithoutResult() {
     m_bAwaitingResult = false;
     if (m_pResultNotice) m_pResultNotice->removeFromParent();
     const std::string text = CJSONParser::sharedJSONParser()->getStrRes("noresult");
-    m_pResultNotice = CDialogLayer::newDialog("alertbg.png", text.c_str(), bamboo::Color3B(0, 0, 0),
-                                              CConstants::FONT_SIZE_DLG, this, "btn_ok.png", "btn_ok_s.png",
-                                              menu_selector(CGameLayer::noResultCallback));
+    m_pResultNotice =
+        CDialogLayer::newDialog("alertbg.png", text.c_str(), CLayout::ink(), CConstants::FONT_SIZE_DLG, this,
+                                "btn_ok.png", "btn_ok_s.png", menu_selector(CGameLayer::noResultCallback));
     if (!m_pResultNotice) return;
     m_pResultNotice->setPosition(dx(80), dy(400));
     addChild(m_pResultNotice, Z_NOTICE);

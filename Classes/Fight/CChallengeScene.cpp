@@ -40,7 +40,7 @@ constexpr float NUMBER_SCALE = 0.7f;
 constexpr float GRASS_PAUSE = 0.5f;
 constexpr int Z_BACKGROUND = -1, Z_DECORATION = 0, Z_CONTENT = 301, Z_OVERLAY = 302, Z_DIALOG = 303;
 const bamboo::Vec2 BOTTOM_LEFT(0, 0), BOTTOM_MIDDLE(0.5f, 0), LEFT_MIDDLE(0, 0.5f);
-const bamboo::Color3B RED(255, 0, 0), BLACK(0, 0, 0), WHITE(255, 255, 255);
+const bamboo::Color3B RED(255, 0, 0), WHITE(255, 255, 255);
 
 struct PropSlot {
     int index;
@@ -64,12 +64,23 @@ void showFrame(bamboo::Sprite* sprite, const char* frame) {
         sprite->setSpriteFrame(f);
 }
 
+// Design width inside a name plate under the heads (150 wide, round ends): a longer name is
+// drawn smaller, not past the plate and under the fight button beside it.
+constexpr float NAME_ROOM = 130;
+
+void fitName(bamboo::LabelTTF* label) {
+    const float room = CLayout::point(NAME_ROOM, 0).x;
+    const float width = label->getContentSize().width;
+    label->setScale(width > room ? room / width : 1.0f);
+}
+
 bamboo::LabelTTF* nameLabel(const char* name, float x, float y) {
     bamboo::LabelTTF* label =
         bamboo::LabelTTF::create(name, CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_USER_NAME);
-    label->setColor(BLACK);
+    label->setColor(CLayout::ink());
     label->setAnchorPoint(BOTTOM_MIDDLE);
     label->setPosition(CLayout::point(x, y));
+    fitName(label);
     return label;
 }
 
@@ -252,7 +263,10 @@ void CChallengeScene::poll(float dt) {
         case CFightModel::FIGHT_RIVAL_IN: {
             showFrame(m_pRivalHead, "vs_rivalhead_medium.png");
             const std::string name = shownRivalName(model->getRivalName());
-            if (m_pRivalName->getString() != name) m_pRivalName->setString(name.empty() ? " " : name);
+            if (m_pRivalName->getString() != name) {
+                m_pRivalName->setString(name.empty() ? " " : name);
+                fitName(m_pRivalName);
+            }
             const bool ready = model->getState(CFightModel::PLAYER_RIVAL) == READY;
             showFrame(m_pRivalState, ready ? "challenge_ready.png" : "challenge_waiting.png");
             break;
@@ -351,14 +365,17 @@ void CChallengeScene::changeRivalCallback(bamboo::Ref* sender) {
 void CChallengeScene::showNoRival() {
     showFrame(m_pRivalState, "challenge_waiting.png");
     showFrame(m_pRivalHead, "challenge_head_medium.png");
-    if (m_pRivalName->getString() != " ") m_pRivalName->setString(" ");
+    if (m_pRivalName->getString() != " ") {
+        m_pRivalName->setString(" ");
+        fitName(m_pRivalName);
+    }
 }
 
 void CChallengeScene::showUnreachable() {
     if (m_pUnreachable) return;
     setButtonIsClickable(false);
     m_pUnreachable = CDialogLayer::newDialog(
-        "alertbg.png", text("serverunreachable").c_str(), BLACK, CConstants::FONT_SIZE_DLG,
+        "alertbg.png", text("serverunreachable").c_str(), CLayout::ink(), CConstants::FONT_SIZE_DLG,
         bamboo::TextHAlignment::CENTER, this, "btn_ok.png", "btn_ok_s.png",
         menu_selector(CChallengeScene::tryAgainCallback), "btn_cancel.png", "btn_cancel_s.png",
         menu_selector(CChallengeScene::returnCallback));

@@ -21,7 +21,7 @@ bamboo::LabelTTF* addLabel(bamboo::Node* parent, float x) {
     bamboo::LabelTTF* label =
         bamboo::LabelTTF::create("", CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_RANK);
     if (!label) return nullptr;
-    label->setColor(bamboo::Color3B(0, 0, 0));
+    label->setColor(CLayout::ink());
     label->setAnchorPoint(bamboo::Vec2(0.5f, 0));
     label->setPosition(CLayout::point(x, 5));
     parent->addChild(label, Z_TEXT);

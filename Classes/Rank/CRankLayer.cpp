@@ -151,7 +151,7 @@ bool CRankLayer::init() {
     }
     m_pMyRankLabel = bamboo::LabelTTF::create("*", CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_RANK);
     if (!m_pMyRankLabel) return false;
-    m_pMyRankLabel->setColor(bamboo::Color3B(0, 0, 0));
+    m_pMyRankLabel->setColor(CLayout::ink());
     m_pMyRankLabel->setAnchorPoint(bamboo::Vec2(0.5f, 0.5f));
     m_pMyRankLabel->setPosition(
         CLayout::point(MYRANK_BACK_X + MYRANK_BACK_W / 2, MYRANK_BACK_Y + MYRANK_BACK_H / 2));
@@ -491,9 +491,9 @@ void CRankLayer::showTipsDialog(const char* text) {
         m_pTipsDialog->setVisible(true);
         return;
     }
-    m_pTipsDialog = CDialogLayer::newDialog("alertbg.png", text, bamboo::Color3B(0, 0, 0),
-                                            CConstants::FONT_SIZE_DLG, this, "btn_ok.png", "btn_ok_s.png",
-                                            menu_selector(CRankLayer::dialogCloseCallback));
+    m_pTipsDialog =
+        CDialogLayer::newDialog("alertbg.png", text, CLayout::ink(), CConstants::FONT_SIZE_DLG, this,
+                                "btn_ok.png", "btn_ok_s.png", menu_selector(CRankLayer::dialogCloseCallback));
     if (!m_pTipsDialog) {
         if (m_pMenu) m_pMenu->setEnabled(true);
         return;

@@ -26,7 +26,6 @@ constexpr float SUN_TURN_TIME = 20;
 constexpr float GETCOIN_SCALE = 0.8f;
 constexpr int Z_BACKGROUND = -1, Z_DECORATION = 0, Z_CONTENT = 301, Z_DIALOG = 303;
 const bamboo::Vec2 BOTTOM_LEFT(0, 0), CENTRE(0.5f, 0.5f), BOTTOM_MIDDLE(0.5f, 0), LEFT_MIDDLE(0, 0.5f);
-const bamboo::Color3B BLACK(0, 0, 0);
 
 struct PropSlot {
     const char* off;
@@ -170,9 +169,9 @@ void CClassicScene::showInputNameDialog() {
         return;
     }
     const std::string prompt = text("needinputname");
-    m_pNameDialog =
-        CDialogLayer::newDialog("alertbg.png", prompt.c_str(), BLACK, CConstants::FONT_SIZE_DLG, this,
-                                "btn_ok.png", "btn_ok_s.png", menu_selector(CClassicScene::dialogOkCallback));
+    m_pNameDialog = CDialogLayer::newDialog("alertbg.png", prompt.c_str(), CLayout::ink(),
+                                            CConstants::FONT_SIZE_DLG, this, "btn_ok.png", "btn_ok_s.png",
+                                            menu_selector(CClassicScene::dialogOkCallback));
     if (!m_pNameDialog) return;
     m_pNameDialog->setBackHandler(menu_selector(CClassicScene::dialogCloseCallback));
     m_pNameDialog->setPosition(CLayout::point(80, 400));

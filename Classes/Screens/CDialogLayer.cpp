@@ -14,9 +14,13 @@ namespace {
 // one OK button, which sits inside the panel.
 constexpr float NO_BUTTON_MARGIN = 40;
 constexpr float ONE_BUTTON_MARGIN = 60;
+// The panels' bamboo frame is about this wide on each side; the text keeps inside it.
+constexpr float FRAME_INSET = 20;
 constexpr float TWO_BUTTON_MARGIN = 40;
 // The OK button's bottom-left corner on the panel, in design points.
 constexpr float OK_X = 148, OK_Y = 10;
+// Room kept between the text box and the OK button under it.
+constexpr float TEXT_GAP = 8;
 
 float designX(float x) { return x * CConstants::SCALE_X / CConstants::POSITION_SCALE; }
 float designY(float y) { return y * CConstants::SCALE_Y / CConstants::POSITION_SCALE; }
@@ -77,7 +81,7 @@ bool CDialogLayer::initPanel(const char* bg, const char* text, const bamboo::Col
     addChild(m_pBg);
 
     const bamboo::Size size = m_pBg->getContentSize();
-    float boxW = size.width * sx - designX(30);
+    float boxW = size.width * sx - designX(30 + 2 * FRAME_INSET);
     float boxH = size.height * sy - designY(margin);
     if (boxW < 0) boxW = 0;
     if (boxH < 0) boxH = 0;
@@ -113,6 +117,15 @@ bool CDialogLayer::initRes(const char* bg, const char* text, const bamboo::Color
     m_pMenu = bamboo::Menu::createWithItem(ok);
     m_pMenu->setPosition(0, 0);
     addChild(m_pMenu);
+    // The text takes the room between the frame's top and the button, centred there: a text of
+    // three or four lines would otherwise run onto the button.
+    const float top = m_pBg->getContentSize().height * CConstants::SCALE_Y - designY(FRAME_INSET);
+    const float bottom =
+        ok->getPositionY() + ok->getContentSize().height * CConstants::SCALE_Y + designY(TEXT_GAP);
+    if (top > bottom) {
+        m_pText->setDimensions(bamboo::Size(m_pText->getDimensions().width, top - bottom));
+        m_pText->setPositionY((top + bottom) / 2);
+    }
     setKeypadEnabled(true);
     return true;
 }

@@ -20,7 +20,6 @@
 namespace {
 constexpr int Z_CONTENT = 301;
 constexpr int Z_DIALOG = 303;
-const bamboo::Color3B BLACK(0, 0, 0);
 const bamboo::Color3B PLACEHOLDER_GREY(150, 150, 150);
 constexpr float BOX_W = 380, BOX_H = 60;
 constexpr float BOX_FONT_SIZE = 26;
@@ -46,7 +45,7 @@ bool CInputNameLayer::init() {
     // The CJK font: names are typed in either script.
     m_pEditBox->setFont(CConstants::DEF_FONT_TYPE, BOX_FONT_SIZE);
     m_pEditBox->setPlaceholderFont(CConstants::DEF_FONT_TYPE, BOX_FONT_SIZE);
-    m_pEditBox->setFontColor(BLACK);
+    m_pEditBox->setFontColor(CLayout::ink());
     m_pEditBox->setPlaceholderFontColor(PLACEHOLDER_GREY);
     m_pEditBox->setPlaceHolder(CJSONParser::sharedJSONParser()->getStrRes("inputtips"));
     m_pEditBox->setMaxLength(MAX_NAME_CHARS);
@@ -133,8 +132,8 @@ void CInputNameLayer::showTip(const char* key) {
         m_pTipDialog->setVisible(true);
         return;
     }
-    m_pTipDialog = CDialogLayer::newDialog("alertbg.png", text.c_str(), BLACK, CConstants::FONT_SIZE_DLG,
-                                           this, "btn_ok.png", "btn_ok_s.png",
+    m_pTipDialog = CDialogLayer::newDialog("alertbg.png", text.c_str(), CLayout::ink(),
+                                           CConstants::FONT_SIZE_DLG, this, "btn_ok.png", "btn_ok_s.png",
                                            menu_selector(CInputNameLayer::dialogCloseCallback));
     if (!m_pTipDialog) return;
     m_pTipDialog->setPosition(CLayout::point(80, 400));

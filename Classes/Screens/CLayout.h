@@ -26,6 +26,8 @@ public:
     // How much every overlay darkens what lies under it, and that colour.
     static constexpr uint8_t DIM_ALPHA = 128;
     static bamboo::Color4B dimColour() { return bamboo::Color4B(0, 0, 0, DIM_ALPHA); }
+    // Body text's ink: the grove's dark wood brown, the colour of every outline, not plain black.
+    static bamboo::Color3B ink() { return bamboo::Color3B(0x4a, 0x2e, 0x17); }
     // Darkens the whole window evenly (whatever the caller's place or lift) by `colour`, its
     // alpha scaled by `opacity`.
     static void dimWindow(bamboo::Renderer& renderer, const bamboo::Color4B& colour, uint8_t opacity = 255);

@@ -161,9 +161,9 @@ void CMainMenu::showInputNameDialog() {
         return;
     }
     const std::string text = CJSONParser::sharedJSONParser()->getStrRes("needinputname");
-    m_pNameDialog = CDialogLayer::newDialog("alertbg.png", text.c_str(), bamboo::Color3B(0, 0, 0),
-                                            CConstants::FONT_SIZE_DLG, this, "btn_ok.png", "btn_ok_s.png",
-                                            menu_selector(CMainMenu::dialogOkCallback));
+    m_pNameDialog =
+        CDialogLayer::newDialog("alertbg.png", text.c_str(), CLayout::ink(), CConstants::FONT_SIZE_DLG, this,
+                                "btn_ok.png", "btn_ok_s.png", menu_selector(CMainMenu::dialogOkCallback));
     if (!m_pNameDialog) return;
     m_pNameDialog->setBackHandler(menu_selector(CMainMenu::dialogCloseCallback));
     m_pNameDialog->setPosition(CLayout::point(80, 400));

@@ -247,8 +247,12 @@ bamboo::Sprite* CNewShopLayer::createCellItem(unsigned index) {
     icon->setPosition(w / 4 - 20, h / 2);
     m_pCellBg->addChild(icon);
 
+    // The row is scaled to the screen and its labels with it: their sizes are divided by that
+    // scale, or the text would shrink twice on a small screen (half its size at 450 wide) and
+    // grow twice on a large one.
+    const float textScale = CConstants::SCALE_X > 0 ? 1 / CConstants::SCALE_X : 1;
     bamboo::LabelTTF* name = bamboo::LabelTTF::create(getPackName(static_cast<int>(index)),
-                                                      CConstants::DEF_FONT_TYPE, NAME_FONT_SIZE);
+                                                      CConstants::DEF_FONT_TYPE, NAME_FONT_SIZE * textScale);
     // Dark ink on the light item background.
     name->setColor(NAME_COLOUR);
     name->setAnchorPoint(bamboo::Vec2(0, 0.5f));
@@ -282,7 +286,7 @@ bamboo::Sprite* CNewShopLayer::createCellItem(unsigned index) {
     // In the grove's dark wood brown, the colour of every outline and of the body text, not
     // plain black.
     bamboo::LabelTTF* price =
-        bamboo::LabelTTF::create(RmbBuyCoin[index], CConstants::DEF_FONT_TYPE, PRICE_FONT_SIZE);
+        bamboo::LabelTTF::create(RmbBuyCoin[index], CConstants::DEF_FONT_TYPE, PRICE_FONT_SIZE * textScale);
     price->setColor(PRICE_COLOUR);
     price->setPosition(buy->getContentSize().width / 2, buy->getContentSize().height / 2);
     buy->addChild(price);

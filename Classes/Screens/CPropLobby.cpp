@@ -32,7 +32,7 @@ constexpr float PRICE_Y = 650, BACK_DROP = 10;
 constexpr float DESCR_MARGIN_X = 40, DESCR_MARGIN_Y = 12;
 // The description's font shrinks by this step, down to the smallest size, until it fits.
 constexpr float DESCR_FONT_STEP = 2, DESCR_FONT_MIN = 16;
-const bamboo::Color3B RED(255, 0, 0), BLACK(0, 0, 0);
+const bamboo::Color3B RED(255, 0, 0);
 }  // namespace
 
 CPropLobby::CPropLobby(int firstProp, int lastProp) : m_iFirstProp(firstProp), m_iLastProp(lastProp) {}
@@ -50,7 +50,7 @@ bamboo::LabelTTF* CPropLobby::createDescription(float bgY) {
     m_pDescr = bamboo::LabelTTF::create("", CConstants::DEF_FONT_TYPE, CConstants::FONT_SIZE_SHOP_DESP,
                                         bamboo::Size(descrBg.width * CConstants::SCALE_X - DESCR_MARGIN_X, 0),
                                         bamboo::TextHAlignment::CENTER);
-    m_pDescr->setColor(BLACK);
+    m_pDescr->setColor(CLayout::ink());
     m_pDescr->setPosition(bamboo::Director::getInstance()->getWinSize().width / 2,
                           CLayout::lengthY(bgY) + descrBg.height * CConstants::SCALE_Y / 2);
     showDescription("propsdescr");

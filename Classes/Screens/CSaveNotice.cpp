@@ -103,8 +103,8 @@ CSaveNotice* CSaveNotice::show(const std::string& text) {
     bamboo::Director* alive = bamboo::Director::getInstanceIfAlive();
     if (!alive || !alive->getRunningScene()) return nullptr;
     CSaveNotice* notice = new CSaveNotice();
-    if (!notice->initRes("alertbg.png", text.c_str(), bamboo::Color3B(0, 0, 0), CConstants::FONT_SIZE_DLG,
-                         notice, "btn_ok.png", "btn_ok_s.png", menu_selector(CSaveNotice::okCallback))) {
+    if (!notice->initRes("alertbg.png", text.c_str(), CLayout::ink(), CConstants::FONT_SIZE_DLG, notice,
+                         "btn_ok.png", "btn_ok_s.png", menu_selector(CSaveNotice::okCallback))) {
         delete notice;
         return nullptr;
     }

@@ -55,8 +55,9 @@ const std::vector<std::string>& FontRegistry::systemFallbacks() {
     return paths;
 }
 
-std::map<std::string, std::string> FontRegistry::parseFontList(const std::string& text, int* badLines) {
-    std::map<std::string, std::string> out;
+std::map<std::string, std::vector<std::string>> FontRegistry::parseFontList(const std::string& text,
+                                                                            int* badLines) {
+    std::map<std::string, std::vector<std::string>> out;
     int bad = 0;
     size_t pos = 0;
     while (pos <= text.size()) {
@@ -67,12 +68,19 @@ std::map<std::string, std::string> FontRegistry::parseFontList(const std::string
         if (t.empty() || t[0] == '#') continue;
         size_t tab = line.find('\t');
         std::string name = tab == std::string::npos ? std::string() : trim(line.substr(0, tab));
-        std::string file = tab == std::string::npos ? std::string() : trim(line.substr(tab + 1));
-        if (name.empty() || file.empty()) {
+        std::vector<std::string> files;
+        while (tab != std::string::npos) {
+            size_t next = line.find('\t', tab + 1);
+            std::string file =
+                trim(line.substr(tab + 1, next == std::string::npos ? std::string::npos : next - tab - 1));
+            if (!file.empty()) files.push_back(file);
+            tab = next;
+        }
+        if (name.empty() || files.empty()) {
             ++bad;
             continue;
         }
-        out[name] = file;
+        out[name] = files;
     }
     if (badLines) *badLines = bad;
     return out;
@@ -98,56 +106,78 @@ bool FontRegistry::loadListIfNeeded() {
     std::string resDir = listPath.substr(0, listPath.size() - std::string(kFontList).size());
     for (auto& e : entries) {
         if (m_fonts.count(e.first)) continue;  // registerFont() wins over the list
-        std::string file = e.second;
-        if (file[0] != '/' && isFile(resDir + file)) file = resDir + file;
-        m_fonts[e.first] = file;
+        std::vector<std::string>& files = m_fonts[e.first];
+        for (std::string file : e.second) {
+            if (file[0] != '/' && isFile(resDir + file)) file = resDir + file;
+            files.push_back(file);
+        }
     }
     return true;
 }
 
-void FontRegistry::registerFont(const std::string& name, const std::string& path) { m_fonts[name] = path; }
+void FontRegistry::registerFont(const std::string& name, const std::string& path) { m_fonts[name] = {path}; }
+
+void FontRegistry::registerFont(const std::string& name, const std::vector<std::string>& faces) {
+    m_fonts[name] = faces;
+}
 
 void FontRegistry::reset() {
     m_fonts.clear();
+    m_language.clear();
     m_listLoaded = false;
 }
 
-std::string FontRegistry::lookup(const std::string& name) const {
-    auto it = m_fonts.find(name);
+std::vector<std::string> FontRegistry::lookup(const std::string& name) const {
+    auto it = m_language.empty() ? m_fonts.end() : m_fonts.find(name + ":" + m_language);
+    if (it == m_fonts.end()) it = m_fonts.find(name);
+    std::vector<std::string> out;
     if (it != m_fonts.end()) {
-        std::string p = existingPath(it->second);
-        if (!p.empty()) return p;
+        for (const std::string& file : it->second) {
+            std::string p = existingPath(file);
+            if (!p.empty()) {
+                out.push_back(p);
+            } else {
+                logOnce(("font-file-missing:" + file).c_str(), "font '%s': no file %s", name.c_str(),
+                        file.c_str());
+            }
+        }
+        if (!out.empty()) return out;
     }
     if (hasFontExtension(name)) {
         std::string p = existingPath(name);
         if (p.empty() && name.find('/') == std::string::npos) p = existingPath("fonts/" + name);
-        if (!p.empty()) return p;
+        if (!p.empty()) out.push_back(p);
     }
-    return std::string();
+    return out;
 }
 
 std::string FontRegistry::resolve(const std::string& fontName) {
+    std::vector<std::string> faces = resolveFaces(fontName);
+    return faces.empty() ? std::string() : faces.front();
+}
+
+std::vector<std::string> FontRegistry::resolveFaces(const std::string& fontName) {
     loadListIfNeeded();
-    std::string p = lookup(fontName);
-    if (!p.empty()) return p;
+    std::vector<std::string> faces = lookup(fontName);
+    if (!faces.empty()) return faces;
     if (fontName != kDefaultFont) {
-        p = lookup(kDefaultFont);
-        if (!p.empty()) {
+        faces = lookup(kDefaultFont);
+        if (!faces.empty()) {
             logOnce(("font-fallback:" + fontName).c_str(), "font '%s' not found, using %s (%s)",
-                    fontName.c_str(), kDefaultFont, p.c_str());
-            return p;
+                    fontName.c_str(), kDefaultFont, faces.front().c_str());
+            return faces;
         }
     }
     for (const std::string& sys : systemFallbacks()) {
         if (isFile(sys)) {
             logOnce(("font-fallback:" + fontName).c_str(), "font '%s' not found, using %s", fontName.c_str(),
                     sys.c_str());
-            return sys;
+            return {sys};
         }
     }
     logOnce(("font-missing:" + fontName).c_str(), "font '%s' not found and no fallback font exists",
             fontName.c_str());
-    return std::string();
+    return {};
 }
 
 }  // namespace bamboo

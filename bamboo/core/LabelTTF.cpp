@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "bamboo/backend/FontRasterizer.h"
 #include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
+#include "bamboo/core/FaceStack.h"
 #include "bamboo/core/FontRegistry.h"
 #include "bamboo/core/Texture2D.h"
 
@@ -82,23 +84,39 @@ void LabelTTF::setVerticalAlignment(TextVAlignment a) {
 bool LabelTTF::renderText(FontRasterizer& fonts, const std::string& fontPath, int pixelSize,
                           const std::string& utf8, const Size& boxPixels, TextHAlignment hAlignment,
                           TextVAlignment vAlignment, Image& out, int* lineCount) {
+    return renderText(fonts, std::vector<std::string>{fontPath}, pixelSize, utf8, boxPixels, hAlignment,
+                      vAlignment, out, lineCount);
+}
+
+bool LabelTTF::renderText(FontRasterizer& fonts, const std::vector<std::string>& faces, int pixelSize,
+                          const std::string& utf8, const Size& boxPixels, TextHAlignment hAlignment,
+                          TextVAlignment vAlignment, Image& out, int* lineCount) {
     out = Image();
     if (lineCount) *lineCount = 0;
-    const int lineHeight = fonts.lineHeight(fontPath, pixelSize);
-    if (lineHeight <= 0) return false;
+    FaceStack stack(fonts, faces, pixelSize);
+    const std::u32string text = TextLayout::decodeUtf8(utf8);
+    if (!stack.prepare(text)) return false;
+    const int lineHeight = stack.lineHeight();
 
-    auto lines =
-        TextLayout::breakLines(TextLayout::decodeUtf8(utf8), boxPixels.width, [&](const std::u32string& s) {
-            int w = fonts.measure(fontPath, pixelSize, TextLayout::encodeUtf8(s));
-            return w < 0 ? 0.0f : static_cast<float>(w);
-        });
+    // Breaking, and balancing above all, measures the same pieces again and again.
+    std::unordered_map<std::u32string, float> widths;
+    const TextLayout::MeasureFn measure = [&](const std::u32string& s) {
+        auto it = widths.find(s);
+        if (it != widths.end()) return it->second;
+        const int w = stack.measure(s);
+        return widths.emplace(s, w < 0 ? 0.0f : static_cast<float>(w)).first->second;
+    };
+    // Centred lines are read as one block: evened out, not a full line over a lone word.
+    auto lines = hAlignment == TextHAlignment::CENTER
+                     ? TextLayout::breakLinesBalanced(text, boxPixels.width, measure)
+                     : TextLayout::breakLines(text, boxPixels.width, measure);
     if (utf8.empty()) lines.clear();
     if (lineCount) *lineCount = static_cast<int>(lines.size());
 
     std::vector<Image> rendered(lines.size());
     int widest = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!fonts.render(fontPath, pixelSize, TextLayout::encodeUtf8(lines[i]), rendered[i])) return false;
+        if (!stack.render(lines[i], rendered[i])) return false;
         widest = std::max(widest, rendered[i].width);
     }
     const int blockHeight = static_cast<int>(lines.size()) * lineHeight;
@@ -150,10 +168,11 @@ void LabelTTF::updateTexture() {
         showEmpty(m_dimensions);
         return;
     }
-    std::string path = FontRegistry::getInstance()->resolve(m_fontName);
+    const std::vector<std::string> faces = FontRegistry::getInstance()->resolveFaces(m_fontName);
+    const std::string path = faces.empty() ? std::string() : faces.front();
     const int pixelSize = std::max(1, static_cast<int>(std::lround(m_fontSize * scale)));
     Image image;
-    if (path.empty() || !renderText(*fonts, path, pixelSize, m_text,
+    if (path.empty() || !renderText(*fonts, faces, pixelSize, m_text,
                                     Size(m_dimensions.width * scale, m_dimensions.height * scale),
                                     m_hAlignment, m_vAlignment, image, &m_lineCount)) {
         if (!path.empty())

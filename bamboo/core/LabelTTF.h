@@ -5,6 +5,7 @@
 // width wraps words, a fixed height aligns and clips the lines. Without a font or a rasterizer
 // the label is empty (logged once), never an error.
 #include <string>
+#include <vector>
 
 #include "bamboo/backend/Backend.h"
 #include "bamboo/core/Sprite.h"
@@ -47,6 +48,10 @@ public:
     // direction fits the text. The image may have zero width (only empty lines); false when
     // the font cannot be used. *lineCount receives the number of lines.
     static bool renderText(FontRasterizer& fonts, const std::string& fontPath, int pixelSize,
+                           const std::string& utf8, const Size& boxPixels, TextHAlignment hAlignment,
+                           TextVAlignment vAlignment, Image& out, int* lineCount = nullptr);
+    // The same in a list of faces: each character in the first face that has it.
+    static bool renderText(FontRasterizer& fonts, const std::vector<std::string>& faces, int pixelSize,
                            const std::string& utf8, const Size& boxPixels, TextHAlignment hAlignment,
                            TextVAlignment vAlignment, Image& out, int* lineCount = nullptr);
 

@@ -224,6 +224,22 @@ std::vector<std::u32string> breakLines(const std::u32string& text, float maxWidt
     return lines;
 }
 
+std::vector<std::u32string> breakLinesBalanced(const std::u32string& text, float maxWidth,
+                                               const MeasureFn& measure) {
+    std::vector<std::u32string> lines = breakLines(text, maxWidth, measure);
+    if (maxWidth <= 0 || lines.size() < 2) return lines;
+    // Fewer lines never come with less width, so the narrowest width is found by halving.
+    float lo = 0, hi = maxWidth;
+    while (hi - lo > 1) {
+        const float mid = (lo + hi) / 2;
+        if (breakLines(text, mid, measure).size() <= lines.size())
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return breakLines(text, hi, measure);
+}
+
 float lineOffsetX(float lineWidth, float boxWidth, TextHAlignment align) {
     switch (align) {
         case TextHAlignment::CENTER: return (boxWidth - lineWidth) / 2;

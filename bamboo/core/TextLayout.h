@@ -36,6 +36,10 @@ using MeasureFn = std::function<float(const std::u32string&)>;
 // Spaces at a wrap point are dropped; every line holds at least one character, so a width
 // smaller than any character still terminates.
 std::vector<std::u32string> breakLines(const std::u32string& text, float maxWidth, const MeasureFn& measure);
+// breakLines() at the narrowest width (to within a pixel) that gives no more lines than at
+// maxWidth: the lines even out instead of the last holding one word.
+std::vector<std::u32string> breakLinesBalanced(const std::u32string& text, float maxWidth,
+                                               const MeasureFn& measure);
 
 // Left edge of a line of lineWidth inside a box of boxWidth.
 float lineOffsetX(float lineWidth, float boxWidth, TextHAlignment align);

@@ -14,7 +14,8 @@ namespace bamboo {
 
 namespace {
 
-constexpr float kPadding = 8;
+// Text keeps this far from the box's sides, clear of a rounded frame's corners.
+constexpr float kPadding = 12;
 constexpr const char* kDefaultFont = "Arial";
 // The watcher must see touches before any menu can swallow them.
 constexpr int kWatcherPriority = INT_MIN + 1;

@@ -51,11 +51,11 @@ bool StoreConfirmLayer::initWithQuestion(const std::string& question, Answer ans
 
     ensureFrames();
     // The game's own dialog panel, its OK and Cancel on the panel's bottom edge.
-    m_pDialog = CDialogLayer::newDialog("alertbg.png", question.c_str(), bamboo::Color3B(0, 0, 0),
-                                        CConstants::FONT_SIZE_DLG, bamboo::TextHAlignment::CENTER, this,
-                                        "btn_ok.png", "btn_ok_s.png",
-                                        menu_selector(StoreConfirmLayer::okCallback), "btn_cancel.png",
-                                        "btn_cancel_s.png", menu_selector(StoreConfirmLayer::cancelCallback));
+    m_pDialog =
+        CDialogLayer::newDialog("alertbg.png", question.c_str(), CLayout::ink(), CConstants::FONT_SIZE_DLG,
+                                bamboo::TextHAlignment::CENTER, this, "btn_ok.png", "btn_ok_s.png",
+                                menu_selector(StoreConfirmLayer::okCallback), "btn_cancel.png",
+                                "btn_cancel_s.png", menu_selector(StoreConfirmLayer::cancelCallback));
     if (!m_pDialog || !m_pDialog->getMenu() || m_pDialog->getMenu()->getChildren().size() != 2) return false;
     bamboo::Vec2 origin = director->getVisibleOrigin();
     bamboo::Size visible = director->getVisibleSize();

@@ -98,7 +98,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"MissingValue", {"--out"}, 2},
         BadCall{"BothModes", {"--out", "/tmp/x", "--preview", "/tmp/y"}, 2},
         BadCall{"OutUnderAFile", {"--out", "/dev/null/res"}, 1},
-        BadCall{"MissingFont", {"--out", "/tmp/assetgen-never", "--cjk-font", "/nonexistent.ttc"}, 1}),
+        BadCall{"MissingFont", {"--out", "/tmp/assetgen-never", "--cjk-font", "/nonexistent.ttc"}, 1},
+        BadCall{
+            "MissingRoundedFont", {"--out", "/tmp/assetgen-never", "--rounded-font", "/nonexistent.ttf"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct PackCase {

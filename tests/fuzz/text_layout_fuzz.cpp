@@ -1,5 +1,6 @@
-// Arbitrary bytes through UTF-8 decoding and line breaking: no crash, valid output, every line
-// within the width unless it holds a single character.
+// Arbitrary bytes through UTF-8 decoding and line breaking, greedy and evened out: no crash,
+// valid output, every line within the width unless it holds a single character, and evening
+// out never adds a line.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (char32_t c : s) w += TextLayout::isWideChar(c) ? 2 : 1;
         return w;
     };
-    for (const auto& line : TextLayout::breakLines(text, width, measure))
+    const auto greedy = TextLayout::breakLines(text, width, measure);
+    for (const auto& line : greedy)
+        if (width > 0 && line.size() > 1 && measure(line) > width) __builtin_trap();
+    const auto even = TextLayout::breakLinesBalanced(text, width, measure);
+    if (even.size() > greedy.size()) __builtin_trap();
+    for (const auto& line : even)
         if (width > 0 && line.size() > 1 && measure(line) > width) __builtin_trap();
     return 0;
 }

@@ -3,11 +3,14 @@
 // content scale is no round number. Each TTF label on show must put ink in its box, and no draw
 // may be refused. The screenshots stay in the screens' output folder, both languages, for people
 // to look at.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <set>
@@ -39,22 +42,41 @@ private:
             return;
         }
         const std::string log = "/tmp/mossbell-xvfb-" + std::to_string(getpid()) + ".log";
-        // Display numbers other programs hold make Xvfb exit at once; the next one is tried.
-        for (int n = 200 + getpid() % 300, tries = 0; tries < 20; ++n, ++tries) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            struct stat st {};
-            if (stat(socket.c_str(), &st) == 0) continue;
-            if (!m_xvfb.launch({"/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0", "2048x2048x24",
-                                "-nolisten", "tcp"},
-                               log))
-                continue;
-            if (m_xvfb.waitUntil([&] { return stat(socket.c_str(), &st) == 0; }, 10)) {
-                m_name = ":" + std::to_string(n);
-                return;
-            }
-            m_xvfb.stop(SIGKILL);
+        // Xvfb picks a free display itself and writes its number down this pipe once it listens:
+        // the sockets and locks that killed servers leave behind do not make a display taken.
+        int fds[2];
+        if (pipe(fds) != 0) {
+            m_why = "no pipe for Xvfb's display number";
+            return;
         }
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const bool launched = m_xvfb.launch({"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                             "0", "2048x2048x24", "-nolisten", "tcp"},
+                                            log);
+        close(fds[1]);
+        std::string number;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (launched && number.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            pollfd p{fds[0], POLLIN, 0};
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+            char buf[16];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;  // Xvfb exited without a display
+            number.append(buf, static_cast<size_t>(n));
+        }
+        close(fds[0]);
+        if (number.find('\n') != std::string::npos && std::isdigit(static_cast<unsigned char>(number[0]))) {
+            m_name = ":" + number.substr(0, number.find('\n'));
+            return;
+        }
+        if (m_xvfb.running()) m_xvfb.stop(SIGKILL);
         m_why = "Xvfb did not start (see " + log + ")";
+    }
+    // A server stopped by SIGTERM removes its socket and lock; SIGKILL would leave them.
+    ~VirtualDisplay() {
+        if (m_xvfb.running()) m_xvfb.stop(SIGTERM);
     }
     ChildProcess m_xvfb;
     std::string m_name, m_why;

@@ -8,7 +8,9 @@
 #include "Fight/CChallengeScene.h"
 #include "Fight/CWaitingRivalLayer.h"
 #include "Screens/CDialogLayer.h"
+#include "Screens/CLayout.h"
 #include "Screens/COverlays.h"
+#include "bamboo/backend/sdl/SdlFontRasterizer.h"
 #include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Menu.h"
@@ -95,6 +97,22 @@ TEST_F(ChallengeScene, TheOverlayWaitsWhileNobodySitsThereAndGoesWhenARivalComes
     EXPECT_TRUE(lobby->getMenu()->isEnabled());
     stepFor(0.5f);
     EXPECT_EQ(lobby->getRivalName()->getString(), "Bo");
+}
+
+TEST_F(ChallengeScene, ALongRivalNameIsDrawnSmallerToKeepToItsPlate) {
+    // Text sizes as a window measures them, without drawing the glyphs.
+    m_backend->setFontRasterizer(bamboo::createSdlFontRasterizer(false));
+    open();
+    stepFor(0.5f);
+    SM_MESSAGE rival = about(ENTER_TABLE, "rv");
+    rival.mutable_client()->set_name("Bartholomew Quill");
+    sendAndWait(rival, [&] { return model->hasRival(); });
+    stepFor(0.5f);
+    bamboo::LabelTTF* label = lobby->getRivalName();
+    ASSERT_EQ(label->getString(), "Bartholomew Quill");
+    const float room = CLayout::point(130, 0).x;
+    ASSERT_GT(label->getContentSize().width, room);
+    EXPECT_NEAR(label->getContentSize().width * label->getScaleX(), room, 0.01f);
 }
 
 TEST_F(ChallengeScene, ThePracticeRivalIsNamedInThePlayersLanguage) {

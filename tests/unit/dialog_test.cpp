@@ -96,17 +96,18 @@ TEST_F(Overlays, DialogTextBoxFollowsTheButtonCount) {
     ASSERT_TRUE(none && one && two);
     const bamboo::Size bg = none->getBackground()->getContentSize();
     const bamboo::Size box = none->getTextLabel()->getDimensions();
-    EXPECT_NEAR(box.width, bg.width * CConstants::SCALE_X - 30, 0.01);
+    // 15 design units a side, and the bamboo frame's 20 besides: text never runs onto the frame.
+    EXPECT_NEAR(box.width, bg.width * CConstants::SCALE_X - 30 - 2 * 20, 0.01);
     EXPECT_NEAR(box.height, bg.height * CConstants::SCALE_Y - dy(40), 0.01);
-    // One button: 20 design units lower; two buttons: as without.
-    EXPECT_NEAR(one->getTextLabel()->getDimensions().height, box.height - dy(20), 0.01);
+    // Two buttons (below the panel): as without.
     EXPECT_NEAR(two->getTextLabel()->getDimensions().height, box.height, 0.01);
     for (CDialogLayer* d : {none, one, two}) {
         EXPECT_EQ(d->getTextLabel()->getHorizontalAlignment(), bamboo::TextHAlignment::CENTER);
         EXPECT_EQ(d->getTextLabel()->getVerticalAlignment(), bamboo::TextVAlignment::CENTER);
-        EXPECT_NEAR(d->getTextLabel()->getPositionY(), bg.height * CConstants::SCALE_Y / 2, 0.01);
         EXPECT_STREQ(d->overlayName(), "dialog");
     }
+    for (CDialogLayer* d : {none, two})
+        EXPECT_NEAR(d->getTextLabel()->getPositionY(), bg.height * CConstants::SCALE_Y / 2, 0.01);
     EXPECT_EQ(none->getMenu(), nullptr);
 
     // The OK button's corner at design point (148, 10) of the panel.
@@ -116,6 +117,14 @@ TEST_F(Overlays, DialogTextBoxFollowsTheButtonCount) {
     EXPECT_NEAR(ok->getPositionX(), 148, 0.01);
     EXPECT_NEAR(ok->getPositionY(), dy(10), 0.01);
     EXPECT_EQ(ok->getAnchorPoint(), bamboo::Vec2(0, 0));
+    // With the button inside the panel the text has the room above it, 8 design units clear
+    // of the button and inside the frame, centred there.
+    const float okTop = ok->getPositionY() + ok->getContentSize().height * CConstants::SCALE_Y;
+    const float top = bg.height * CConstants::SCALE_Y - dy(20), bottom = okTop + dy(8);
+    const bamboo::LabelTTF* text = one->getTextLabel();
+    EXPECT_NEAR(text->getDimensions().height, top - bottom, 0.01);
+    EXPECT_NEAR(text->getPositionY(), (top + bottom) / 2, 0.01);
+    EXPECT_GE(text->getPositionY() - text->getDimensions().height / 2, okTop);
 }
 
 TEST_F(Overlays, DialogButtonsCallTheirHandlers) {

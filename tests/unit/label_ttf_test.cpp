@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bamboo/backend/FontRasterizer.h"
 #include "bamboo/backend/headless/HeadlessBackend.h"
@@ -333,15 +334,112 @@ TEST_F(LabelTTFTest, WithoutARasterizerLabelsAreEmpty) {
     EXPECT_EQ(l->getContentSize(), Size(100, 30));
 }
 
+// Alpha of `part` equals that of `whole` at offset (dx, dy), over every pixel of part that
+// falls inside whole; counts the inked pixels compared.
+int sameInkAt(const Image& part, const Image& whole, int dx, int dy, int* compared) {
+    int diffs = 0;
+    *compared = 0;
+    for (int y = 0; y < part.height; ++y)
+        for (int x = 0; x < part.width; ++x) {
+            const int wx = x + dx, wy = y + dy;
+            if (wx < 0 || wy < 0 || wx >= whole.width || wy >= whole.height) continue;
+            const uint8_t a = part.pixel(x, y)[3];
+            if (a) ++*compared;
+            if (a != whole.pixel(wx, wy)[3]) ++diffs;
+        }
+    return diffs;
+}
+
+TEST_F(LabelTTFTest, CharactersTheFaceLacksComeFromTheNextFaceOnOneBaseline) {
+    const std::vector<std::string> stack = {kLatin, kCjk};
+    const int size = 28;
+    FontRasterizer& f = fonts();
+    // DejaVu Sans has no ideographs: alone it would draw boxes.
+    ASSERT_FALSE(f.hasGlyph(kLatin, size, U'\u4e2d'));
+    ASSERT_TRUE(f.hasGlyph(kCjk, size, U'\u4e2d'));
+    ASSERT_TRUE(f.hasGlyph(kLatin, size, U'A'));
+    Image mixed, latin, cjk;
+    const auto top = TextVAlignment::TOP;
+    ASSERT_TRUE(LabelTTF::renderText(f, stack, size, std::string("AB") + kZhongWen, Size(),
+                                     TextHAlignment::LEFT, top, mixed));
+    ASSERT_TRUE(LabelTTF::renderText(f, kLatin, size, "AB", Size(), TextHAlignment::LEFT, top, latin));
+    ASSERT_TRUE(LabelTTF::renderText(f, kCjk, size, kZhongWen, Size(), TextHAlignment::LEFT, top, cjk));
+    const int ascent = std::max(f.ascent(kLatin, size), f.ascent(kCjk, size));
+    const int below = std::max(f.lineHeight(kLatin, size) - f.ascent(kLatin, size),
+                               f.lineHeight(kCjk, size) - f.ascent(kCjk, size));
+    const int abWidth = f.measure(kLatin, size, "AB");
+    EXPECT_EQ(mixed.height, ascent + below);
+    EXPECT_GE(mixed.width, abWidth + f.measure(kCjk, size, kZhongWen));
+    // Each run is its own face's drawing, moved to the common baseline.
+    int n = 0;
+    EXPECT_EQ(sameInkAt(latin, mixed, 0, ascent - f.ascent(kLatin, size), &n), 0);
+    EXPECT_GT(n, 50);
+    EXPECT_EQ(sameInkAt(cjk, mixed, abWidth, ascent - f.ascent(kCjk, size), &n), 0);
+    EXPECT_GT(n, 100);
+    // Measured the same way the lines are broken: the ideographs wrap on their own.
+    LabelTTF* label = LabelTTF::create("AB", "Arial", size);
+    FontRegistry::getInstance()->registerFont("Stack", stack);
+    label->setFontName("Stack");
+    label->setString(std::string("AB") + kZhongWen);
+    label->setDimensions(Size(abWidth + f.measure(kCjk, size, "\xE4\xB8\xAD") + 2, 0));
+    EXPECT_EQ(label->getLineCount(), 2);
+}
+
+TEST_F(LabelTTFTest, TextOfTheFirstFaceAloneIsSetAsWithoutFallbacks) {
+    const std::vector<std::string> stack = {kLatin, kCjk};
+    struct Case {
+        const char* text;
+        float width;
+    } cases[] = {
+        {"Hello, grove!", 0}, {"the quick brown fox jumps over the lazy dog", 150}, {"", 0}, {"\n", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Image alone, stacked;
+        int aloneLines = 0, stackedLines = 0;
+        ASSERT_TRUE(LabelTTF::renderText(fonts(), kLatin, 24, c.text, Size(c.width, 0),
+                                         TextHAlignment::CENTER, TextVAlignment::TOP, alone, &aloneLines));
+        ASSERT_TRUE(LabelTTF::renderText(fonts(), stack, 24, c.text, Size(c.width, 0), TextHAlignment::CENTER,
+                                         TextVAlignment::TOP, stacked, &stackedLines));
+        EXPECT_EQ(stackedLines, aloneLines);
+        EXPECT_EQ(stacked.width, alone.width);
+        EXPECT_EQ(stacked.height, alone.height);
+        EXPECT_TRUE(stacked.rgba == alone.rgba);
+    }
+}
+
+TEST(FontRegistry, LanguageEntriesWinAndMissingFacesAreLeftOut) {
+    FontRegistry* reg = FontRegistry::getInstance();
+    reg->reset();
+    reg->registerFont("Body", std::vector<std::string>{kLatin, "/nonexistent/gone.ttc", kCjk});
+    reg->registerFont("Body:zh", kCjk);
+    using Files = std::vector<std::string>;
+    EXPECT_EQ(reg->resolveFaces("Body"), (Files{kLatin, kCjk}));
+    EXPECT_EQ(reg->resolve("Body"), kLatin);
+    reg->setLanguage("zh");
+    EXPECT_EQ(reg->resolveFaces("Body"), Files{kCjk});
+    // No "Body:en": the plain entry.
+    reg->setLanguage("en");
+    EXPECT_EQ(reg->resolveFaces("Body"), (Files{kLatin, kCjk}));
+    // An entry none of whose files exist falls back like an unknown name.
+    reg->registerFont("DroidSans", kCjk);
+    reg->registerFont("Gone", std::vector<std::string>{"/nonexistent/a.ttf", "/nonexistent/b.ttf"});
+    EXPECT_EQ(reg->resolveFaces("Gone"), Files{kCjk});
+    reg->reset();
+}
+
 TEST(FontRegistry, ParsesTheFontList) {
     int bad = 0;
     auto fonts = FontRegistry::parseFontList(
         "DroidSans\tfonts/DroidSans.ttc\n# comment\n\nArial\tfonts/Arial.ttf\r\nno tab "
-        "here\n\tfonts/x.ttf\nName\t\n",
+        "here\n\tfonts/x.ttf\nName\t\nBody\tfonts/Round.ttf\t fonts/Cjk.ttc \t\nBody:zh\tfonts/Cjk.ttc\n",
         &bad);
-    EXPECT_EQ(fonts.size(), 2u);
-    EXPECT_EQ(fonts["DroidSans"], "fonts/DroidSans.ttc");
-    EXPECT_EQ(fonts["Arial"], "fonts/Arial.ttf");
+    using Files = std::vector<std::string>;
+    EXPECT_EQ(fonts.size(), 4u);
+    EXPECT_EQ(fonts["DroidSans"], Files{"fonts/DroidSans.ttc"});
+    EXPECT_EQ(fonts["Arial"], Files{"fonts/Arial.ttf"});
+    // Fallback faces follow the face; a trailing tab adds nothing.
+    EXPECT_EQ(fonts["Body"], (Files{"fonts/Round.ttf", "fonts/Cjk.ttc"}));
+    EXPECT_EQ(fonts["Body:zh"], Files{"fonts/Cjk.ttc"});
     EXPECT_EQ(bad, 3);
 }
 

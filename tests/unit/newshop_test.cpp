@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "App/CConstants.h"
 #include "App/CHostBridge.h"
 #include "App/CHostNatives.h"
 #include "Data/CGameData.h"
@@ -270,6 +271,40 @@ TEST_F(CoinShop, ButtonsAndNamesStayInsideTheirRows) {
             }
         }
     }
+}
+
+// A row is scaled to the screen with everything in it; its texts still come out at their
+// design sizes (20 for the name, 25 for the price), as large as every other text, whatever the
+// screen's scale.
+TEST_F(CoinShop, RowTextsKeepTheirDesignSizeOnEveryScreen) {
+    const float savedX = CConstants::SCALE_X, savedY = CConstants::SCALE_Y;
+    for (float scale : {450.0f / 640, 1.0f, 1080.0f / 640}) {
+        SCOPED_TRACE(scale);
+        CConstants::SCALE_X = CConstants::SCALE_Y = scale;
+        CNewShopLayer* shop = openShop();
+        bamboo::MenuItemImage* buy = buyButton(shop, 1);
+        ASSERT_NE(buy, nullptr);
+        auto shownSize = [](const bamboo::LabelTTF* l) {
+            return l->getFontSize() * (l->convertToWorldSpace(bamboo::Vec2(1, 0)).x -
+                                       l->convertToWorldSpace(bamboo::Vec2(0, 0)).x);
+        };
+        int names = 0, prices = 0;
+        for (bamboo::Node* child : buy->getParent()->getParent()->getChildren())
+            if (auto* name = dynamic_cast<bamboo::LabelTTF*>(child)) {
+                ++names;
+                EXPECT_NEAR(shownSize(name), 20, 0.01);
+            }
+        for (bamboo::Node* child : buy->getChildren())
+            if (auto* price = dynamic_cast<bamboo::LabelTTF*>(child)) {
+                ++prices;
+                EXPECT_NEAR(shownSize(price), 25, 0.01);
+            }
+        EXPECT_EQ(names, 1);
+        EXPECT_EQ(prices, 1);
+        closeShop(shop);
+    }
+    CConstants::SCALE_X = savedX;
+    CConstants::SCALE_Y = savedY;
 }
 
 TEST_F(CoinShop, PackNamesComeFromTheStringFilesFormats) {

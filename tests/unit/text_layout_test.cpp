@@ -116,6 +116,33 @@ INSTANTIATE_TEST_SUITE_P(
                       WrapCase{"empty", U"", 5, {U""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class BalancedLines : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(BalancedLines, EvenOutWithoutAddingLines) {
+    const WrapCase& c = GetParam();
+    auto lines = TextLayout::breakLinesBalanced(c.text, c.width, cells);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_LE(lines.size(), TextLayout::breakLines(c.text, c.width, cells).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BalancedLines,
+    ::testing::Values(
+        // Greedy leaves "first." alone on the last line.
+        WrapCase{
+            "lone_last_word", U"Please enter your name first.", 24, {U"Please enter", U"your name first."}},
+        WrapCase{"one_line_stays", U"hello world", 20, {U"hello world"}},
+        WrapCase{"no_width", U"hello world", 0, {U"hello world"}},
+        WrapCase{"last_line_takes_its_share", U"aa bb cc dd ee ff", 14, {U"aa bb cc", U"dd ee ff"}},
+        WrapCase{
+            "paragraphs_each_keep_theirs", U"ab cd\nefgh ij kl mn", 10, {U"ab cd", U"efgh ij", U"kl mn"}},
+        WrapCase{"long_word_still_cut", U"abcdefghij", 4, {U"abcd", U"efgh", U"ij"}},
+        WrapCase{"cjk_evened",
+                 U"\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D",
+                 10,
+                 {U"\u4E00\u4E8C\u4E09", U"\u56DB\u4E94\u516D"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct OffsetCase {
     float inner, box;
     TextHAlignment h;

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "bamboo/base/Log.h"
 
@@ -69,6 +70,18 @@ public:
         return f ? lineSkip(f) : -1;
     }
 
+    int ascent(const std::string& fontPath, int pixelSize) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        TTF_Font* f = font(fontPath, pixelSize);
+        return f ? std::max(0, TTF_FontAscent(f)) : -1;
+    }
+
+    bool hasGlyph(const std::string& fontPath, int pixelSize, char32_t c) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        TTF_Font* f = font(fontPath, pixelSize);
+        return f && TTF_GlyphIsProvided32(f, static_cast<Uint32>(c)) != 0;
+    }
+
     bool render(const std::string& fontPath, int pixelSize, const std::string& utf8, Image& out) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         TTF_Font* f = font(fontPath, pixelSize);
@@ -126,6 +139,8 @@ private:
     };
     // Labels that animate their size would open a font per size; keep the recent ones.
     static constexpr size_t kMaxFonts = 48;
+    // The Latin faces are small; the CJK collection (5 MB) stays on disk.
+    static constexpr Sint64 kMaxInMemory = 2 << 20;
 
     static int lineSkip(TTF_Font* f) { return std::max(1, std::max(TTF_FontLineSkip(f), TTF_FontHeight(f))); }
 
@@ -140,13 +155,45 @@ private:
         }
         if (m_fonts.size() >= kMaxFonts) evictOldest();
         // A collection holds several faces; the first is the regular one.
-        TTF_Font* f = endsWithIgnoreCase(path, ".ttc") ? TTF_OpenFontIndex(path.c_str(), pixelSize, 0)
-                                                       : TTF_OpenFont(path.c_str(), pixelSize);
-        if (!f)
+        const long index = endsWithIgnoreCase(path, ".ttc") ? 0 : -1;
+        const std::vector<uint8_t>* bytes = fileBytes(path);
+        TTF_Font* f = nullptr;
+        if (bytes) {
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+            f = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, index < 0 ? 0 : index) : nullptr;
+        } else {
+            f = index >= 0 ? TTF_OpenFontIndex(path.c_str(), pixelSize, index)
+                           : TTF_OpenFont(path.c_str(), pixelSize);
+        }
+        if (f) {
+            // SDL_ttf keeps one glyph per slot of a small table, and glyphs whose numbers share a
+            // slot ('J' and 'n' in the rounded face) are loaded again at every measure. Light
+            // hinting loads them without running the font's hinting program, several times
+            // faster, and keeps the round shapes truer at small sizes.
+            TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+        } else {
             logOnce(("ttf-open:" + path).c_str(), "fonts: cannot open '%s': %s", path.c_str(),
                     TTF_GetError());
+        }
         m_fonts[key] = Entry{f, ++m_clock};
         return f;
+    }
+
+    // A font file up to kMaxInMemory read once and shared by all its sizes, so that glyphs load
+    // without a file read; null for a larger or unreadable file, which SDL_ttf reads itself.
+    const std::vector<uint8_t>* fileBytes(const std::string& path) {
+        auto it = m_files.find(path);
+        if (it != m_files.end()) return it->second.empty() ? nullptr : &it->second;
+        std::vector<uint8_t>& bytes = m_files[path];
+        SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+        if (!rw) return nullptr;
+        const Sint64 size = SDL_RWsize(rw);
+        if (size > 0 && size <= kMaxInMemory) {
+            bytes.resize(static_cast<size_t>(size));
+            if (SDL_RWread(rw, bytes.data(), 1, bytes.size()) != bytes.size()) bytes.clear();
+        }
+        SDL_RWclose(rw);
+        return bytes.empty() ? nullptr : &bytes;
     }
 
     void evictOldest() {
@@ -161,6 +208,9 @@ private:
     bool m_glyphs;
     std::mutex m_mutex;
     std::map<std::pair<std::string, int>, Entry> m_fonts;
+    // The bytes of the files read whole; the fonts made from them close in the destructor's
+    // body, before these go.
+    std::map<std::string, std::vector<uint8_t>> m_files;
     uint64_t m_clock = 0;
 };
 

@@ -253,7 +253,7 @@ std::vector<FrameSpec> commonFrames() {
                       [](cairo_t* cr, double w, double h) { scenery::progressFill(cr, w, h, false); }));
     f.push_back(frame("input_background.png", 380, 60, scenery::inputBox));
     f.push_back(frame("coin_background.png", 270, 50, scenery::capsule));
-    f.push_back(frame("challenge_name_background.png", 150, 40, scenery::capsule));
+    f.push_back(frame("challenge_name_background.png", 150, 40, scenery::namePlate));
     f.push_back(frame("props_back.png", 130, 150, scenery::slotBack));
     f.push_back(frame("props_descr_background.png", 510, 110,
                       [](cairo_t* cr, double w, double h) { card(cr, 0, 0, w, h, 22, pal::paper, 0.95); }));

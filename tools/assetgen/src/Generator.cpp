@@ -90,7 +90,7 @@ bool writeText(const std::string& path, const std::string& text, std::string& er
 }
 
 bool initFonts(const FontPaths& fonts, std::string& error) {
-    return Text::init(fonts.latin, fonts.cjk, error);
+    return Text::init(fonts.latin, fonts.rounded, fonts.cjk, error);
 }
 
 // Sheets are drawn from the largest down so the longest jobs start first.
@@ -162,13 +162,20 @@ bool generateAll(const std::string& outDir, const FontPaths& fonts, std::string&
     for (const auto& lang : languages())
         tasks.emplace_back([lang, outDir](std::string& e) { return writeStringTable(lang, outDir, e); });
     tasks.emplace_back([fonts, outDir](std::string& e) {
-        // Label fonts the engine loads by name; fonts.txt maps each name to its file.
+        // Label fonts the engine loads by name; fonts.txt maps each name to its faces, the
+        // CJK face behind the Latin ones for what they lack (Chinese names, full-width signs).
+        // Chinese is set in the CJK face alone, as its pictures are.
         return copyFile(fonts.cjk, outDir + "/fonts/DroidSans.ttc", e) &&
                copyFile(fonts.latin, outDir + "/fonts/Arial.ttf", e) &&
+               copyFile(fonts.rounded, outDir + "/fonts/Quicksand-Bold.ttf", e) &&
                copyFile(fonts.cjkLicence, outDir + "/fonts/LICENSE-wqy-microhei.txt", e) &&
                copyFile(fonts.latinLicence, outDir + "/fonts/LICENSE-dejavu.txt", e) &&
+               copyFile(fonts.roundedLicence, outDir + "/fonts/LICENSE-quicksand.txt", e) &&
                writeText(outDir + "/fonts/fonts.txt",
-                         "DroidSans\tfonts/DroidSans.ttc\nArial\tfonts/Arial.ttf\n", e);
+                         "DroidSans\tfonts/Quicksand-Bold.ttf\tfonts/DroidSans.ttc\n"
+                         "DroidSans:zh\tfonts/DroidSans.ttc\n"
+                         "Arial\tfonts/Arial.ttf\tfonts/DroidSans.ttc\n",
+                         e);
     });
     return runAll(tasks, error);
 }

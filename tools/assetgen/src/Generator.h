@@ -5,10 +5,12 @@ namespace assetgen {
 
 // Paths of the fonts the images are drawn with and that are shipped to the game.
 struct FontPaths {
-    std::string latin;         // DejaVu Sans: shipped as "Arial"
-    std::string cjk;           // WenQuanYi Micro Hei: shipped as "DroidSans"
+    std::string latin;         // DejaVu Sans: titles and buttons; shipped as "Arial"
+    std::string cjk;           // WenQuanYi Micro Hei: all Chinese text
     std::string latinLicence;  // copyright files copied beside them
     std::string cjkLicence;
+    std::string rounded;  // Quicksand Bold: body text; with the CJK face behind it, "DroidSans"
+    std::string roundedLicence;
 };
 
 // Writes every resource (sheets, bitmap fonts, TTF fonts, sounds, strings) into outDir.

@@ -14,6 +14,7 @@ namespace assetgen {
 namespace {
 FT_Library g_ft = nullptr;
 cairo_font_face_t* g_latin = nullptr;
+cairo_font_face_t* g_rounded = nullptr;
 cairo_font_face_t* g_cjk = nullptr;
 
 cairo_font_face_t* loadFace(const std::string& path, std::string& error) {
@@ -29,8 +30,8 @@ cairo_font_face_t* loadFace(const std::string& path, std::string& error) {
     return cf;
 }
 
-void setFont(cairo_t* cr, const std::string& lang, double size) {
-    cairo_set_font_face(cr, Text::face(lang));
+void setFont(cairo_t* cr, const std::string& lang, double size, Face face) {
+    cairo_set_font_face(cr, Text::face(lang, face));
     cairo_set_font_size(cr, size);
     cairo_font_options_t* o = cairo_font_options_create();
     // Fixed options keep glyph rasterisation identical from run to run.
@@ -56,7 +57,7 @@ std::vector<std::string> codePoints(const std::string& s) {
 // with its outline until it fits.
 void fitToWidth(cairo_t* cr, const std::string& s, const std::string& lang, double maxWidth, TextStyle* st,
                 cairo_text_extents_t* e) {
-    setFont(cr, lang, st->size);
+    setFont(cr, lang, st->size, st->face);
     cairo_text_extents(cr, s.c_str(), e);
     double total = e->width + st->outlineWidth + st->weight;
     if (maxWidth > 0 && total > maxWidth) {
@@ -64,29 +65,35 @@ void fitToWidth(cairo_t* cr, const std::string& s, const std::string& lang, doub
         st->size *= k;
         st->outlineWidth *= std::max(0.6, k);
         st->weight *= k;
-        setFont(cr, lang, st->size);
+        setFont(cr, lang, st->size, st->face);
         cairo_text_extents(cr, s.c_str(), e);
     }
 }
 }  // namespace
 
-bool Text::init(const std::string& latinPath, const std::string& cjkPath, std::string& error) {
-    if (g_latin && g_cjk) return true;
+bool Text::init(const std::string& latinPath, const std::string& roundedPath, const std::string& cjkPath,
+                std::string& error) {
+    if (g_latin && g_rounded && g_cjk) return true;
     if (!g_ft && FT_Init_FreeType(&g_ft) != 0) {
         error = "cannot initialise FreeType";
         return false;
     }
     g_latin = loadFace(latinPath, error);
     if (!g_latin) return false;
+    g_rounded = loadFace(roundedPath, error);
+    if (!g_rounded) return false;
     g_cjk = loadFace(cjkPath, error);
     return g_cjk != nullptr;
 }
 
-cairo_font_face_t* Text::face(const std::string& lang) { return lang == "zh" ? g_cjk : g_latin; }
+cairo_font_face_t* Text::face(const std::string& lang, Face face) {
+    if (lang == "zh") return g_cjk;
+    return face == Face::Body ? g_rounded : g_latin;
+}
 
-double Text::width(cairo_t* cr, const std::string& s, const std::string& lang, double size) {
+double Text::width(cairo_t* cr, const std::string& s, const std::string& lang, double size, Face face) {
     cairo_save(cr);
-    setFont(cr, lang, size);
+    setFont(cr, lang, size, face);
     cairo_text_extents_t e;
     cairo_text_extents(cr, s.c_str(), &e);
     cairo_restore(cr);
@@ -159,13 +166,13 @@ double Text::centered(cairo_t* cr, const std::string& s, const std::string& lang
 void Text::at(cairo_t* cr, const std::string& s, const std::string& lang, double x, double y,
               const TextStyle& st) {
     cairo_save(cr);
-    setFont(cr, lang, st.size);
+    setFont(cr, lang, st.size, st.face);
     paint(cr, s, x, y, st);
     cairo_restore(cr);
 }
 
 std::vector<std::string> Text::wrap(cairo_t* cr, const std::string& s, const std::string& lang, double size,
-                                    double maxWidth) {
+                                    double maxWidth, Face face) {
     std::vector<std::string> lines;
     // Hard line breaks first, then fill each paragraph greedily.
     size_t start = 0;
@@ -174,7 +181,14 @@ std::vector<std::string> Text::wrap(cairo_t* cr, const std::string& s, const std
         std::string para = s.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         std::vector<std::string> units;
         if (lang == "zh") {
-            units = codePoints(para);
+            // Closing punctuation never starts a line: it stays with the character before it.
+            static const std::string kNoLineStart = "，。、！？：；）》」』”’…";
+            for (const std::string& c : codePoints(para)) {
+                if (!units.empty() && kNoLineStart.find(c) != std::string::npos)
+                    units.back() += c;
+                else
+                    units.push_back(c);
+            }
         } else {
             size_t p = 0;
             while (p < para.size()) {
@@ -187,7 +201,7 @@ std::vector<std::string> Text::wrap(cairo_t* cr, const std::string& s, const std
         std::string cur;
         for (const auto& u : units) {
             std::string trial = cur + u;
-            if (!cur.empty() && width(cr, trial, lang, size) > maxWidth) {
+            if (!cur.empty() && width(cr, trial, lang, size, face) > maxWidth) {
                 lines.push_back(cur);
                 cur = u;
             } else {
@@ -202,16 +216,41 @@ std::vector<std::string> Text::wrap(cairo_t* cr, const std::string& s, const std
     return lines;
 }
 
+std::vector<std::string> Text::balancedLines(cairo_t* cr, const std::string& s, const std::string& lang,
+                                             double w, const TextStyle& st) {
+    auto lines = wrap(cr, s, lang, st.size, w, st.face);
+    if (lines.size() < 2) return lines;
+    // As narrow as keeps the count of lines: the last line takes its share of the words
+    // instead of one left over.
+    double lo = 0, hi = w;
+    for (int i = 0; i < 12; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (wrap(cr, s, lang, st.size, mid, st.face).size() == lines.size())
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return wrap(cr, s, lang, st.size, hi, st.face);
+}
+
 double Text::paragraph(cairo_t* cr, const std::string& s, const std::string& lang, double x, double top,
                        double w, const TextStyle& st, bool centre, double lineGap) {
-    auto lines = wrap(cr, s, lang, st.size, w);
+    auto lines = balancedLines(cr, s, lang, w, st);
     double y = top + st.size;
     for (const auto& line : lines) {
-        double lw = width(cr, line, lang, st.size);
+        double lw = width(cr, line, lang, st.size, st.face);
         at(cr, line, lang, centre ? x + (w - lw) / 2 : x, y, st);
         y += st.size * lineGap;
     }
     return y - st.size;
+}
+
+void Text::paragraphAround(cairo_t* cr, const std::string& s, const std::string& lang, double x, double cy,
+                           double w, const TextStyle& st, bool centre, double lineGap) {
+    const size_t n = balancedLines(cr, s, lang, w, st).size();
+    // The ink of a line runs from about 0.7 of the size above its baseline to the baseline.
+    const double firstBaseline = cy - (n - 1) * st.size * lineGap / 2 + st.size * 0.35;
+    paragraph(cr, s, lang, x, firstBaseline - st.size, w, st, centre, lineGap);
 }
 
 }  // namespace assetgen

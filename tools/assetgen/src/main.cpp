@@ -11,6 +11,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: assetgen --out DIR | --preview DIR [--latin-font FILE] [--cjk-font FILE]\n"
+                 "                [--rounded-font FILE]\n"
                  "  --out DIR       write all sprite sheets, fonts, sounds and strings into DIR\n"
                  "  --preview DIR   write one labelled contact sheet per sprite sheet into DIR\n");
     return 2;
@@ -19,8 +20,8 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::string out, preview;
-    assetgen::FontPaths fonts{ASSETGEN_LATIN_FONT, ASSETGEN_CJK_FONT, ASSETGEN_LATIN_LICENCE,
-                              ASSETGEN_CJK_LICENCE};
+    assetgen::FontPaths fonts{ASSETGEN_LATIN_FONT,  ASSETGEN_CJK_FONT,     ASSETGEN_LATIN_LICENCE,
+                              ASSETGEN_CJK_LICENCE, ASSETGEN_ROUNDED_FONT, ASSETGEN_ROUNDED_LICENCE};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
             fonts.latin = argv[++i];
         } else if (a == "--cjk-font" && hasValue) {
             fonts.cjk = argv[++i];
+        } else if (a == "--rounded-font" && hasValue) {
+            fonts.rounded = argv[++i];
         } else {
             std::fprintf(stderr, "assetgen: unknown or incomplete argument '%s'\n", a.c_str());
             return usage();

@@ -319,6 +319,14 @@ void capsule(cairo_t* cr, double w, double h) {
     stroke(cr, Color::hex(0xf7e3b5), 2.5);
 }
 
+// Light paper in a wood rim: the names on it are set in the dark body ink.
+void namePlate(cairo_t* cr, double w, double h) {
+    roundRect(cr, 2, 2, w - 4, h - 4, (h - 4) / 2);
+    vgrad(cr, 0, h, pal::paper, Color::hex(0xf3e3c0));
+    cairo_fill_preserve(cr);
+    stroke(cr, pal::woodDark, 2.5);
+}
+
 void inputBox(cairo_t* cr, double w, double h) {
     roundRect(cr, 2, 2, w - 4, h - 4, 14);
     fillStroke(cr, pal::white, pal::woodDark, 3);

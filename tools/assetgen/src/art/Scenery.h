@@ -22,7 +22,8 @@ void progressBack(cairo_t* cr, double w, double h);
 void progressFill(cairo_t* cr, double w, double h, bool gold);
 void titleBand(cairo_t* cr, double w, double h);         // challenge_waiting_label_back, challenge_lable_back
 void bambooFrameBoard(cairo_t* cr, double w, double h);  // pause_bamboo
-void capsule(cairo_t* cr, double w, double h);           // coin_background, name backings
+void capsule(cairo_t* cr, double w, double h);           // coin_background
+void namePlate(cairo_t* cr, double w, double h);         // challenge_name_background
 void inputBox(cairo_t* cr, double w, double h);
 void slotBack(cairo_t* cr, double w, double h);  // props_back
 void rule(cairo_t* cr, double w, double h);      // gameover_line, rank_line

@@ -135,11 +135,13 @@ TextStyle buttonStyle(double size) {
 
 TextStyle inkStyle(double size) {
     // Body text in the grove's dark wood brown, the colour of every outline, not plain black.
+    // Latin in the rounded face.
     TextStyle s;
     s.size = size;
     s.top = pal::outline;
     s.bottom = pal::outline;
     s.weight = size * 0.02;
+    s.face = Face::Body;
     return s;
 }
 
@@ -369,7 +371,8 @@ void helpPage(cairo_t* cr, double w, double h, int page, const std::string& lang
             cairo_translate(cr, 84, y - 2);
             r.fx(cr, 84, 84, 0, 12);
             cairo_restore(cr);
-            Text::paragraph(cr, pick(r.text, lang), lang, 186, y + 10, w - 210, body, false, 1.25);
+            // Beside the piece, centred on it.
+            Text::paragraphAround(cr, pick(r.text, lang), lang, 186, y + 40, w - 210, body, false, 1.25);
             y += 100;
         }
         Text::paragraph(
@@ -397,7 +400,7 @@ void helpPage(cairo_t* cr, double w, double h, int page, const std::string& lang
                            icon(c, r.ic, cx, cy, bw * 0.9);
                        });
             cairo_restore(cr);
-            Text::paragraph(cr, pick(r.text, lang), lang, 136, y + 18, w - 160, body, false, 1.25);
+            Text::paragraphAround(cr, pick(r.text, lang), lang, 136, y + 46, w - 160, body, false, 1.25);
             y += 104;
         }
         Text::paragraph(cr, pick({"Buy props with coins before a game.", "开局前用金币购买道具。"}, lang),
