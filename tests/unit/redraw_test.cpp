@@ -3,6 +3,7 @@
 // counts are those of drawing every frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -211,6 +212,32 @@ TEST_F(RedrawTest, ATimerDrawsOnlyWhenItFires) {
     EXPECT_GE(fired, 3);
     EXPECT_EQ(rasterised() - drawn, static_cast<uint64_t>(fired))
         << "frames between the timer's ticks were drawn";
+}
+
+// A decoration turning for ever, shown in steps: only the frames where the shown step moves are
+// drawn, while the turn itself advances every frame.
+TEST_F(RedrawTest, ATurnShownInStepsDrawsOnlyWhenTheStepMoves) {
+    Director* d = Director::getInstance();
+    ASSERT_TRUE(settle());
+    const float step = 6;
+    other->setRotationStep(step);
+    other->runAction(RepeatForever::create(RotateBy::create(2, 360)));  // 3 degrees a frame
+    uint64_t drawn = rasterised();
+    int moves = 0;
+    float shown = 0;
+    for (int i = 0; i < 60; ++i) {
+        d->step(kDt);
+        const float now = std::round(other->getRotation() / step) * step;
+        if (now != shown) ++moves;
+        shown = now;
+    }
+    EXPECT_NEAR(other->getRotation(), 180, 1e-2) << "the turn itself is not stepped";
+    EXPECT_GE(moves, 25);
+    EXPECT_LE(moves, 31);
+    EXPECT_EQ(rasterised() - drawn, static_cast<uint64_t>(moves)) << "frames between the steps were drawn";
+    Image kept = picture();
+    other->stopAllActions();
+    EXPECT_TRUE(samePicture(drawnAfresh(), kept));
 }
 
 TEST_F(RedrawTest, ALostWindowPictureOrAResizedTargetIsDrawnAgain) {
