@@ -240,6 +240,42 @@ TEST_F(RedrawTest, ATurnShownInStepsDrawsOnlyWhenTheStepMoves) {
     EXPECT_TRUE(samePicture(drawnAfresh(), kept));
 }
 
+// A window paced by its host shows a frame when told to, not when it was drawn: each drawn frame
+// is shown once, a frame not drawn is not shown again, and without holding every drawn frame is
+// shown at once.
+TEST_F(RedrawTest, HeldFramesAreShownOnlyWhenAskedAndOnce) {
+    struct CountingBackend : HeadlessBackend {
+        using HeadlessBackend::HeadlessBackend;
+        void present() override { ++presents; }
+        int presents = 0;
+    };
+    Director::destroyInstance();
+    m_backend = std::make_unique<CountingBackend>(160, 284, true);
+    auto* counting = static_cast<CountingBackend*>(m_backend.get());
+    Director* d = Director::getInstance();
+    d->setBackend(m_backend.get());
+    d->setDesignResolutionSize(640, 1136, ResolutionPolicy::NO_BORDER);
+    ASSERT_TRUE(loadSheet());
+    build();
+    d->step(kDt);
+    EXPECT_EQ(counting->presents, 1) << "without holding a drawn frame is shown at once";
+    EXPECT_FALSE(d->presentHeldFrame());
+    d->setPresentHeld(true);
+    other->setPosition(other->getPosition() + Vec2(0, 30));
+    d->step(kDt);
+    EXPECT_EQ(counting->presents, 1) << "a held frame was shown before it was asked for";
+    EXPECT_TRUE(d->presentHeldFrame());
+    EXPECT_EQ(counting->presents, 2);
+    EXPECT_FALSE(d->presentHeldFrame()) << "a frame was shown twice";
+    d->step(kDt);  // nothing changed: not drawn, so nothing to show
+    EXPECT_FALSE(d->presentHeldFrame());
+    EXPECT_EQ(counting->presents, 2);
+    d->setPresentHeld(false);
+    other->setPosition(other->getPosition() + Vec2(0, 30));
+    d->step(kDt);
+    EXPECT_EQ(counting->presents, 3);
+}
+
 TEST_F(RedrawTest, ALostWindowPictureOrAResizedTargetIsDrawnAgain) {
     Director* d = Director::getInstance();
     ASSERT_TRUE(settle());
