@@ -45,7 +45,7 @@ std::string lastName(const std::string& dir, long n) {
 }  // namespace
 
 std::string CReplayStore::directory() {
-    const std::string dir = bamboo::FileUtils::getInstance()->getWritablePath() + DIR_NAME + "/";
+    std::string dir = bamboo::FileUtils::getInstance()->getWritablePath() + DIR_NAME + "/";
     ::mkdir(dir.c_str(), 0755);
     return dir;
 }

@@ -21,7 +21,7 @@ constexpr size_t kMaxWorkers = 3;
 enum class Status { Unreadable, Undecodable, Ok };
 
 // A PNG's size is in its first 24 bytes, a JPEG's almost always well within this.
-constexpr size_t kHeaderBytes = 64 * 1024;
+constexpr size_t kHeaderBytes = size_t{64} * 1024;
 
 Status readAndDecode(Backend* backend, const std::string& path, int shrink, float fit, Image& image) {
     std::vector<uint8_t> bytes;

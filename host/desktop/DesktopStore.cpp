@@ -101,7 +101,7 @@ bool canAsk(const StatePtr& state) {
 }
 
 // Answers at once in grant and decline mode, else puts the question over the running scene.
-void ask(const StatePtr& state, const std::string& question, std::function<void(bool)> answer) {
+void ask(const StatePtr& state, const std::string& question, const std::function<void(bool)>& answer) {
     switch (state->mode) {
         case DesktopStore::Mode::GRANT:
             BBLOG("store: granted without asking (--store grant)");

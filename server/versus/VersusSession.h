@@ -66,7 +66,6 @@ private:
     SessionId m_id;
     Handlers m_handlers;
     FrameCodec m_codec;
-    std::string m_payload;    // reused for every frame read, and let go after a large one
     size_t m_unfinished = 0;  // bytes of an unfinished frame last counted in the shared total
     CM_MESSAGE m_request;
     std::chrono::steady_clock::time_point m_holdUntil{};     // strand only

@@ -334,8 +334,10 @@ TEST_F(HarnessRun, AnUntilThatNeverHoldsOrATapOnNothingEndsWithStatusFour) {
         // The global list, and its show-more button, are hidden while the local list shows.
         {"rank", "3 tap btn_showmore\n",
          "s.txt:1: cannot tap at frame 3: the node named 'btn_showmore' is hidden", 3},
-        // Under the tip of a failed post the screen's buttons take no touches.
-        {"rank", "0 until rank_waiting false 300\n0 tap rank_global\n",
+        // Under the tip of a failed post the screen's buttons take no touches. Frames run
+        // unpaced here, so the refused connection's answer may take thousands of them on a busy
+        // machine; the wait ends as soon as it comes.
+        {"rank", "0 until rank_waiting false 20000\n0 tap rank_global\n",
          "the node named 'rank_global' is a button whose menu takes no touches", -1},
     };
     for (const Case& c : cases) {
