@@ -13,9 +13,9 @@
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "bamboo/backend/headless/HeadlessBackend.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 // A headless director that does not draw, over a fresh data directory with the log off and
 // the game's textures loaded; no scene runs yet. `name` names the data directory.

@@ -8,9 +8,9 @@
 #include "Data/CGameData.h"
 #include "Replay/CReplayRecorder.h"
 #include "Screens/CSaveNotice.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/TextureCache.h"
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/SpriteFrame.h"
 #include "bamboo/core/SpriteFrameCache.h"
 #include "bamboo/core/TextureCache.h"

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "App/CConstants.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/SpriteFrameCache.h"
 #include "bamboo/core/TextureCache.h"
 

@@ -13,7 +13,7 @@
 #include "Fight/CTable.h"
 #include "Fight/FightText.h"
 #include "Fight/IOnFightListener.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 const char* const CFightClient::API_VERSION = "0.1.0";
 CFightClient* CFightClient::s_pFightClient = nullptr;

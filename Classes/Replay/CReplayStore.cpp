@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "Replay/CReplay.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 const char* const CReplayStore::DIR_NAME = "replays";
 const char* const CReplayStore::BEST_FILE = "best.mbr";

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "bamboo/backend/Backend.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/ActionManager.h"
-#include "bamboo/core/Geometry.h"
 #include "bamboo/core/Renderer.h"
 #include "bamboo/core/Scheduler.h"
 #include "bamboo/core/TouchDispatcher.h"

@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "bamboo/backend/Backend.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/ImageScale.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Texture2D.h"
 
 namespace bamboo {

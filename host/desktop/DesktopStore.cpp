@@ -10,8 +10,8 @@
 #include "Screens/CSaveNotice.h"
 #include "Screens/CToast.h"
 #include "StoreConfirmLayer.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
 // Lives as long as the store or a pending answer, whichever is longer, so that an answer

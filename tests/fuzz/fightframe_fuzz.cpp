@@ -11,7 +11,7 @@
 #include "Fight/CTable.h"
 #include "Fight/IOnFightListener.h"
 #include "Fight/wire/FrameCodec.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 #include "fight.pb.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GameScreenTest.h"
-#include "bamboo/backend/Backend.h"
+#include "bamboo/base/DeviceData.h"
 
 class CGameData;
 

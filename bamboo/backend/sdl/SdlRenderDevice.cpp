@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "bamboo/backend/sdl/SdlImageCodec.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace bamboo {
 

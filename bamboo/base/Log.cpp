@@ -1,4 +1,4 @@
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 #include <cstdarg>
 #include <cstdio>
