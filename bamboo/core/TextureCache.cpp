@@ -143,8 +143,11 @@ TextureCache::~TextureCache() { joinWorkers(false); }
 void TextureCache::setDrawnScale(float scale) { m_drawnScale = scale > 0 ? scale : 0; }
 
 float TextureCache::fitFor(const std::string& path, int shrink) const {
-    // Shrunk pictures are drawn at sizes of their own.
-    if (!(m_drawnScale > 0) || shrink > 1) return 1;
+    // Shrunk pictures are drawn at sizes of their own; a GPU stretches for nothing, and keeps the
+    // pictures as sharp as their files when they are drawn larger.
+    Backend* backend = Director::getInstance()->getBackend();
+    RenderDevice* device = backend ? backend->renderDevice() : nullptr;
+    if (!(m_drawnScale > 0) || shrink > 1 || !device || !device->stretchesSlowly()) return 1;
     const float fit = m_drawnScale / FileUtils::getInstance()->pictureScaleOf(path);
     // A thousandth is under a pixel on any side a texture can have.
     return fit < 0.999f ? fit : 1;

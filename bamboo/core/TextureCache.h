@@ -44,11 +44,12 @@ public:
     void removeAllTextures();
     size_t size() const { return m_textures.size(); }
 
-    // Pictures are drawn at about `scale` frame pixels per pixel of the plain (1x) files. Those
-    // a picture set holds larger are stored at that size (their fit, ImageScale::scale), so that
-    // they are drawn texel for pixel instead of stretched every frame; their size in points
-    // stays the same. 0 (the default) keeps every picture as read. Pictures already loaded keep
-    // their size; shrunk ones are never fitted.
+    // Pictures are drawn at about `scale` frame pixels per pixel of the plain (1x) files. On a
+    // device that stretches slowly (RenderDevice::stretchesSlowly), those a picture set holds
+    // larger are stored at that size (their fit, ImageScale::scale), so that they are drawn texel
+    // for pixel instead of stretched every frame; their size in points stays the same. 0 (the
+    // default) keeps every picture as read. Pictures already loaded keep their size; shrunk ones
+    // are never fitted.
     void setDrawnScale(float scale);
     float getDrawnScale() const { return m_drawnScale; }
 

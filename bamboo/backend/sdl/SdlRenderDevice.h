@@ -34,6 +34,8 @@ public:
     void endFrame() override;
     // Until the target changes size or invalidateFrame() is called.
     bool holdsLastFrame() const override;
+    // In software: SDL stretches through a temporary surface per copy.
+    bool stretchesSlowly() const override { return m_software; }
     // The target lost its picture (a window uncovered, resized or restored; a device reset).
     void invalidateFrame() { m_frameHeld = false; }
     // The kept copy of the last frame when keeping is on, else the render target as it is now;
