@@ -24,7 +24,7 @@
 namespace {
 constexpr float GETCOIN_SCALE = 0.8f;
 constexpr int Z_BACKGROUND = -1, Z_DECORATION = 0, Z_CONTENT = 301, Z_DIALOG = 303;
-const bamboo::Vec2 BOTTOM_LEFT(0, 0), CENTRE(0.5f, 0.5f), BOTTOM_MIDDLE(0.5f, 0), LEFT_MIDDLE(0, 0.5f);
+const bamboo::Vec2 BOTTOM_LEFT(0, 0), BOTTOM_MIDDLE(0.5f, 0), LEFT_MIDDLE(0, 0.5f);
 const bamboo::Color3B BLACK(0, 0, 0);
 
 struct PropSlot {
