@@ -114,6 +114,17 @@ void VersusServer::accept() {
         };
         // Posted: a session may close from inside a lobby call that holds the lobby's lock.
         handlers.closed = [this](SessionId s) { asio::post(m_io, [this, s] { sessionClosed(s); }); };
+        handlers.malformed = [this](SessionId s, const char* why) {
+            ++m_counters.malformed;
+            std::string address;
+            {
+                std::lock_guard<std::mutex> lock(m_addressMutex);
+                auto it = m_addressOf.find(s);
+                if (it != m_addressOf.end()) address = it->second;
+            }
+            std::lock_guard<std::mutex> last(m_malformedMutex);
+            m_lastMalformed = address + ": " + why;
+        };
         handlers.bytesIn = [this](size_t n) { m_counters.bytesIn += n; };
         handlers.frameOut = [this](size_t n) { m_counters.framesOut += n; };
         handlers.unfinished = [this](int64_t delta) {

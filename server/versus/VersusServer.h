@@ -91,6 +91,11 @@ public:
     void closeLocalSession(SessionId session);
 
     const VersusCounters& counters() const { return m_counters; }
+    // The last connection closed for an unreadable stream, "address: why"; empty before any.
+    std::string lastMalformed() const {
+        std::lock_guard<std::mutex> lock(m_malformedMutex);
+        return m_lastMalformed;
+    }
     LobbyFigures lobbyFigures();
 
 private:
@@ -131,6 +136,9 @@ private:
     std::mutex m_addressMutex;
     std::unordered_map<std::string, size_t> m_perAddress;
     std::unordered_map<SessionId, std::string> m_addressOf;
+    // The last connection closed for a stream that cannot be read: "address: why".
+    mutable std::mutex m_malformedMutex;
+    std::string m_lastMalformed;
 
     std::atomic<bool> m_bDraining{false};
     std::function<void()> m_onDrained;

@@ -80,10 +80,16 @@ bool VersusSession::handleFrames() {
             }
             return true;
         }
-        if (status == FrameCodec::Status::BROKEN ||
-            !(m_request.ParsePartialFromArray(payload.data(), static_cast<int>(payload.size())) &&
-              m_request.IsInitialized())) {
+        const char* why = nullptr;
+        if (status == FrameCodec::Status::BROKEN)
+            why = m_codec.error();
+        else if (!m_request.ParsePartialFromArray(payload.data(), static_cast<int>(payload.size())))
+            why = "a frame that is not a request";
+        else if (!m_request.IsInitialized())
+            why = "a request missing its required fields";
+        if (why) {
             // A stream we cannot read any further: this connection ends, no one else notices.
+            if (m_handlers.malformed) m_handlers.malformed(m_id, why);
             finish();
             return false;
         }

@@ -329,6 +329,8 @@ TEST_F(HarnessRun, AnUntilThatNeverHoldsOrATapOnNothingEndsWithStatusFour) {
         {"about", "2 until scene nowhere 30\n40 back\n",
          "s.txt:1: after 30 frames 'scene' is about, not nowhere", 32},
         {"about", "2 until no_such_key 1 5\n", "s.txt:1: after 5 frames 'no_such_key' is null, not 1", 7},
+        // A member of a member: the versus members are there only in versus screens.
+        {"about", "2 until versus.state 1 5\n", "s.txt:1: after 5 frames 'versus.state' is null, not 1", 7},
         {"about", "3 tap no_such_button\n",
          "s.txt:1: cannot tap at frame 3: no node named 'no_such_button' on screen", 3},
         // The global list, and its show-more button, are hidden while the local list shows.
