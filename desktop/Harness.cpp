@@ -236,6 +236,7 @@ void Harness::loop() {
     size_t nextEvent = 0;
     long long frame = 0;
     const bamboo::Scene* drawnScene = nullptr;
+    director->setPresentHeld(realTime && !m_options.headless);
 
     while (!director->hasEnded()) {
         if (m_options.frames >= 0 && frame >= m_options.frames) {
@@ -280,23 +281,17 @@ void Harness::loop() {
             std::max(m_stats.slowestStepMs,
                      std::chrono::duration<double, std::milli>(Clock::now() - stepStart).count());
         if (director->hasEnded()) break;
-        if (m_frameTimesPath)
-            m_frameTimes.push_back(std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
 
         ++frame;
         m_stats.frames = frame;
         m_stats.elapsed += static_cast<float>(dt);
         bamboo::Scene* scene = director->getRunningScene();
         m_stats.scene = scene ? scene->getSceneName() : std::string();
-        if (scene != drawnScene) {
-            // This step drew the scene for the first time (and presented it in a window).
-            drawnScene = scene;
-            m_stats.sceneWallMs = ProcessClock::millisecondsSinceStart();
-        }
 
         for (const auto& path : shots)
             if (!saveScreenshot(path)) m_screenshotFailed = true;
-        for (int i = 0; i < summaries; ++i) printSummary();
+        // A new scene's first frame shows at once: it is waited for (a launch, a screen opened).
+        if (scene != drawnScene) director->presentHeldFrame();
         if (realTime) {
             // Only the pace comes from the clock; game time still comes from dt alone.
             double pace = m_options.headless ? frameTime() : director->getAnimationInterval();
@@ -308,6 +303,18 @@ void Harness::loop() {
             else
                 nextTick = now;
         }
+        // Other frames show at their tick, not whenever their step happened to finish, so they
+        // reach the screen evenly however long each took to draw (a step that overran its tick
+        // shows at once).
+        director->presentHeldFrame();
+        if (m_frameTimesPath)
+            m_frameTimes.push_back(std::chrono::duration<double>(Clock::now().time_since_epoch()).count());
+        if (scene != drawnScene) {
+            // The scene's first frame has been drawn (and shown in a window).
+            drawnScene = scene;
+            m_stats.sceneWallMs = ProcessClock::millisecondsSinceStart();
+        }
+        for (int i = 0; i < summaries; ++i) printSummary();
     }
 }
 

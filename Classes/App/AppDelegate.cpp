@@ -13,6 +13,7 @@
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/FontRegistry.h"
 #include "bamboo/core/Scene.h"
+#include "bamboo/core/TextureCache.h"
 
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() {
@@ -44,6 +45,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // scale, so a 1080-wide frame draws from the 2x set instead of magnifying the 1x one.
     bamboo::FileUtils::getInstance()->addPictureSet("2x", 2);
     director->setContentScaleFactor(contentScale);
+    // Every screen draws its pictures at the content scale (CLayout's SCALE_X, SCALE_Y): stored
+    // at that size, they are copied texel for pixel instead of stretched each frame.
+    bamboo::TextureCache::getInstance()->setDrawnScale(contentScale);
     if (frame.width > kDesignWidth)
         BBLOG("content scale factor >: %f", contentScale);
     else

@@ -22,10 +22,9 @@
 #include "bamboo/core/Sprite.h"
 
 namespace {
-constexpr float SUN_TURN_TIME = 20;
 constexpr float GETCOIN_SCALE = 0.8f;
 constexpr int Z_BACKGROUND = -1, Z_DECORATION = 0, Z_CONTENT = 301, Z_DIALOG = 303;
-const bamboo::Vec2 BOTTOM_LEFT(0, 0), CENTRE(0.5f, 0.5f), BOTTOM_MIDDLE(0.5f, 0), LEFT_MIDDLE(0, 0.5f);
+const bamboo::Vec2 BOTTOM_LEFT(0, 0), BOTTOM_MIDDLE(0.5f, 0), LEFT_MIDDLE(0, 0.5f);
 
 struct PropSlot {
     const char* off;
@@ -65,9 +64,7 @@ bool CClassicScene::init() {
     auto atHalf = [half](float y) { return bamboo::Vec2(half, CLayout::lengthY(y)); };
 
     addChild(CLayout::sprite("helpabout_back.jpg", BOTTOM_LEFT, 0, -CLayout::LIFT), Z_BACKGROUND);
-    bamboo::Sprite* sun = CLayout::sprite("sunshine.png", CENTRE, 180, 520);
-    addChild(sun, Z_DECORATION);
-    sun->runAction(bamboo::RepeatForever::create(bamboo::RotateBy::create(SUN_TURN_TIME, 360)));
+    addChild(CLayout::turningSun(), Z_DECORATION);
     addChild(CLayout::spriteAt("challenge_waiting_label_back.png", BOTTOM_MIDDLE, atHalf(710)), Z_CONTENT);
     addChild(CLayout::spriteAt("classic_title.png", BOTTOM_MIDDLE, atHalf(750)), Z_CONTENT);
     addChild(CLayout::spriteAt("props_background.png", BOTTOM_MIDDLE, atHalf(235)), Z_DECORATION);

@@ -1,6 +1,7 @@
 #include "Screens/CLayout.h"
 
 #include "App/CConstants.h"
+#include "bamboo/core/Actions.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/MenuItemImage.h"
@@ -42,6 +43,13 @@ bamboo::Sprite* CLayout::spriteAt(const std::string& frame, const bamboo::Vec2& 
 
 bamboo::Sprite* CLayout::sprite(const std::string& frame, const bamboo::Vec2& anchor, float x, float y) {
     return spriteAt(frame, anchor, point(x, y));
+}
+
+bamboo::Sprite* CLayout::turningSun() {
+    bamboo::Sprite* sun = sprite("sunshine.png", bamboo::Vec2(0.5f, 0.5f), 180, 520);
+    sun->setRotationStep(SUN_TURN_STEP);
+    sun->runAction(bamboo::RepeatForever::create(bamboo::RotateBy::create(SUN_TURN_TIME, 360)));
+    return sun;
 }
 
 bamboo::MenuItemImage* CLayout::button(const std::string& normal, const std::string& selected,

@@ -46,6 +46,14 @@ public:
     // The same at a position already in the parent's coordinates (a window-relative x).
     static bamboo::Sprite* spriteAt(const std::string& frame, const bamboo::Vec2& anchor,
                                     const bamboo::Vec2& pos);
+    // The sun behind the main menu's and the classic lobby's titles, centred at design point
+    // (180, 520), turning once every SUN_TURN_TIME seconds for ever. It is shown turned in steps
+    // of SUN_TURN_STEP degrees, 20 a second: its rays' ends move about 2 px a step at the design
+    // size, and a menu at rest is drawn again only for those, not for each of 60 frames.
+    static constexpr float SUN_TURN_TIME = 20;
+    static constexpr float SUN_TURN_STEP = 0.9f;
+    static bamboo::Sprite* turningSun();
+
     // A button of `normal` and its pressed image `selected`, anchored and placed like sprite(),
     // named after `normal` (buttonName) for scripts and tests to press.
     static bamboo::MenuItemImage* button(const std::string& normal, const std::string& selected,

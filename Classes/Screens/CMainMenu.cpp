@@ -23,7 +23,6 @@ namespace {
 constexpr int MUSIC_MENU = 0;
 constexpr int FIRST_PLAY_COINS = 300;
 constexpr float HELP_DELAY = 0.1f;
-constexpr float SUN_TURN_TIME = 20;
 constexpr float GRASS_PAUSE = 1;
 constexpr int Z_BACKGROUND = -1, Z_DECORATION = 0, Z_CONTENT = 301, Z_OVERLAY = 302, Z_DIALOG = 303;
 const bamboo::Vec2 BOTTOM_LEFT(0, 0), CENTRE(0.5f, 0.5f), BOTTOM_MIDDLE(0.5f, 0);
@@ -62,9 +61,7 @@ bool CMainMenu::init() {
     m_size = bamboo::Director::getInstance()->getWinSize();
 
     addChild(CLayout::sprite("helpabout_back.jpg", BOTTOM_LEFT, 0, -CLayout::LIFT), Z_BACKGROUND);
-    bamboo::Sprite* sun = CLayout::sprite("sunshine.png", CENTRE, 180, 520);
-    addChild(sun, Z_DECORATION);
-    sun->runAction(bamboo::RepeatForever::create(bamboo::RotateBy::create(SUN_TURN_TIME, 360)));
+    addChild(CLayout::turningSun(), Z_DECORATION);
     addChild(CLayout::sprite("mainmenu_logo_back.png", BOTTOM_LEFT, 40, 520), Z_CONTENT);
     addChild(
         CLayout::spriteAt("logo.png", BOTTOM_MIDDLE, bamboo::Vec2(m_size.width / 2, CLayout::lengthY(560))),

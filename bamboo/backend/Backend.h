@@ -68,6 +68,10 @@ public:
     // shows, so an identical frame need not be drawn again. A device that cannot tell says no
     // and is drawn every frame.
     virtual bool holdsLastFrame() const { return false; }
+    // Whether a texture drawn at another size than its own costs far more than one copied texel
+    // for pixel (a rasteriser on the CPU): pictures are then best stored at the size they are
+    // drawn (TextureCache::setDrawnScale).
+    virtual bool stretchesSlowly() const { return false; }
     // Copies the last drawn frame; false when nothing can be read back.
     virtual bool readPixels(Image& out) = 0;
 };

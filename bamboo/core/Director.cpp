@@ -63,7 +63,10 @@ void Director::destroyInstance() {
 Director::Director() = default;
 Director::~Director() = default;
 
-void Director::setBackend(Backend* backend) { m_backend = backend; }
+void Director::setBackend(Backend* backend) {
+    m_backend = backend;
+    m_presentPending = false;
+}
 
 Size Director::getFrameSize() const { return m_backend ? m_backend->getFrameSize() : m_frameSize; }
 
@@ -327,9 +330,19 @@ void Director::draw() {
         device->beginFrame(m_clearColor);
     m_renderer.submit();
     device->endFrame();
-    m_backend->present();
+    if (m_presentHeld)
+        m_presentPending = true;
+    else
+        m_backend->present();
     m_shownClearColor = m_clearColor;
     ++m_framesRasterised;
+}
+
+bool Director::presentHeldFrame() {
+    if (!m_presentPending) return false;
+    m_presentPending = false;
+    if (m_backend) m_backend->present();
+    return true;
 }
 
 void Director::step(float dt) {

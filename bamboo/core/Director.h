@@ -123,6 +123,11 @@ public:
     // Of those, the frames drawn only where they changed, over the frame before.
     uint64_t getFramesDrawnInPart() const { return m_framesDrawnInPart; }
     Renderer& getRenderer() { return m_renderer; }
+    // With held presents on, a frame step() draws is shown only by presentHeldFrame(), so the
+    // caller can show frames at an even pace however long each step took to draw.
+    void setPresentHeld(bool on) { m_presentHeld = on; }
+    // Shows the frame drawn since the last present, if any; true when there was one.
+    bool presentHeldFrame();
 
     // ---- input ----
     // Queues an event for the next step (scripted input uses this).
@@ -176,6 +181,8 @@ private:
     bool m_ended = false;
     bool m_drawing = true;
     bool m_redrawSkipping = true;
+    bool m_presentHeld = false;
+    bool m_presentPending = false;
     uint64_t m_framesRasterised = 0;
     uint64_t m_framesDrawnInPart = 0;
     Color4B m_shownClearColor{0, 0, 0, 0};

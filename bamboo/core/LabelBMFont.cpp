@@ -110,8 +110,10 @@ void LabelBMFont::layout() {
         return;
     }
     const BMFontConfiguration& font = *m_config;
-    // The font is in page pixels; the page texture knows how many of them make a point.
-    const float scale = m_pages[0]->getContentScale() > 0 ? m_pages[0]->getContentScale() : 1.0f;
+    // The font is in its page file's pixels; the page texture knows how many of them make a
+    // point (its own pixels, over how many it holds per pixel of the file).
+    const float fileScale = m_pages[0]->getFileScale() > 0 ? m_pages[0]->getFileScale() : 1.0f;
+    const float scale = m_pages[0]->getContentScale() > 0 ? m_pages[0]->getContentScale() / fileScale : 1.0f;
 
     auto advanceOf = [&](const std::u32string& s) {
         int w = 0;
@@ -162,7 +164,9 @@ void LabelBMFont::layout() {
                 g.rect = Rect(left / scale + m_imageOffset.x, bottom / scale + m_imageOffset.y,
                               ch->width / scale, ch->height / scale);
                 const Texture2D* tex = m_pages[ch->page];
-                float tw = std::max(1, tex->getPixelsWide()), th = std::max(1, tex->getPixelsHigh());
+                // In file pixels, as the glyphs are.
+                const float k = tex->getFileScale() > 0 ? tex->getFileScale() : 1.0f;
+                float tw = std::max(1, tex->getPixelsWide()) / k, th = std::max(1, tex->getPixelsHigh()) / k;
                 float u0 = ch->x / tw, u1 = (ch->x + ch->width) / tw;
                 float v0 = ch->y / th, v1 = (ch->y + ch->height) / th;  // v grows downwards
                 g.uv[0] = Vec2(u0, v1);

@@ -67,8 +67,10 @@ void Node::ignoreAnchorPointForPosition(bool ignore) { m_ignoreAnchor = ignore; 
 
 AffineTransform Node::getNodeToParentTransform() const {
     float cs = 1, sn = 0;
-    if (m_rotation != 0) {
-        float r = m_rotation * static_cast<float>(M_PI) / 180.0f;
+    const float shown =
+        m_rotationStep > 0 ? std::round(m_rotation / m_rotationStep) * m_rotationStep : m_rotation;
+    if (shown != 0) {
+        float r = shown * static_cast<float>(M_PI) / 180.0f;
         cs = std::cos(r);
         sn = std::sin(r);
     }

@@ -52,6 +52,12 @@ public:
     // Degrees, clockwise positive (screen convention).
     void setRotation(float degrees);
     float getRotation() const { return m_rotation; }
+    // Shown turned to the nearest multiple of `degrees` (0, the default: exactly as turned);
+    // the rotation itself, and whatever turns it, stay exact. For a decoration that turns for
+    // ever: its picture changes only once the turn has moved a visible amount, and the frames in
+    // between need not be drawn again.
+    void setRotationStep(float degrees) { m_rotationStep = degrees > 0 ? degrees : 0; }
+    float getRotationStep() const { return m_rotationStep; }
     // When set, the anchor does not shift the node (scenes and layers sit at their position with
     // their bottom-left corner); scale and rotation still pivot about the anchor.
     void ignoreAnchorPointForPosition(bool ignore);
@@ -181,6 +187,7 @@ protected:
     Size m_contentSize;
     float m_scaleX = 1, m_scaleY = 1;
     float m_rotation = 0;
+    float m_rotationStep = 0;
     bool m_ignoreAnchor = false;
     bool m_visible = true;
     uint8_t m_opacity = 255;

@@ -213,7 +213,7 @@ bool SpriteFrameCache::addFrames(const PlistValue& frames, int format, Texture2D
     const float texW = static_cast<float>(texture->getPixelsWide());
     const float texH = static_cast<float>(texture->getPixelsHigh());
     // The list speaks of its file's pixels; a texture kept smaller holds fewer.
-    const float k = 1.0f / static_cast<float>(texture->getShrink());
+    const float k = texture->getFileScale();
     std::vector<std::string> added;
     for (const auto& [name, d] : frames.dict()) {
         if (!d.isDict()) continue;

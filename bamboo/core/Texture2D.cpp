@@ -16,14 +16,15 @@ void Texture2D::setHandle(TextureHandle handle) {
     m_serial = ++g_nextSerial;
 }
 
-Texture2D* Texture2D::createWithImage(const Image& image, int shrink) {
+Texture2D* Texture2D::createWithImage(const Image& image, int shrink, float fit) {
     if (image.empty()) return nullptr;
     auto* t = new Texture2D();
     t->m_width = image.width;
     t->m_height = image.height;
     Director* d = Director::getInstance();
     t->m_shrink = shrink > 1 ? shrink : 1;
-    t->m_contentScale = d->getContentScaleFactor() / static_cast<float>(t->m_shrink);
+    t->m_fit = fit > 0 && fit < 1 ? fit : 1;
+    t->m_contentScale = d->getContentScaleFactor() * t->m_fit / static_cast<float>(t->m_shrink);
     if (Backend* b = d->getBackend())
         if (RenderDevice* dev = b->renderDevice()) {
             t->setHandle(dev->createTexture(image));
@@ -33,7 +34,7 @@ Texture2D* Texture2D::createWithImage(const Image& image, int shrink) {
     return t;
 }
 
-Texture2D* Texture2D::createWithHandle(TextureHandle handle, int width, int height, int shrink) {
+Texture2D* Texture2D::createWithHandle(TextureHandle handle, int width, int height, int shrink, float fit) {
     Director* d = Director::getInstance();
     Backend* b = d->getBackend();
     RenderDevice* dev = b ? b->renderDevice() : nullptr;
@@ -42,7 +43,8 @@ Texture2D* Texture2D::createWithHandle(TextureHandle handle, int width, int heig
     t->m_width = width;
     t->m_height = height;
     t->m_shrink = shrink > 1 ? shrink : 1;
-    t->m_contentScale = d->getContentScaleFactor() / static_cast<float>(t->m_shrink);
+    t->m_fit = fit > 0 && fit < 1 ? fit : 1;
+    t->m_contentScale = d->getContentScaleFactor() * t->m_fit / static_cast<float>(t->m_shrink);
     t->setHandle(handle);
     t->m_device = dev;
     t->autorelease();

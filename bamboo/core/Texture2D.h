@@ -2,7 +2,8 @@
 // A picture known to the render device. Its size in points is its pixel size divided by its
 // content scale: the director's content scale factor at load time, times the scale of the picture
 // set its file belongs to (2 for a file drawn at twice the size), divided by the shrink when the
-// picture was stored at a fraction of its file's size.
+// picture was stored at a fraction of its file's size, and times the fit when it was stored at
+// the size it is drawn at.
 #include <cstdint>
 #include <string>
 
@@ -15,10 +16,12 @@ namespace bamboo {
 class Texture2D : public Ref {
 public:
     // Uploads image to the current backend's device (if it draws); keeps only its size otherwise.
-    // shrink > 1: the image is its file's picture at 1/shrink of the size.
-    static Texture2D* createWithImage(const Image& image, int shrink = 1);
+    // shrink > 1: the image is its file's picture at 1/shrink of the size; fit < 1: that picture
+    // again at fit times its size (ImageScale::scale).
+    static Texture2D* createWithImage(const Image& image, int shrink = 1, float fit = 1);
     // Wraps a texture the current backend's device already made (RenderDevice::finishTexture).
-    static Texture2D* createWithHandle(TextureHandle handle, int width, int height, int shrink = 1);
+    static Texture2D* createWithHandle(TextureHandle handle, int width, int height, int shrink = 1,
+                                       float fit = 1);
     ~Texture2D() override;
 
     TextureHandle getHandle() const { return m_handle; }
@@ -32,6 +35,11 @@ public:
     float getContentScale() const { return m_contentScale; }
     // 1, or how many times smaller than its file the picture is stored.
     int getShrink() const { return m_shrink; }
+    // 1, or the scale the (shrunk) picture was stored at to be drawn texel for pixel.
+    float getFit() const { return m_fit; }
+    // Texture pixels per pixel of its file: what turns rectangles given in the file's pixels
+    // (a sheet's frame list, a font's glyphs) into the texture's.
+    float getFileScale() const { return m_fit / static_cast<float>(m_shrink); }
     // How many times the size of the plain pictures its file is drawn at (FileUtils' picture
     // sets); the size in points stays that of the plain picture.
     void setPictureScale(float scale);
@@ -66,6 +74,7 @@ private:
     int m_width = 0, m_height = 0;
     float m_contentScale = 1;
     int m_shrink = 1;
+    float m_fit = 1;
     float m_pictureScale = 1;
     std::string m_source;
     bool m_released = false;

@@ -23,7 +23,7 @@ enum class Status { Unreadable, Undecodable, Ok };
 // A PNG's size is in its first 24 bytes, a JPEG's almost always well within this.
 constexpr size_t kHeaderBytes = size_t{64} * 1024;
 
-Status readAndDecode(Backend* backend, const std::string& path, int shrink, Image& image) {
+Status readAndDecode(Backend* backend, const std::string& path, int shrink, float fit, Image& image) {
     std::vector<uint8_t> bytes;
     if (backend && !backend->decodesPixels()) {
         // Only the size, as the decoded picture would have it; a halving rounds up.
@@ -38,6 +38,10 @@ Status readAndDecode(Backend* backend, const std::string& path, int shrink, Imag
             image.width = (image.width + 1) / 2;
             image.height = (image.height + 1) / 2;
         }
+        if (fit < 1) {
+            image.width = ImageScale::scaledLength(image.width, fit);
+            image.height = ImageScale::scaledLength(image.height, fit);
+        }
         return Status::Ok;
     }
     if (!FileUtils::getInstance()->getDataFromFile(path, bytes)) return Status::Unreadable;
@@ -47,6 +51,7 @@ Status readAndDecode(Backend* backend, const std::string& path, int shrink, Imag
     }
     bytes = std::vector<uint8_t>();
     for (int s = shrink; s > 1; s /= 2) image = ImageScale::halve(image);
+    if (fit < 1) image = ImageScale::scale(image, fit);
     return Status::Ok;
 }
 
@@ -55,6 +60,7 @@ Status readAndDecode(Backend* backend, const std::string& path, int shrink, Imag
 struct TextureCache::Job {
     std::string path;
     int shrink = 1;
+    float fit = 1;
     Backend* backend = nullptr;
     bool started = false;
     bool done = false;
@@ -80,6 +86,10 @@ struct TextureCache::Job {
             w = (w + 1) / 2;
             h = (h + 1) / 2;
         }
+        if (fit < 1) {
+            w = ImageScale::scaledLength(w, fit);
+            h = ImageScale::scaledLength(h, fit);
+        }
         if (dev->beginTexture(w, h, target))
             device = dev;
         else
@@ -90,7 +100,12 @@ struct TextureCache::Job {
         try {
             if (device) {
                 bool ok;
-                if (shrink == 2) {
+                if (fit < 1) {
+                    Image full;
+                    ok = backend->decodeImage(bytes, full);
+                    if (ok && shrink == 2) full = ImageScale::halve(full);
+                    ok = ok && ImageScale::scaleInto(full, fit, target);
+                } else if (shrink == 2) {
                     Image full;
                     ok = backend->decodeImage(bytes, full) && ImageScale::halveInto(full, target);
                 } else {
@@ -100,7 +115,7 @@ struct TextureCache::Job {
                 status = ok ? Status::Ok : Status::Undecodable;
                 bytes = std::vector<uint8_t>();
             } else {
-                status = readAndDecode(backend, path, shrink, image);
+                status = readAndDecode(backend, path, shrink, fit, image);
             }
         } catch (...) {
             // Out of memory for one picture: that file fails, the others go on.
@@ -125,12 +140,26 @@ TextureCache* TextureCache::getInstance() {
 // began is left to the process's end.
 TextureCache::~TextureCache() { joinWorkers(false); }
 
+void TextureCache::setDrawnScale(float scale) { m_drawnScale = scale > 0 ? scale : 0; }
+
+float TextureCache::fitFor(const std::string& path, int shrink) const {
+    // Shrunk pictures are drawn at sizes of their own; a GPU stretches for nothing, and keeps the
+    // pictures as sharp as their files when they are drawn larger.
+    Backend* backend = Director::getInstance()->getBackend();
+    RenderDevice* device = backend ? backend->renderDevice() : nullptr;
+    if (!(m_drawnScale > 0) || shrink > 1 || !device || !device->stretchesSlowly()) return 1;
+    const float fit = m_drawnScale / FileUtils::getInstance()->pictureScaleOf(path);
+    // A thousandth is under a pixel on any side a texture can have.
+    return fit < 0.999f ? fit : 1;
+}
+
 std::string TextureCache::keyFor(const std::string& path, int shrink) {
     return shrink > 1 ? path + "@1/" + std::to_string(shrink) : path;
 }
 
 std::shared_ptr<TextureCache::Job> TextureCache::enqueue(const std::string& key, const std::string& path,
-                                                         int shrink, Backend* backend, bool intoTexture) {
+                                                         int shrink, Backend* backend, bool intoTexture,
+                                                         float fit) {
     // Only the main thread queues, so the job cannot appear between the look and the insert.
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -140,6 +169,7 @@ std::shared_ptr<TextureCache::Job> TextureCache::enqueue(const std::string& key,
     auto job = std::make_shared<Job>();
     job->path = path;
     job->shrink = shrink;
+    job->fit = fit > 0 ? fit : fitFor(path, shrink);
     job->backend = backend;
     if (intoTexture) job->begin();
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -267,7 +297,7 @@ Texture2D* TextureCache::settle(const std::string& file, const std::string& path
             logOnce(("tex:" + path).c_str(), "texture: cannot decode '%s'", file.c_str());
             return nullptr;
         }
-        Texture2D* t = Texture2D::createWithHandle(handle, w, h, shrink);
+        Texture2D* t = Texture2D::createWithHandle(handle, w, h, shrink, job->fit);
         if (!t) return nullptr;
         t->setPictureScale(FileUtils::getInstance()->pictureScaleOf(path));
         t->setSourcePath(path);
@@ -277,11 +307,12 @@ Texture2D* TextureCache::settle(const std::string& file, const std::string& path
     }
     Image image;
     Status status;
+    const float fit = job ? job->fit : fitFor(path, shrink);
     if (job) {
         status = job->status;
         image = std::move(job->image);
     } else {
-        status = readAndDecode(Director::getInstance()->getBackend(), path, shrink, image);
+        status = readAndDecode(Director::getInstance()->getBackend(), path, shrink, fit, image);
     }
     if (status == Status::Unreadable) {
         logOnce(("tex:" + path).c_str(), "texture: cannot read '%s'", file.c_str());
@@ -291,7 +322,7 @@ Texture2D* TextureCache::settle(const std::string& file, const std::string& path
         logOnce(("tex:" + path).c_str(), "texture: cannot decode '%s'", file.c_str());
         return nullptr;
     }
-    Texture2D* t = Texture2D::createWithImage(image, shrink);
+    Texture2D* t = Texture2D::createWithImage(image, shrink, fit);
     if (!t) return nullptr;
     t->setPictureScale(FileUtils::getInstance()->pictureScaleOf(path));
     t->setSourcePath(path);
@@ -412,7 +443,7 @@ void TextureCache::warmUp(Texture2D* texture) {
     // Queued under a key of its own: it belongs to this texture, not to a later addImage. It
     // decodes to an image, which restorePixels takes.
     const std::string key = "warm:" + keyFor(path, texture->getShrink());
-    m_warmUps[texture] = enqueue(key, path, texture->getShrink(), backend, false);
+    m_warmUps[texture] = enqueue(key, path, texture->getShrink(), backend, false, texture->getFit());
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pending.erase(key);
 }
@@ -431,7 +462,8 @@ bool TextureCache::reloadPixels(Texture2D* texture) {
         image = std::move(job->image);
     } else {
         try {
-            status = readAndDecode(Director::getInstance()->getBackend(), path, texture->getShrink(), image);
+            status = readAndDecode(Director::getInstance()->getBackend(), path, texture->getShrink(),
+                                   texture->getFit(), image);
         } catch (...) {
             status = Status::Undecodable;
         }

@@ -44,6 +44,15 @@ public:
     void removeAllTextures();
     size_t size() const { return m_textures.size(); }
 
+    // Pictures are drawn at about `scale` frame pixels per pixel of the plain (1x) files. On a
+    // device that stretches slowly (RenderDevice::stretchesSlowly), those a picture set holds
+    // larger are stored at that size (their fit, ImageScale::scale), so that they are drawn texel
+    // for pixel instead of stretched every frame; their size in points stays the same. 0 (the
+    // default) keeps every picture as read. Pictures already loaded keep their size; shrunk ones
+    // are never fitted.
+    void setDrawnScale(float scale);
+    float getDrawnScale() const { return m_drawnScale; }
+
     // A texture kept only while shown gives its pixels back when the first frame of a new scene
     // does not draw it, and reads them again from its file the next time it is drawn: for
     // pictures that only a screen or two shows.
@@ -67,7 +76,9 @@ private:
     // The pending job under key, queued (and a worker started) when new; intoTexture: decoded
     // straight into a texture begun here, when the device can. Main thread only.
     std::shared_ptr<Job> enqueue(const std::string& key, const std::string& path, int shrink,
-                                 Backend* backend, bool intoTexture);
+                                 Backend* backend, bool intoTexture, float fit = 0);
+    // The fit a picture from path gets now (1: as read).
+    float fitFor(const std::string& path, int shrink) const;
     // Until the job is done; the caller decodes queued jobs meanwhile.
     void waitFor(const std::shared_ptr<Job>& job);
     void workerLoop(Backend* backend);
@@ -76,6 +87,7 @@ private:
     void joinWorkers(bool abandonTextures);
     Texture2D* settle(const std::string& file, const std::string& path, int shrink, Job* job);
 
+    float m_drawnScale = 0;
     std::map<std::string, Texture2D*> m_textures;
     std::set<Texture2D*> m_keptWhileShown;
     std::map<Texture2D*, std::shared_ptr<Job>> m_warmUps;

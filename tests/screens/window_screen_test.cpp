@@ -4,6 +4,7 @@
 // size draws, so cells stay square and nothing is cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "ProcessRunner.h"
 #include "bamboo/backend/Letterbox.h"
 #include "bamboo/backend/headless/HeadlessBackend.h"
+#include "bamboo/core/ImageScale.h"
 
 namespace {
 
@@ -90,6 +92,39 @@ TEST_P(WindowScreen, ShowsTheWholeFrameUnstretchedWithSceneryRoundIt) {
         surround(s.w / 4, f.y / 2);
         surround(s.w * 3 / 4, s.h - 1 - f.y / 2);
     }
+}
+
+// A frame drawn smaller than the design (a 1024x768 window's 433x768), with its pictures stored
+// at that size, looks like the design-size frame scaled down: nothing moved, cut or blurred.
+TEST_F(WindowScreen, ASmallerFrameIsTheDesignFrameScaledDown) {
+    const bamboo::PixelRect f = bamboo::letterbox(1024, 768, 640, 1136);
+    std::string err;
+    const std::string smallPng = m_dir + "/small.png", fullPng = m_dir + "/full.png";
+    ASSERT_TRUE(shoot(true, f.w, f.h, smallPng, &err)) << err;
+    ASSERT_TRUE(shoot(true, 640, 1136, fullPng, &err)) << err;
+    bamboo::Image small, full;
+    ASSERT_TRUE(loadPng(smallPng, &small));
+    ASSERT_TRUE(loadPng(fullPng, &full));
+    const bamboo::Image scaled = bamboo::ImageScale::scale(full, f.w / 640.0f);
+    ASSERT_GE(scaled.width, f.w);
+    ASSERT_GE(scaled.height, f.h - 1);
+    double diff = 0;
+    int far = 0;
+    const int h = std::min(f.h, scaled.height);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < f.w; ++x) {
+            const uint8_t* a = small.pixel(x, y);
+            const uint8_t* b = scaled.pixel(x, y);
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d += std::abs(int(a[c]) - int(b[c]));
+            diff += d;
+            far += d > 3 * 40 ? 1 : 0;
+        }
+    diff /= 3.0 * f.w * h;
+    // Texts set at the small size and edges on other pixels differ (the pictures stretched each
+    // frame, as they once were, came to 10 and 9 %).
+    EXPECT_LT(diff, 7.5) << "the small frame differs from the design frame scaled down";
+    EXPECT_LT(far, f.w * h * 6 / 100) << "more than 6% of the pixels are far off";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowScreen,

@@ -14,6 +14,8 @@
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/Scene.h"
+#include "bamboo/core/Texture2D.h"
+#include "bamboo/core/TextureCache.h"
 
 using namespace bamboo;
 
@@ -196,6 +198,26 @@ TEST_F(LabelBMFontTest, QuadsFollowThePen) {
     expectRect(g[0].rect, 1, 2, 10, 16);
     expectRect(g[1].rect, 12, 2, 10, 16);
     // Texture coordinates of A's rectangle (0,0)-(10,16) on the 64 x 32 page, v down.
+    EXPECT_EQ(g[0].uv[0], Vec2(0, 0.5f));
+    EXPECT_EQ(g[0].uv[3], Vec2(10 / 64.f, 0));
+    EXPECT_EQ(g[1].uv[1], Vec2(20 / 64.f, 0.5f));
+}
+
+// A page stored at the size it is drawn (fitted) keeps every glyph's rectangle in points and its
+// part of the page.
+TEST_F(LabelBMFontTest, AFittedPageKeepsTheGlyphs) {
+    TextureCache::getInstance()->setDrawnScale(0.5f);
+    LabelBMFont* l = LabelBMFont::create("AB", "test.fnt");
+    TextureCache::getInstance()->setDrawnScale(0);
+    ASSERT_TRUE(l->hasFont());
+    const Texture2D* page = TextureCache::getInstance()->getTextureForKey(kFontDir + "test.png");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->getPixelsWide(), 32);
+    EXPECT_EQ(l->getContentSize(), Size(23, 20));
+    const auto& g = l->getGlyphs();
+    ASSERT_EQ(g.size(), 2u);
+    expectRect(g[0].rect, 1, 2, 10, 16);
+    expectRect(g[1].rect, 12, 2, 10, 16);
     EXPECT_EQ(g[0].uv[0], Vec2(0, 0.5f));
     EXPECT_EQ(g[0].uv[3], Vec2(10 / 64.f, 0));
     EXPECT_EQ(g[1].uv[1], Vec2(20 / 64.f, 0.5f));

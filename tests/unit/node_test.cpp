@@ -175,6 +175,7 @@ struct TransformCase {
     float scaleX, scaleY, rotation;
     bool ignoreAnchor;
     Vec2 local, world;  // a point in the node and where it lands on screen
+    float rotationStep = 0;
 };
 
 void PrintTo(const TransformCase& c, std::ostream* os) { *os << c.name; }
@@ -192,8 +193,10 @@ TEST_P(NodeTransform, MapsPointsBothWays) {
     n->setContentSize(c.size);
     n->setScale(c.scaleX, c.scaleY);
     n->setRotation(c.rotation);
+    n->setRotationStep(c.rotationStep);
     n->ignoreAnchorPointForPosition(c.ignoreAnchor);
     parent->addChild(n);
+    EXPECT_EQ(n->getRotation(), c.rotation) << "the rotation itself is kept exact";
     Vec2 w = n->convertToWorldSpace(c.local);
     EXPECT_NEAR(w.x, c.world.x + 100, 1e-3);
     EXPECT_NEAR(w.y, c.world.y + 200, 1e-3);
@@ -218,6 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
         TransformCase{
             "AnchorStaysPut", {100, 50}, {0.5f, 0.5f}, {40, 20}, 2, 3, 37, false, {20, 10}, {100, 50}},
         TransformCase{"RotatedClockwise", {10, 10}, {0, 0}, {10, 10}, 1, 1, 90, false, {1, 0}, {10, 9}},
+        // Shown turned to the nearest whole step: 100 and 130 degrees show as 90, 140 as 180.
+        TransformCase{
+            "TurnShownInStepsDown", {10, 10}, {0, 0}, {10, 10}, 1, 1, 130, false, {1, 0}, {10, 9}, 90},
+        TransformCase{
+            "TurnShownInStepsUp", {10, 10}, {0, 0}, {10, 10}, 1, 1, 140, false, {1, 0}, {9, 10}, 90},
         TransformCase{
             "RotatedAboutTheCentre", {0, 0}, {0.5f, 0.5f}, {10, 10}, 1, 1, 180, false, {0, 0}, {5, 5}},
         TransformCase{"IgnoredAnchorSitsAtItsCorner",

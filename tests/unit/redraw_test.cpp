@@ -3,6 +3,7 @@
 // counts are those of drawing every frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -211,6 +212,68 @@ TEST_F(RedrawTest, ATimerDrawsOnlyWhenItFires) {
     EXPECT_GE(fired, 3);
     EXPECT_EQ(rasterised() - drawn, static_cast<uint64_t>(fired))
         << "frames between the timer's ticks were drawn";
+}
+
+// A decoration turning for ever, shown in steps: only the frames where the shown step moves are
+// drawn, while the turn itself advances every frame.
+TEST_F(RedrawTest, ATurnShownInStepsDrawsOnlyWhenTheStepMoves) {
+    Director* d = Director::getInstance();
+    ASSERT_TRUE(settle());
+    const float step = 6;
+    other->setRotationStep(step);
+    other->runAction(RepeatForever::create(RotateBy::create(2, 360)));  // 3 degrees a frame
+    uint64_t drawn = rasterised();
+    int moves = 0;
+    float shown = 0;
+    for (int i = 0; i < 60; ++i) {
+        d->step(kDt);
+        const float now = std::round(other->getRotation() / step) * step;
+        if (now != shown) ++moves;
+        shown = now;
+    }
+    EXPECT_NEAR(other->getRotation(), 180, 1e-2) << "the turn itself is not stepped";
+    EXPECT_GE(moves, 25);
+    EXPECT_LE(moves, 31);
+    EXPECT_EQ(rasterised() - drawn, static_cast<uint64_t>(moves)) << "frames between the steps were drawn";
+    Image kept = picture();
+    other->stopAllActions();
+    EXPECT_TRUE(samePicture(drawnAfresh(), kept));
+}
+
+// A window paced by its host shows a frame when told to, not when it was drawn: each drawn frame
+// is shown once, a frame not drawn is not shown again, and without holding every drawn frame is
+// shown at once.
+TEST_F(RedrawTest, HeldFramesAreShownOnlyWhenAskedAndOnce) {
+    struct CountingBackend : HeadlessBackend {
+        using HeadlessBackend::HeadlessBackend;
+        void present() override { ++presents; }
+        int presents = 0;
+    };
+    Director::destroyInstance();
+    m_backend = std::make_unique<CountingBackend>(160, 284, true);
+    auto* counting = static_cast<CountingBackend*>(m_backend.get());
+    Director* d = Director::getInstance();
+    d->setBackend(m_backend.get());
+    d->setDesignResolutionSize(640, 1136, ResolutionPolicy::NO_BORDER);
+    ASSERT_TRUE(loadSheet());
+    build();
+    d->step(kDt);
+    EXPECT_EQ(counting->presents, 1) << "without holding a drawn frame is shown at once";
+    EXPECT_FALSE(d->presentHeldFrame());
+    d->setPresentHeld(true);
+    other->setPosition(other->getPosition() + Vec2(0, 30));
+    d->step(kDt);
+    EXPECT_EQ(counting->presents, 1) << "a held frame was shown before it was asked for";
+    EXPECT_TRUE(d->presentHeldFrame());
+    EXPECT_EQ(counting->presents, 2);
+    EXPECT_FALSE(d->presentHeldFrame()) << "a frame was shown twice";
+    d->step(kDt);  // nothing changed: not drawn, so nothing to show
+    EXPECT_FALSE(d->presentHeldFrame());
+    EXPECT_EQ(counting->presents, 2);
+    d->setPresentHeld(false);
+    other->setPosition(other->getPosition() + Vec2(0, 30));
+    d->step(kDt);
+    EXPECT_EQ(counting->presents, 3);
 }
 
 TEST_F(RedrawTest, ALostWindowPictureOrAResizedTargetIsDrawnAgain) {

@@ -135,6 +135,66 @@ INSTANTIATE_TEST_SUITE_P(Frames, RenderScene, ::testing::Values(FrameSize{640, 1
                              return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
                          });
 
+// Sprites turned by any angle: each quarter of the frame where it belongs, nothing of a sheet
+// neighbour, the background just outside every edge, tint and opacity blended, and as many
+// pixels covered as the turned rectangle holds.
+class TurnedSprite : public RenderScene {};
+
+TEST_P(TurnedSprite, CoversItsTurnedRectangleOnly) {
+    const float angle = static_cast<float>(GetParam().w);
+    ASSERT_TRUE(loadSheet());
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(kBackground), -1);
+    Sprite* quarters = Sprite::createWithSpriteFrameName("rotated.png");  // stored turned, too
+    quarters->setPosition(200, 500);
+    quarters->setScale(20);
+    quarters->setRotation(angle);
+    scene->addChild(quarters);
+    Sprite* ghost = Sprite::createWithSpriteFrameName("white.png");
+    ghost->setPosition(450, 850);
+    ghost->setScale(20);
+    ghost->setColor(Color3B(255, 0, 0));
+    ghost->setOpacity(128);
+    ghost->setRotation(angle);
+    scene->addChild(ghost);
+    Image img = render(scene);
+    EXPECT_TRUE(m_backend->savePng(img, "render_turned_" + std::to_string(GetParam().w) + ".png"));
+
+    Size ts = quarters->getContentSize();
+    EXPECT_TRUE(colorNear(at(img, quarters, Vec2(ts.width * 0.25f, ts.height * 0.75f)), kYellow));
+    EXPECT_TRUE(colorNear(at(img, quarters, Vec2(ts.width * 0.75f, ts.height * 0.75f)), kCyan));
+    EXPECT_TRUE(colorNear(at(img, quarters, Vec2(ts.width * 0.25f, ts.height * 0.25f)), kMagenta));
+    EXPECT_TRUE(colorNear(at(img, quarters, Vec2(ts.width * 0.75f, ts.height * 0.25f)), kWhite));
+    // 1.5 frame pixels (0.075 points at scale 20) inside each edge is the frame's, as far
+    // outside the background.
+    const float in = 1.5f / 20, out = 1.5f / 20;
+    for (float f : {0.1f, 0.5f, 0.9f}) {
+        for (float e : {-out, ts.width + out})
+            EXPECT_TRUE(colorNear(at(img, quarters, Vec2(e, f * ts.height)), kBackground)) << e << "," << f;
+        for (float e : {-out, ts.height + out})
+            EXPECT_TRUE(colorNear(at(img, quarters, Vec2(f * ts.width, e)), kBackground)) << f << "," << e;
+        EXPECT_FALSE(colorNear(at(img, quarters, Vec2(in, f * ts.height)), kBackground, 10));
+        EXPECT_FALSE(colorNear(at(img, quarters, Vec2(ts.width - in, f * ts.height)), kBackground, 10));
+    }
+    const Color4B blended((255 + 30) / 2, 60 / 2, 90 / 2, 255);
+    Size gs = ghost->getContentSize();
+    EXPECT_TRUE(colorNear(at(img, ghost, Vec2(gs.width / 2, gs.height / 2)), blended, 4));
+    const Vec2 centre = pixelOf(ghost, Vec2(gs.width / 2, gs.height / 2));
+    const float side = gs.width * 20;  // frame pixels
+    int covered = 0;
+    for (int y = static_cast<int>(centre.y - side); y < centre.y + side; ++y)
+        for (int x = static_cast<int>(centre.x - side); x < centre.x + side; ++x)
+            covered += colorNear(pixel(img, x, y), blended, 4) ? 1 : 0;
+    // Whole pixels along the edges come or go.
+    EXPECT_NEAR(covered, side * side, 4 * side);
+}
+
+// Degrees in the first field.
+INSTANTIATE_TEST_SUITE_P(Angles, TurnedSprite,
+                         ::testing::Values(FrameSize{30, 0}, FrameSize{90, 0}, FrameSize{135, 0},
+                                           FrameSize{250, 0}),
+                         [](const auto& info) { return "deg" + std::to_string(info.param.w); });
+
 using RenderTest = GraphicsTest;
 
 TEST_F(RenderTest, FlipAndCascadedTint) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,95 @@ TEST(ImageScaleHalve, AveragesByAlphaAndRoundsOddSizesUp) {
         EXPECT_EQ(corner[3], 200);
     }
     EXPECT_TRUE(ImageScale::halve(Image()).empty());
+}
+
+// Scaled to fit the size a picture is drawn at: exact areas, alpha-weighted colours, edge pixels
+// as opaque as what they cover.
+struct FitCase {
+    const char* name;
+    int w, h;
+    float scale;
+    int outW, outH;
+    std::function<void(Image&)> paint;
+    std::function<void(const Image&)> check;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class ImageScaleFit : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(ImageScaleFit, AveragesWhatEachPixelCovers) {
+    const FitCase& c = GetParam();
+    Image img = solid(c.w, c.h, 0, 0, 255, 255);
+    if (c.paint) c.paint(img);
+    Image out = ImageScale::scale(img, c.scale);
+    ASSERT_EQ(out.width, c.outW);
+    ASSERT_EQ(out.height, c.outH);
+    EXPECT_EQ(ImageScale::scaledLength(c.w, c.scale), c.outW);
+    c.check(out);
+}
+
+auto rgba(const Image& img, int x, int y) {
+    const uint8_t* p = img.pixel(x, y);
+    return std::vector<int>{p[0], p[1], p[2], p[3]};
+}
+
+const FitCase kFits[] = {
+    {"SolidStaysSolid", 640, 1136, 0.676562f, 433, 769, nullptr,
+     [](const Image& out) {
+         for (auto [x, y] : {std::pair{0, 0}, {432, 768}, {200, 500}})
+             EXPECT_EQ(rgba(out, x, y), (std::vector<int>{0, 0, 255, 255})) << x << "," << y;
+     }},
+    {"StripesAverage", 8, 2, 0.5f, 4, 1,
+     [](Image& img) {
+         for (int y = 0; y < 2; ++y)
+             for (int x = 0; x < 8; x += 2) img.pixel(x, y)[0] = 255, img.pixel(x, y)[2] = 0;
+     },
+     [](const Image& out) {
+         // Half red, half blue in every pixel.
+         for (int x = 0; x < 4; ++x) EXPECT_EQ(rgba(out, x, 0), (std::vector<int>{128, 0, 128, 255}));
+     }},
+    {"TransparentLendsNoColour", 4, 4, 0.5f, 2, 2,
+     [](Image& img) {
+         for (int y = 0; y < 4; ++y) {
+             uint8_t* p = img.pixel(1, y);
+             p[0] = 255, p[1] = 255, p[2] = 0, p[3] = 0;
+         }
+     },
+     [](const Image& out) {
+         EXPECT_EQ(rgba(out, 0, 0), (std::vector<int>{0, 0, 255, 128}));
+         EXPECT_EQ(rgba(out, 1, 1), (std::vector<int>{0, 0, 255, 255}));
+     }},
+    {"RectanglesMapByTheScale", 40, 4, 0.75f, 30, 3,
+     [](Image& img) {
+         // Red from x 12 to 20: 9 to 15 at 0.75.
+         for (int y = 0; y < 4; ++y)
+             for (int x = 12; x < 20; ++x) img.pixel(x, y)[0] = 255, img.pixel(x, y)[2] = 0;
+     },
+     [](const Image& out) {
+         EXPECT_EQ(rgba(out, 8, 1), (std::vector<int>{0, 0, 255, 255}));
+         for (int x = 9; x < 15; ++x) EXPECT_EQ(rgba(out, x, 1), (std::vector<int>{255, 0, 0, 255})) << x;
+         EXPECT_EQ(rgba(out, 15, 1), (std::vector<int>{0, 0, 255, 255}));
+     }},
+    {"EdgePixelIsWhatItCovers", 3, 3, 0.5f, 2, 2,
+     [](Image& img) {
+         for (int y = 0; y < 3; ++y) img.pixel(2, y)[1] = 200;
+     },
+     [](const Image& out) {
+         // The last column covers only source column 2: its colour, fully opaque.
+         EXPECT_EQ(rgba(out, 1, 0), (std::vector<int>{0, 200, 255, 255}));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageScaleFit, ::testing::ValuesIn(kFits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageScaleFit, RefusesScalesOutsideZeroToOne) {
+    Image img = solid(4, 4, 1, 2, 3, 4);
+    for (float bad : {0.0f, -0.5f, 1.5f}) EXPECT_TRUE(ImageScale::scale(img, bad).empty()) << bad;
+    EXPECT_TRUE(ImageScale::scale(Image(), 0.5f).empty());
+    Image same = ImageScale::scale(img, 1);
+    EXPECT_EQ(same.rgba, img.rgba);
 }
 
 class TextureMemory : public ::testing::Test {
@@ -148,6 +238,48 @@ TEST_F(TextureMemory, AHalfSizeSheetKeepsItsFramesInPoints) {
     EXPECT_FLOAT_EQ(half->getRect().origin.y, fullRect.origin.y);
     // The full-size picture is a texture of its own.
     EXPECT_EQ(TextureCache::getInstance()->getTextureForKey(resource("propseffect.png")), nullptr);
+}
+
+// Pictures drawn smaller than their files are stored at the drawn size: their frames keep their
+// rectangles in points, hold the same part of the sheet, and read again at the same size.
+TEST_F(TextureMemory, AFittedSheetKeepsItsFramesInPoints) {
+    const std::vector<std::pair<std::string, std::string>> sheet = {
+        {resource("propseffect.plist"), resource("propseffect.png")}};
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    ASSERT_EQ(frames->addSpriteFramesWithFiles(sheet), std::vector<bool>{true});
+    SpriteFrame* full = frames->findSpriteFrame("fire1.png");
+    ASSERT_NE(full, nullptr);
+    const Rect fullRect = full->getRect();
+    const Size fullSize = full->getOriginalSize();
+    const Texture2D* fullTexture = full->getTexture();
+    const int fullWide = fullTexture->getPixelsWide(), fullHigh = fullTexture->getPixelsHigh();
+    const Rect fullTexels = full->getRectInPixels();
+
+    SpriteFrameCache::destroyInstance();
+    TextureCache* cache = TextureCache::getInstance();
+    cache->removeAllTextures();
+    cache->setDrawnScale(0.675f);
+    frames = SpriteFrameCache::getInstance();
+    const std::vector<bool> added = frames->addSpriteFramesWithFiles(sheet);
+    cache->setDrawnScale(0);
+    ASSERT_EQ(added, std::vector<bool>{true});
+    SpriteFrame* fitted = frames->findSpriteFrame("fire1.png");
+    ASSERT_NE(fitted, nullptr);
+    Texture2D* t = fitted->getTexture();
+    EXPECT_EQ(t->getPixelsWide(), ImageScale::scaledLength(fullWide, 0.675f));
+    EXPECT_EQ(t->getPixelsHigh(), ImageScale::scaledLength(fullHigh, 0.675f));
+    EXPECT_FLOAT_EQ(t->getFit(), 0.675f);
+    EXPECT_NEAR(fitted->getOriginalSize().width, fullSize.width, 1e-3);
+    EXPECT_NEAR(fitted->getOriginalSize().height, fullSize.height, 1e-3);
+    EXPECT_NEAR(fitted->getRect().size.width, fullRect.size.width, 1e-3);
+    EXPECT_NEAR(fitted->getRect().origin.x, fullRect.origin.x, 1e-3);
+    EXPECT_NEAR(fitted->getRectInPixels().origin.x, fullTexels.origin.x * 0.675f, 1e-3);
+    EXPECT_NEAR(fitted->getRectInPixels().size.height, fullTexels.size.height * 0.675f, 1e-3);
+    // Given back and read again, at the fitted size.
+    t->releasePixels();
+    ASSERT_FALSE(t->hasPixels());
+    EXPECT_NE(t->handleForDrawing(), 0u);
+    EXPECT_EQ(t->getPixelsWide(), ImageScale::scaledLength(fullWide, 0.675f));
 }
 
 TEST_F(TextureMemory, PixelsShownOnlyOnSomeScreensComeAndGo) {

@@ -3,9 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "bamboo/backend/sdl/SdlImageCodec.h"
 #include "bamboo/base/Log.h"
@@ -50,6 +52,7 @@ const std::vector<int>& SdlRenderDevice::guardSwappedTriangles(const Vertex* v, 
 }
 
 SdlRenderDevice::~SdlRenderDevice() {
+    if (m_scratch) SDL_DestroyTexture(m_scratch);
     dropSurroundCache();
     destroyTexture(m_surround);
     if (m_textures) BBLOG("render device: %zu textures still alive at shutdown", m_textures);
@@ -291,6 +294,45 @@ void SdlRenderDevice::beginFrame(const Color4B& clear) {
 void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int vertexCount,
                                    const int* indices, int indexCount) {
     if (vertexCount <= 0 || indexCount <= 0) return;
+    SDL_Texture* sdlTexture = reinterpret_cast<SDL_Texture*>(texture);
+    bool ok = true;
+    if (m_software && sdlTexture) {
+        // Quads come as six indices a, a+1, a+2, a+2, a+1, a+3 over their corners bottom-left,
+        // bottom-right, top-left, top-right; the turned ones are drawn apart, in their place in
+        // the batch's order.
+        int run = 0;
+        for (int i = 0; i + 2 < indexCount;) {
+            const int a = indices[i];
+            const bool quad = i + 5 < indexCount && a >= 0 && a + 3 < vertexCount &&
+                              indices[i + 1] == a + 1 && indices[i + 2] == a + 2 && indices[i + 3] == a + 2 &&
+                              indices[i + 4] == a + 1 && indices[i + 5] == a + 3;
+            if (!quad) {
+                i += 3;
+                continue;
+            }
+            const Vertex* q = v + a;
+            const bool plainCopy = q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[2].x &&
+                                   q[1].x == q[3].x && q[0].u == q[2].u && q[1].u == q[3].u &&
+                                   q[0].v == q[1].v && q[2].v == q[3].v;
+            if (!plainCopy) {
+                if (i > run) ok = drawTriangles(sdlTexture, v, vertexCount, indices + run, i - run) && ok;
+                if (drawTurnedQuad(sdlTexture, q))
+                    run = i + 6;
+                else
+                    run = i;
+            }
+            i += 6;
+        }
+        if (indexCount > run)
+            ok = drawTriangles(sdlTexture, v, vertexCount, indices + run, indexCount - run) && ok;
+    } else {
+        ok = drawTriangles(sdlTexture, v, vertexCount, indices, indexCount);
+    }
+    if (ok) ++m_calls;
+}
+
+bool SdlRenderDevice::drawTriangles(SDL_Texture* sdlTexture, const Vertex* v, int vertexCount,
+                                    const int* indices, int indexCount) {
     if (m_software) {
         const std::vector<int>& guarded = guardSwappedTriangles(v, indices, indexCount);
         indices = guarded.data();
@@ -300,16 +342,144 @@ void SdlRenderDevice::drawGeometry(TextureHandle texture, const Vertex* v, int v
     // stride.
     const int stride = static_cast<int>(sizeof(Vertex));
     const char* base = reinterpret_cast<const char*>(v);
-    SDL_Texture* sdlTexture = reinterpret_cast<SDL_Texture*>(texture);
     if (SDL_RenderGeometryRaw(m_renderer, sdlTexture,
                               reinterpret_cast<const float*>(base + offsetof(Vertex, x)), stride,
                               reinterpret_cast<const SDL_Color*>(base + offsetof(Vertex, color)), stride,
                               reinterpret_cast<const float*>(base + offsetof(Vertex, u)), stride, vertexCount,
                               indices, indexCount, static_cast<int>(sizeof(int))) != 0) {
         logFailedDraw(sdlTexture, v, vertexCount);
-        return;
+        return false;
     }
-    ++m_calls;
+    return true;
+}
+
+bool SdlRenderDevice::drawTurnedQuad(SDL_Texture* texture, const Vertex* q) {
+    // A parallelogram of one colour whose texture runs evenly across it (what sprites make).
+    auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-2f; };
+    if (!near(q[0].x + q[3].x, q[1].x + q[2].x) || !near(q[0].y + q[3].y, q[1].y + q[2].y) ||
+        std::fabs(q[0].u + q[3].u - q[1].u - q[2].u) > 1e-5f ||
+        std::fabs(q[0].v + q[3].v - q[1].v - q[2].v) > 1e-5f)
+        return false;
+    for (int i = 1; i < 4; ++i)
+        if (!(q[i].color == q[0].color)) return false;
+    Uint32 format = 0;
+    int access = 0, texW = 0, texH = 0;
+    // Only a streaming texture's pixels can be read (a software texture's own memory), and they
+    // are copied byte for byte into the scratch texture, of the same channel order.
+    if (SDL_QueryTexture(texture, &format, &access, &texW, &texH) != 0 ||
+        access != SDL_TEXTUREACCESS_STREAMING || format != m_textureFormat ||
+        (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_ABGR8888) || texW <= 0 || texH <= 0)
+        return false;
+    // Pixel centre (x + 0.5, y + 0.5) = q0 + s (q1 - q0) + t (q2 - q0); inside for s and t in [0, 1).
+    const double ex = q[1].x - q[0].x, ey = q[1].y - q[0].y, fx = q[2].x - q[0].x, fy = q[2].y - q[0].y;
+    const double det = ex * fy - ey * fx;
+    if (std::fabs(det) < 1e-6) return true;  // no area: nothing to draw
+    // Where to draw: the quad's bounds within the frame (the viewport) and the clip.
+    SDL_Rect view;
+    SDL_RenderGetViewport(m_renderer, &view);
+    double minX = q[0].x, maxX = minX, minY = q[0].y, maxY = minY;
+    for (int i = 1; i < 4; ++i) {
+        minX = std::min<double>(minX, q[i].x);
+        maxX = std::max<double>(maxX, q[i].x);
+        minY = std::min<double>(minY, q[i].y);
+        maxY = std::max<double>(maxY, q[i].y);
+    }
+    int x0 = std::max(0, static_cast<int>(std::floor(minX))),
+        y0 = std::max(0, static_cast<int>(std::floor(minY)));
+    int x1 = std::min(view.w, static_cast<int>(std::ceil(maxX))),
+        y1 = std::min(view.h, static_cast<int>(std::ceil(maxY)));
+    if (SDL_RenderIsClipEnabled(m_renderer)) {
+        SDL_Rect clip;
+        SDL_RenderGetClipRect(m_renderer, &clip);
+        x0 = std::max(x0, clip.x);
+        y0 = std::max(y0, clip.y);
+        x1 = std::min(x1, clip.x + clip.w);
+        y1 = std::min(y1, clip.y + clip.h);
+    }
+    if (x0 >= x1 || y0 >= y1) return true;
+    const int w = x1 - x0, h = y1 - y0;
+    if (!m_scratch || m_scratchW < w || m_scratchH < h) {
+        if (m_scratch) SDL_DestroyTexture(m_scratch);
+        m_scratchW = std::max(w, m_scratchW);
+        m_scratchH = std::max(h, m_scratchH);
+        m_scratch = SDL_CreateTexture(m_renderer, m_textureFormat, SDL_TEXTUREACCESS_STREAMING, m_scratchW,
+                                      m_scratchH);
+        if (!m_scratch) {
+            m_scratchW = m_scratchH = 0;
+            return false;
+        }
+        SDL_SetTextureBlendMode(m_scratch, SDL_BLENDMODE_BLEND);
+    }
+    void* srcPixels = nullptr;
+    void* dstPixels = nullptr;
+    int srcPitch = 0, dstPitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &srcPixels, &srcPitch) != 0) return false;
+    const SDL_Rect area{0, 0, w, h};
+    if (SDL_LockTexture(m_scratch, &area, &dstPixels, &dstPitch) != 0) {
+        SDL_UnlockTexture(texture);
+        return false;
+    }
+    // Texel coordinates and (s, t) are affine in the pixel position.
+    const double is = 1 / det;
+    const double sx = fy * is, sy = -fx * is, tx = -ey * is, ty = ex * is;  // d(s,t)/d(x,y)
+    const double du = q[1].u - q[0].u, dv = q[1].v - q[0].v, eu = q[2].u - q[0].u, ev = q[2].v - q[0].v;
+    // The quad's texels, which sampling never leaves (a sheet's neighbours stay out).
+    const float umin = std::min({q[0].u, q[1].u, q[2].u, q[3].u}) * texW,
+                umax = std::max({q[0].u, q[1].u, q[2].u, q[3].u}) * texW;
+    const float vmin = std::min({q[0].v, q[1].v, q[2].v, q[3].v}) * texH,
+                vmax = std::max({q[0].v, q[1].v, q[2].v, q[3].v}) * texH;
+    const int ulo = std::max(0, static_cast<int>(std::floor(umin + 1e-3f))),
+              uhi = std::min(texW - 1, static_cast<int>(std::ceil(umax - 1e-3f)) - 1);
+    const int vlo = std::max(0, static_cast<int>(std::floor(vmin + 1e-3f))),
+              vhi = std::min(texH - 1, static_cast<int>(std::ceil(vmax - 1e-3f)) - 1);
+    const Color4B c = q[0].color;
+    const bool plain = c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255;
+    // Byte order in memory: B, G, R, A for ARGB8888 and R, G, B, A for ABGR8888.
+    const bool bgr = format == SDL_PIXELFORMAT_ARGB8888;
+    const unsigned m0 = bgr ? c.b : c.r, m1 = c.g, m2 = bgr ? c.r : c.b, m3 = c.a;
+    for (int y = 0; y < h; ++y) {
+        auto* out =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dstPixels) + static_cast<size_t>(y) * dstPitch);
+        std::fill(out, out + w, 0u);
+        if (uhi < ulo || vhi < vlo) continue;
+        const double py = y0 + y + 0.5 - q[0].y, px = x0 + 0.5 - q[0].x;
+        double s = sx * px + sy * py, t = tx * px + ty * py;
+        // The run of pixels whose s and t lie within [0, 1), found per row and then checked per
+        // pixel, so that only the quad's own pixels are sampled.
+        double lo = 0, hi = w;
+        for (const auto& [v0, d] : {std::pair<double, double>{s, sx}, std::pair<double, double>{t, tx}}) {
+            if (d == 0) {
+                if (v0 < 0 || v0 >= 1) hi = lo;
+                continue;
+            }
+            double a = -v0 / d, b = (1 - v0) / d;
+            if (a > b) std::swap(a, b);
+            lo = std::max(lo, a);
+            hi = std::min(hi, b);
+        }
+        const int xa = std::max(0, static_cast<int>(std::floor(lo)) - 1),
+                  xb = std::min(w, static_cast<int>(std::ceil(hi)) + 1);
+        for (int x = xa; x < xb; ++x) {
+            const double ps = s + sx * x, pt = t + tx * x;
+            if (ps < 0 || ps >= 1 || pt < 0 || pt >= 1) continue;
+            const double u = (q[0].u + ps * du + pt * eu) * texW, v = (q[0].v + ps * dv + pt * ev) * texH;
+            const int iu = std::clamp(static_cast<int>(std::floor(u)), ulo, uhi);
+            const int iv = std::clamp(static_cast<int>(std::floor(v)), vlo, vhi);
+            uint32_t texel = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(srcPixels) +
+                                                               static_cast<size_t>(iv) * srcPitch)[iu];
+            if (!plain) {
+                const auto mod = [](uint32_t value, int shift, unsigned m) {
+                    return ((((value >> shift) & 0xffu) * m + 127) / 255) << shift;
+                };
+                texel = mod(texel, 0, m0) | mod(texel, 8, m1) | mod(texel, 16, m2) | mod(texel, 24, m3);
+            }
+            out[x] = texel;
+        }
+    }
+    SDL_UnlockTexture(m_scratch);
+    SDL_UnlockTexture(texture);
+    const SDL_Rect dst{x0, y0, w, h};
+    return SDL_RenderCopy(m_renderer, m_scratch, &area, &dst) == 0;
 }
 
 // A refused batch leaves everything in it undrawn, every frame: said once per kind of fault,

@@ -34,6 +34,8 @@ public:
     void endFrame() override;
     // Until the target changes size or invalidateFrame() is called.
     bool holdsLastFrame() const override;
+    // In software: SDL stretches through a temporary surface per copy.
+    bool stretchesSlowly() const override { return m_software; }
     // The target lost its picture (a window uncovered, resized or restored; a device reset).
     void invalidateFrame() { m_frameHeld = false; }
     // The kept copy of the last frame when keeping is on, else the render target as it is now;
@@ -73,6 +75,14 @@ private:
     void dropSurroundCache();
     // Index list with every axis-swapping triangle fenced off by degenerate ones (see .cpp).
     const std::vector<int>& guardSwappedTriangles(const Vertex* v, const int* indices, int indexCount);
+    // One SDL_RenderGeometryRaw call for part of a batch; false when SDL refused it.
+    bool drawTriangles(SDL_Texture* texture, const Vertex* v, int vertexCount, const int* indices,
+                       int indexCount);
+    // In software, a textured quad that is not a plain upright copy (turned, or its texture
+    // running across): sampled here into a scratch texture that is then copied 1:1, as SDL
+    // would rasterise it as two triangles at several times the cost. False when it cannot be
+    // (then SDL draws it).
+    bool drawTurnedQuad(SDL_Texture* texture, const Vertex* q);
 
     SDL_Renderer* m_renderer;
     bool m_keepLastFrame = false;
@@ -87,6 +97,8 @@ private:
     // in another order is converted pixel by pixel every frame.
     uint32_t m_textureFormat = 0;
     std::vector<int> m_guarded;
+    SDL_Texture* m_scratch = nullptr;
+    int m_scratchW = 0, m_scratchH = 0;
     float m_aspectW = 0, m_aspectH = 0;
     TextureHandle m_surround = 0;
     std::vector<uint8_t> m_surroundPicture;
