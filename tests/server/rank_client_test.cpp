@@ -370,6 +370,28 @@ TEST_F(RankClientTest, AFailedPostShowsTheTipAndPostsAgainNextTime) {
     EXPECT_TRUE(postState().first);
 }
 
+// A player who has not finished a game yet has no score to post: the screen posts nothing and
+// shows no failure, until the first recorded game gives it one.
+TEST_F(RankClientTest, APlayerWithNoScorePostsNothingUntilAFirstGame) {
+    ASSERT_TRUE(startVerifyingService()) << m_server.log();
+    savePlayer("new", 0);
+    for (int visit_ = 0; visit_ < 2; ++visit_) {
+        Json::Value v = visit(Walk().answered().finish(), m_port);
+        EXPECT_TRUE(v["rank_tips"].isNull()) << v;
+        EXPECT_EQ(v["rank_label"].asString(), "*") << v;
+        EXPECT_FALSE(v["rank_waiting"].asBool());
+    }
+    EXPECT_EQ(served("upload_score"), 0);
+    EXPECT_EQ(postState(), std::make_pair(false, 0));
+
+    playBestGame("new", 0);
+    Json::Value v = visit(Walk().answered().finish(), m_port);
+    EXPECT_TRUE(v["rank_tips"].isNull()) << v << m_server.log();
+    EXPECT_EQ(v["rank_label"].asString(), "1") << v;
+    EXPECT_EQ(served("upload_score"), 1);
+    EXPECT_TRUE(postState().first);
+}
+
 TEST_F(RankClientTest, AnswersThatAreNotTheServicesOwn) {
     savePlayer("eve", 1200);
     {
