@@ -32,26 +32,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
         return false;
     }
 
-    // The layout convention places design y at y * SCALE_Y / POSITION_SCALE: it squeezes or
-    // stretches the 1136 design units to the frame's own height in points. Only a width-fitted,
-    // bottom-anchored view shows exactly that area; fill-and-crop would centre it and cut the
-    // bottom (the board's lower rows) on frames wider than 640:1136 and the top on taller ones.
-    director->setDesignResolutionSize(kDesignWidth, kDesignHeight, bamboo::ResolutionPolicy::FIXED_WIDTH);
-
-    float contentScale = frame.width / kDesignWidth;
-    // The sheets come drawn at 1x and again at 2x (Resources/2x); the files follow the content
-    // scale, so a 1080-wide frame draws from the 2x set instead of magnifying the 1x one.
-    bamboo::FileUtils::getInstance()->addPictureSet("2x", 2);
-    director->setContentScaleFactor(contentScale);
-    if (frame.width > kDesignWidth)
-        BBLOG("content scale factor >: %f", contentScale);
-    else
-        BBLOG("content scale factor <=: %f", contentScale);
+    fitToFrame();
 
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
 
-    calcScreenScale(frame.width, frame.height);
     // From here on a save that cannot land is told to the player.
     CSaveNotice::install();
 
@@ -91,6 +76,27 @@ void AppDelegate::applicationWillQuit() {
     CGameLayer* game = CGameLayer::currentGameLayer();
     if (game && CConstants::MODE == 0 && !game->m_bGameOver) game->cache();
     CGameData::sharedGameData()->save();
+}
+
+void AppDelegate::fitToFrame() {
+    bamboo::Director* director = bamboo::Director::getInstance();
+    const bamboo::Size frame = director->getFrameSize();
+    // The layout convention places design y at y * SCALE_Y / POSITION_SCALE: it squeezes or
+    // stretches the 1136 design units to the frame's own height in points. Only a width-fitted,
+    // bottom-anchored view shows exactly that area; fill-and-crop would centre it and cut the
+    // bottom (the board's lower rows) on frames wider than 640:1136 and the top on taller ones.
+    director->setDesignResolutionSize(kDesignWidth, kDesignHeight, bamboo::ResolutionPolicy::FIXED_WIDTH);
+
+    float contentScale = frame.width / kDesignWidth;
+    // The sheets come drawn at 1x and again at 2x (Resources/2x); the files follow the content
+    // scale, so a 1080-wide frame draws from the 2x set instead of magnifying the 1x one.
+    bamboo::FileUtils::getInstance()->addPictureSet("2x", 2);
+    director->setContentScaleFactor(contentScale);
+    if (frame.width > kDesignWidth)
+        BBLOG("content scale factor >: %f", contentScale);
+    else
+        BBLOG("content scale factor <=: %f", contentScale);
+    calcScreenScale(frame.width, frame.height);
 }
 
 void AppDelegate::calcScreenScale(float width, float height) {
