@@ -6,6 +6,7 @@
 #include "App/SceneRegistry.h"
 #include "Board/CGameLayer.h"
 #include "Data/CGameData.h"
+#include "Replay/CReplayPlayer.h"
 #include "Replay/CReplayRecorder.h"
 #include "Screens/CSaveNotice.h"
 #include "bamboo/core/Director.h"
@@ -56,7 +57,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationDidEnterBackground() {
     CReplayRecorder::sharedRecorder()->background();
-    if (CGameLayer* game = CGameLayer::currentGameLayer()) game->pauseForBackground();
+    if (CReplayPlayer* replay = CReplayPlayer::playing()) {
+        // A replay plays only what was recorded: it holds, and its game never hears of this.
+        replay->holdForBackground(true);
+    } else if (CGameLayer* game = CGameLayer::currentGameLayer()) {
+        game->pauseForBackground();
+    }
     bamboo::Director::getInstance()->pause();
     // Always saved: the app may never come back, even in the middle of a game.
     CGameData::sharedGameData()->save();
@@ -65,7 +71,10 @@ void AppDelegate::applicationDidEnterBackground() {
 
 void AppDelegate::applicationWillEnterForeground() {
     CReplayRecorder::sharedRecorder()->foreground();
-    bamboo::Director::getInstance()->resume();
+    if (CReplayPlayer* replay = CReplayPlayer::playing())
+        replay->holdForBackground(false);  // resumes unless the viewer paused it or it ended
+    else
+        bamboo::Director::getInstance()->resume();
     // A game paused when the app went away stays quiet under its pause overlay until the player
     // continues it.
     CGameLayer* game = CGameLayer::currentGameLayer();

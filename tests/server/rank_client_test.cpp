@@ -986,3 +986,66 @@ TEST_F(RankClientTest, AReplayFromAnotherScreenSizeIsWatchedInItsOwnFrame) {
         EXPECT_EQ(playerRecord(m_dir + "/game"), before);
     }
 }
+
+// The app going to the background while a replay is watched holds the playback where it is; the
+// watched game never hears of it (it takes only what was recorded) and carries on when the app
+// comes back, unless the viewer had paused it, and still ends as recorded.
+TEST_F(RankClientTest, TheBackgroundHoldsAWatchedReplayWhichCarriesOnAfter) {
+    const std::string replay = playBestGame("max", 3000);
+    CReplay game;
+    std::string error;
+    ASSERT_TRUE(game.decode(replay, &error)) << error;
+    const int frames = static_cast<int>(game.frameTimes.size());
+    ASSERT_GT(frames, 120);
+    ASSERT_TRUE(startVerifyingService()) << m_server.log();
+    Json::Value v = visit(Walk().answered().openTab(GLOBAL_TAB).finish(), m_port);
+    ASSERT_EQ(v["rank_label"].asString(), "1") << v << m_server.log();
+    const std::string watch = pointOf(v, "Watch");
+    ASSERT_FALSE(watch.empty()) << v;
+    auto opening = [&] {
+        std::ostringstream s;
+        s << "20 tap " << GLOBAL_TAB << "\n"
+          << "22 until rank_global_loaded true " << ANSWER_FRAMES << "\n"
+          << "26 down 0 " << watch << "\n"
+          << "28 up 0 " << watch << "\n"
+          << "30 until scene game " << ANSWER_FRAMES << "\n";
+        return s.str();
+    };
+    // Where the replay's pause button is.
+    visit(opening() + "32 summary\n34 back\n36 until scene rank " + std::to_string(ANSWER_FRAMES) + "\n",
+          m_port);
+    const std::string pause = pointOf(summaries(m_lastOut).at(0), "Pause");
+    ASSERT_FALSE(pause.empty()) << m_lastOut;
+
+    std::ostringstream script;
+    script << opening() << "40 summary\n"     // 0: playing
+           << "41 background\n"               //
+           << "50 summary\n80 summary\n"      // 1, 2: held
+           << "81 foreground\n100 summary\n"  // 3: playing again
+           << "102 down 0 " << pause << "\n"  // the viewer pauses
+           << "104 up 0 " << pause << "\n"    //
+           << "110 background\n120 foreground\n"
+           << "130 summary\n150 summary\n"       // 4, 5: still paused
+           << "152 down 0 " << pause << "\n"     // and plays on
+           << "154 up 0 " << pause << "\n"       //
+           << 160 + frames + 60 << " summary\n"  // 6: the end
+           << 160 + frames + 62 << " back\n"
+           << 160 + frames + 64 << " until scene rank " << ANSWER_FRAMES << "\n";
+    v = visit(script.str() + std::to_string(160 + frames + 70) + " background\n" +
+                  std::to_string(160 + frames + 71) + " foreground\n",
+              m_port);
+    const std::vector<Json::Value> s = summaries(m_lastOut);
+    ASSERT_EQ(s.size(), 8u) << m_lastOut;
+    auto played = [&](int i) { return s[i]["replay"]["frames"].asInt(); };
+    EXPECT_EQ(played(1), played(2)) << "played on in the background";
+    EXPECT_GT(played(3), played(2)) << "did not carry on in the foreground";
+    EXPECT_FALSE(s[3]["replay"]["paused"].asBool()) << s[3]["replay"];
+    // The watched game took no pause of its own.
+    EXPECT_EQ(s[3]["overlays"], parse("[]")) << s[3];
+    EXPECT_TRUE(s[4]["replay"]["paused"].asBool()) << s[4]["replay"];
+    EXPECT_EQ(played(4), played(5)) << "a viewer's pause let go by the foreground";
+    EXPECT_TRUE(s[6]["replay"]["complete"].asBool()) << s[6]["replay"];
+    EXPECT_TRUE(s[6]["replay"]["matches"].asBool()) << s[6]["replay"];
+    EXPECT_EQ(s[6]["replay"]["score"], game.end.score);
+    EXPECT_EQ(v["scene"].asString(), "rank") << v;
+}
