@@ -984,6 +984,20 @@ TEST_F(RankClientTest, AReplayFromAnotherScreenSizeIsWatchedInItsOwnFrame) {
         EXPECT_LT(pixelsApart(shot + "list.png", shot + "back.png"), 0.02)
             << "the list looks otherwise after";
         EXPECT_EQ(playerRecord(m_dir + "/game"), before);
+
+        // The window closed in the middle of a watch: the game ends as it always does, and the
+        // player's record is untouched.
+        std::ostringstream closing;
+        closing << "20 tap " << GLOBAL_TAB << "\n"
+                << "22 until rank_global_loaded true " << ANSWER_FRAMES << "\n"
+                << "26 down 0 " << watch << "\n"
+                << "28 up 0 " << watch << "\n"
+                << "30 until scene game " << ANSWER_FRAMES << "\n"
+                << "60 summary\n61 quit\n";
+        v = visit(closing.str(), m_port, "rank", "en", window);
+        EXPECT_EQ(v["scene"].asString(), "game") << v;
+        EXPECT_EQ(playerRecord(m_dir + "/game"), before);
+        EXPECT_FALSE(std::ifstream(m_dir + "/game/watching/gd").good());
     }
 }
 
