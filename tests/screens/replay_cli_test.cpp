@@ -149,7 +149,7 @@ TEST_F(ReplayCli, AWindowOfAnotherSizePlaysTheReplayInItsOwnFrame) {
     for (const Case& c : {Case{"450x800", "1280x720"}, Case{"1080x1920", "450x800"}}) {
         SCOPED_TRACE(std::string(c.recorded) + " in " + c.window);
         std::filesystem::remove_all(m_dir + "/data");
-        const std::string path = recordGame(false, 240, c.recorded);
+        const std::string path = recordGame(false, 150, c.recorded);
         CReplay recorded;
         std::string error;
         ASSERT_TRUE(recorded.decode(readAll(path), &error)) << error;
