@@ -4,13 +4,20 @@
 // device's own again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "App/AppDelegate.h"
 #include "App/CAnimateFactory.h"
 #include "App/CConstants.h"
 #include "App/CPlayedFrame.h"
 #include "App/CUITextureFactory.h"
+#include "Replay/CReplayControls.h"
+#include "Replay/CReplayPlayer.h"
 #include "bamboo/core/Action.h"
 #include "bamboo/core/Director.h"
+#include "bamboo/core/Layer.h"
 #include "bamboo/core/Sprite.h"
 #include "bamboo/core/SpriteFrame.h"
 #include "bamboo/core/Texture2D.h"
@@ -26,7 +33,7 @@ struct Sizes {
     int playedW, playedH;
 };
 
-class PlayedFrameLayout : public game_test::GameTest, public ::testing::WithParamInterface<Sizes> {
+class PlayedFrameLayout : public game_test::GameTest {
 protected:
     void TearDown() override {
         CPlayedFrame::restore();
@@ -61,7 +68,9 @@ protected:
     }
 };
 
-TEST_P(PlayedFrameLayout, TheGameInsideLooksAsAGameStartedAtThatSize) {
+class PlayedFrameSizes : public PlayedFrameLayout, public ::testing::WithParamInterface<Sizes> {};
+
+TEST_P(PlayedFrameSizes, TheGameInsideLooksAsAGameStartedAtThatSize) {
     const Sizes& c = GetParam();
     // What a game started at each size makes.
     launch(c.playedW, c.playedH);
@@ -91,9 +100,33 @@ TEST_P(PlayedFrameLayout, TheGameInsideLooksAsAGameStartedAtThatSize) {
     before->release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, PlayedFrameLayout,
+INSTANTIATE_TEST_SUITE_P(Screens, PlayedFrameSizes,
                          ::testing::Values(Sizes{"big_phone_in_a_wide_window", 405, 720, 1080, 1920},
                                            Sizes{"small_phone_on_a_big_one", 1080, 1920, 450, 800}),
                          [](const ::testing::TestParamInfo<Sizes>& info) { return info.param.label; });
+
+// A replay from a screen of another shape shows more or less than the design height: its
+// controls stay at the top of what is shown, never off it or over the middle of the board.
+TEST_F(PlayedFrameLayout, TheReplayControlsSitAtTheTopOfAnyFrame) {
+    CReplay replay;
+    replay.frameTimes.assign(10, 1 / 60.f);
+    CReplayPlayer player(replay);
+    for (const auto& [w, h] : {std::pair{640, 1136}, {1080, 2400}, {720, 720}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        launch(w, h);
+        CReplayControls* controls = CReplayControls::create(&player);
+        ASSERT_NE(controls, nullptr);
+        bamboo::Director* d = bamboo::Director::getInstance();
+        const float top = d->getVisibleOrigin().y + d->getVisibleSize().height;
+        float highest = 0, lowest = top;
+        for (bamboo::Node* child : controls->getChildren()) {
+            const bamboo::Rect box = child->getBoundingBox();
+            highest = std::max(highest, box.getMaxY());
+            lowest = std::min(lowest, box.getMinY());
+        }
+        EXPECT_NEAR(highest, top, 0.5);
+        EXPECT_GT(lowest, top - 200) << "the controls reach down over the board";
+    }
+}
 
 }  // namespace
