@@ -43,7 +43,6 @@ public:
     // recorded never hears of it) and carries on when the app comes back, unless the viewer
     // had paused it or it had ended.
     void holdForBackground(bool background);
-    bool isHeld() const { return m_bHeld; }
     // The player whose replay plays now (prepared and not yet gone); null when none.
     static CReplayPlayer* playing();
 
