@@ -11,9 +11,14 @@
 namespace {
 bool s_away = false;
 
-// Every picture is sized in points by the content scale it was loaded at, so the caches start
-// again under the new one; what the screens hold stays theirs.
-void reloadPictures() {
+// Every picture is sized in points by the content scale it was loaded at (which also picks the
+// picture set), so the caches start again under a new one; what the screens hold stays theirs.
+// A frame of the same width has the same scale, and its pictures serve as they are.
+void fitAndReload() {
+    bamboo::Director* director = bamboo::Director::getInstance();
+    const float scale = director->getContentScaleFactor();
+    AppDelegate::fitToFrame();
+    if (director->getContentScaleFactor() == scale) return;
     CAnimateFactory::purgeAnimates();
     bamboo::SpriteFrameCache::getInstance()->removeSpriteFrames();
     bamboo::TextureCache::getInstance()->removeAllTextures();
@@ -30,8 +35,7 @@ void CPlayedFrame::playAt(int width, int height) {
     BBLOG("playing in a %dx%d frame", width, height);
     director->setPlayedFrameSize(bamboo::Size(static_cast<float>(width), static_cast<float>(height)));
     s_away = true;
-    AppDelegate::fitToFrame();
-    reloadPictures();
+    fitAndReload();
 }
 
 void CPlayedFrame::restore() {
@@ -40,8 +44,7 @@ void CPlayedFrame::restore() {
     bamboo::Director* director = bamboo::Director::getInstanceIfAlive();
     if (!director) return;
     director->setPlayedFrameSize(bamboo::Size(0, 0));
-    AppDelegate::fitToFrame();
-    reloadPictures();
+    fitAndReload();
 }
 
 bool CPlayedFrame::isAway() { return s_away; }

@@ -20,6 +20,7 @@
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/Sprite.h"
 #include "bamboo/core/SpriteFrame.h"
+#include "bamboo/core/SpriteFrameCache.h"
 #include "bamboo/core/Texture2D.h"
 #include "game_fixture.h"
 
@@ -104,6 +105,19 @@ INSTANTIATE_TEST_SUITE_P(Screens, PlayedFrameSizes,
                          ::testing::Values(Sizes{"big_phone_in_a_wide_window", 405, 720, 1080, 1920},
                                            Sizes{"small_phone_on_a_big_one", 1080, 1920, 450, 800}),
                          [](const ::testing::TestParamInfo<Sizes>& info) { return info.param.label; });
+
+// A frame of the same width lays out at the same scale: its pictures are those already loaded.
+TEST_F(PlayedFrameLayout, AFrameOfTheSameWidthKeepsThePicturesLoaded) {
+    launch(450, 799);
+    bamboo::SpriteFrame* frame = bamboo::SpriteFrameCache::getInstance()->findSpriteFrame(FRAME);
+    ASSERT_NE(frame, nullptr);
+    CPlayedFrame::playAt(450, 800);
+    EXPECT_EQ(bamboo::SpriteFrameCache::getInstance()->findSpriteFrame(FRAME), frame);
+    EXPECT_FLOAT_EQ(CConstants::SCALE_Y, 800 / 1136.f);
+    CPlayedFrame::restore();
+    EXPECT_EQ(bamboo::SpriteFrameCache::getInstance()->findSpriteFrame(FRAME), frame);
+    EXPECT_FLOAT_EQ(CConstants::SCALE_Y, 799 / 1136.f);
+}
 
 // A replay from a screen of another shape shows more or less than the design height: its
 // controls stay at the top of what is shown, never off it or over the middle of the board.
