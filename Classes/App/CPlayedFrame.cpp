@@ -44,7 +44,11 @@ void CPlayedFrame::restore() {
     bamboo::Director* director = bamboo::Director::getInstanceIfAlive();
     if (!director) return;
     director->setPlayedFrameSize(bamboo::Size(0, 0));
-    fitAndReload();
+    // A game that is ending (the window closed mid-watch) draws nothing more.
+    if (director->isEnding())
+        AppDelegate::fitToFrame();
+    else
+        fitAndReload();
 }
 
 bool CPlayedFrame::isAway() { return s_away; }

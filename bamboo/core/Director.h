@@ -116,6 +116,8 @@ public:
     // Ends the game at the next fixed point.
     void end() { m_endRequested = true; }
     bool hasEnded() const { return m_ended; }
+    // Between end() and the end itself (scenes leaving for good).
+    bool isEnding() const { return m_endRequested && !m_ended; }
 
     // ---- the frame ----
     void step(float dt);
