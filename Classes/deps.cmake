@@ -13,10 +13,11 @@ if(_mossbell_game_type STREQUAL "INTERFACE_LIBRARY")
 else()
   target_link_libraries(mossbell_game PUBLIC ZLIB::ZLIB)
 endif()
-# The versus messages (fight_proto) are built in Fight/; the versus server links them too.
+# The versus messages (fight_proto) and their framing (versus_wire) are built in Fight/; the
+# versus server links them too.
 add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/Fight)
 if(_mossbell_game_type STREQUAL "INTERFACE_LIBRARY")
-  target_link_libraries(mossbell_game INTERFACE fight_proto)
+  target_link_libraries(mossbell_game INTERFACE versus_wire)
 else()
-  target_link_libraries(mossbell_game PUBLIC fight_proto)
+  target_link_libraries(mossbell_game PUBLIC versus_wire)
 endif()

@@ -1,6 +1,5 @@
 #pragma once
-// A running classic game scene for the benchmarks, on a headless backend that does not draw,
-// with an empty data directory and the log off; the benchmark lays out the board.
+// The benchmarks' headless game: a stage to run scenes on, and a classic game running on one.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -14,41 +13,56 @@
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "bamboo/backend/headless/HeadlessBackend.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
-class BenchGame {
+// A headless director that does not draw, over a fresh data directory with the log off and
+// the game's textures loaded; no scene runs yet. `name` names the data directory.
+class BenchStage {
 public:
     static constexpr float DT = 1 / 60.f;
 
-    // Starts the scene and runs its first frame; `name` names the data directory.
-    explicit BenchGame(const std::string& name) {
+    explicit BenchStage(const std::string& name) {
         std::string tmpl = "/tmp/" + name + "_XXXXXX";
         m_dir = mkdtemp(&tmpl[0]) ? tmpl + "/" : std::string("/tmp/");
         bamboo::setLogEnabled(false);
         bamboo::FileUtils::getInstance()->setWritablePath(m_dir);
-        bamboo::FileUtils::getInstance()->addSearchPath(MOSSBELL_RESOURCES_DIR);
+        bamboo::FileUtils::getInstance()->setSearchPaths({MOSSBELL_RESOURCES_DIR});
         CConstants::MODE = 0;
+        CGameData::purgeSharedGameData();
         m_backend = std::make_unique<bamboo::HeadlessBackend>(640, 1136, false);
         bamboo::Director* d = bamboo::Director::getInstance();
         d->setBackend(m_backend.get());
         d->setDesignResolutionSize(640, 1136, bamboo::ResolutionPolicy::NO_BORDER);
         d->setDrawingEnabled(false);
         CUITextureFactory::load();
-        d->runWithScene(CGameScene::create());
-        d->step(DT);
-        layer = CGameLayer::currentGameLayer();
     }
-    ~BenchGame() {
+    ~BenchStage() {
         bamboo::Director::destroyInstance();
         m_backend.reset();
         CGameData::purgeSharedGameData();
         std::string cmd = "rm -rf '" + m_dir + "'";
         if (system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", m_dir.c_str());
     }
-    BenchGame(const BenchGame&) = delete;
-    BenchGame& operator=(const BenchGame&) = delete;
+    BenchStage(const BenchStage&) = delete;
+    BenchStage& operator=(const BenchStage&) = delete;
+
+private:
+    std::string m_dir;
+    std::unique_ptr<bamboo::HeadlessBackend> m_backend;
+};
+
+// A running classic game scene on that stage, its first frame run; the benchmark lays out the
+// board.
+class BenchGame : public BenchStage {
+public:
+    explicit BenchGame(const std::string& name) : BenchStage(name) {
+        bamboo::Director* d = bamboo::Director::getInstance();
+        d->runWithScene(CGameScene::create());
+        d->step(DT);
+        layer = CGameLayer::currentGameLayer();
+    }
 
     // A new full board without a group (no frame run yet), with a black hole on
     // (holeRow, holeColumn) when that is a cell; returns the hole, or null.
@@ -76,8 +90,4 @@ public:
     void step() { bamboo::Director::getInstance()->step(DT); }
 
     CGameLayer* layer = nullptr;
-
-private:
-    std::string m_dir;
-    std::unique_ptr<bamboo::HeadlessBackend> m_backend;
 };

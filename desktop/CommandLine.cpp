@@ -218,8 +218,9 @@ points (640x1136, origin bottom-left).
   <frame> screenshot <path>      save this frame as a PNG once it is drawn
   <frame> summary                print a summary line (as the last one) once this frame is done
   <frame> until <key> <value> [max-frames]
-                                 wait, frame by frame, until the summary's <key> holds <value>
-                                 (text, number, true, false or null); later events come that
+                                 wait, frame by frame, until the summary's <key> (a.b for the
+                                 member b of a) holds <value> (text, number, true, false, null
+                                 or compact JSON); later events come that
                                  many frames later; after max-frames (default 600) the run
                                  ends with the summary and exit status 4
   <frame> tap <node-name>        press and, a frame later, lift at the centre of the named,

@@ -25,11 +25,12 @@
 #include "Screens/CNewShopLayer.h"
 #include "TapTarget.h"
 #include "bamboo/backend/BackendFactory.h"
+#include "bamboo/base/DeviceData.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/FontRegistry.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "DataDirLock.h"
 #include "Script.h"
 #include "Summary.h"
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 
 namespace bamboo {
 class Backend;

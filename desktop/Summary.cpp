@@ -39,13 +39,26 @@ long long Summary::missingFrameCount() {
     return static_cast<long long>(bamboo::SpriteFrameCache::getInstance()->getMissingFrameCount());
 }
 
+const Json::Value& Summary::member(const Json::Value& summary, const std::string& key) {
+    // The keys themselves are snake case, so a dot can only mean a member of a member.
+    const Json::Value* v = &summary;
+    for (size_t from = 0;;) {
+        const size_t dot = key.find('.', from);
+        const std::string part = key.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+        if (!v->isObject() || !v->isMember(part)) return Json::Value::nullSingleton();
+        v = &(*v)[part];
+        if (dot == std::string::npos) return *v;
+        from = dot + 1;
+    }
+}
+
 std::string Summary::memberText(const Json::Value& summary, const std::string& key) {
-    const Json::Value& v = summary.isObject() ? summary[key] : Json::Value::nullSingleton();
+    const Json::Value& v = member(summary, key);
     return v.isString() ? v.asString() : toCompactJson(v);
 }
 
 bool Summary::memberHolds(const Json::Value& summary, const std::string& key, const std::string& value) {
-    const Json::Value& v = summary.isObject() ? summary[key] : Json::Value::nullSingleton();
+    const Json::Value& v = member(summary, key);
     if (v.isNumeric() && !v.isBool() && number_text::isDecimal(value)) {
         char* end = nullptr;
         errno = 0;

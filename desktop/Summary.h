@@ -26,6 +26,9 @@ public:
     static void addGameMembers(Json::Value& summary);
     // Missing sprite frames asked for so far.
     static long long missingFrameCount();
+    // The member `key` names, where "versus.state" is the member "state" of "versus"; null
+    // when there is none.
+    static const Json::Value& member(const Json::Value& summary, const std::string& key);
     // A member as a script writes it: text as it is, numbers and true/false/null as JSON
     // writes them, arrays and objects as compact JSON; a missing member is null.
     static std::string memberText(const Json::Value& summary, const std::string& key);

@@ -3,7 +3,7 @@
 // finger could press it there.
 #include <string>
 
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 
 namespace bamboo {
 class Node;

@@ -9,9 +9,9 @@
 #include "Replay/CReplayPlayer.h"
 #include "Replay/CReplayRecorder.h"
 #include "Screens/CSaveNotice.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
 AppDelegate::AppDelegate() = default;

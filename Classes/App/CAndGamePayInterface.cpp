@@ -1,7 +1,7 @@
 #include "App/CAndGamePayInterface.h"
 
 #include "App/CHostBridge.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 void CAndGamePayInterface::callThirdPay(int index) {
     if (!CHostBridge::hasMethod(CHostBridge::PAY_FOR_COIN)) {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/SpriteFrame.h"
 #include "bamboo/core/SpriteFrameCache.h"
 #include "bamboo/core/TextureCache.h"
@@ -142,10 +142,10 @@ bamboo::ActionInterval* CAnimateFactory::getAnimateByName(const std::string& nam
     return animate;
 }
 
-bamboo::Animate* CAnimateFactory::createAnimateByPlist(std::string name, std::string texture,
-                                                       std::string plist, std::string framePrefix,
-                                                       int startIndex, int endIndex, float delay,
-                                                       bool zeroPadded) {
+bamboo::Animate* CAnimateFactory::createAnimateByPlist(const std::string& name, const std::string& texture,
+                                                       const std::string& plist,
+                                                       const std::string& framePrefix, int startIndex,
+                                                       int endIndex, float delay, bool zeroPadded) {
     if (bamboo::Animate* cached = createAnimate(name)) return cached;
 
     bamboo::SpriteFrameCache* cache = bamboo::SpriteFrameCache::getInstance();

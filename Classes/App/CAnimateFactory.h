@@ -34,9 +34,10 @@ public:
     static bamboo::ActionInterval* getAnimateByName(const std::string& name);
     // A new copy of the animation cached under name; built first (and cached) when there is
     // none. Frames still missing after their sheet was added are left out.
-    static bamboo::Animate* createAnimateByPlist(std::string name, std::string texture, std::string plist,
-                                                 std::string framePrefix, int startIndex, int endIndex,
-                                                 float delay = 0.04f, bool zeroPadded = false);
+    static bamboo::Animate* createAnimateByPlist(const std::string& name, const std::string& texture,
+                                                 const std::string& plist, const std::string& framePrefix,
+                                                 int startIndex, int endIndex, float delay = 0.04f,
+                                                 bool zeroPadded = false);
     // A new copy of the animation cached under name, or null when it was never built.
     static bamboo::Animate* createAnimate(const std::string& name);
     // Releases the built animations, and through them their sheets' textures; later requests

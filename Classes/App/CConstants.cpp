@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "App/NumberText.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 float CConstants::SCALE_X = 1.0f;
 float CConstants::SCALE_Y = 1.0f;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "App/IHostCoinLayer.h"
 #include "Data/CSetting.h"
 #include "Screens/CNewShopLayer.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "App/CConstants.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 CJSONParser* CJSONParser::m_pSharedCJSONParser = nullptr;
 const char* const CJSONParser::STR_RES_BASENAME = "string_";

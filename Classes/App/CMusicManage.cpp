@@ -2,7 +2,7 @@
 
 #include "App/SoundEffects.h"
 #include "Data/CSetting.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/services/AudioEngine.h"
 
 const char* const CMusicManage::m_sSoundEffect[SOUND_EFFECT_COUNT] = {

@@ -3,8 +3,8 @@
 #include "App/AppDelegate.h"
 #include "App/CAnimateFactory.h"
 #include "App/CUITextureFactory.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/SpriteFrameCache.h"
 #include "bamboo/core/TextureCache.h"
 

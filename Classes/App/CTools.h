@@ -1,6 +1,6 @@
 #pragma once
 // Small free-standing helpers shared by several subsystems.
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 
 class CTools {
 public:

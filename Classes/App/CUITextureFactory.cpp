@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "App/CConstants.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/SpriteFrameCache.h"
 #include "bamboo/core/TextureCache.h"
 
@@ -25,7 +25,7 @@ std::vector<std::string> commonNames(const char* const* bases, int count) {
     std::vector<std::string> names;
     if (count > 0 && !bases) return names;
     for (int i = 0; i < count; ++i)
-        if (bases[i]) names.push_back(bases[i]);
+        if (bases[i]) names.emplace_back(bases[i]);
     return names;
 }
 
@@ -46,6 +46,7 @@ std::vector<std::string> loadNames() {
 std::vector<std::pair<std::string, std::string>> sheetFiles(const std::vector<std::string>& names) {
     bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
     std::vector<std::pair<std::string, std::string>> sheets;
+    sheets.reserve(names.size());
     for (const std::string& name : names)
         sheets.emplace_back(files->fullPathForFilename(name + ".plist"),
                             files->fullPathForFilename(name + ".png"));

@@ -8,9 +8,9 @@
 #include "App/NumberText.h"
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
-#include "bamboo/backend/Backend.h"
+#include "bamboo/base/DeviceData.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
 
 namespace {
 constexpr int ROWS = CGameLayer::ROWS;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/Layer.h"
 
 namespace bamboo {

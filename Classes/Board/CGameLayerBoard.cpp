@@ -9,7 +9,7 @@
 #include "Board/CGameLayer.h"
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 using board_random::rnd;
 

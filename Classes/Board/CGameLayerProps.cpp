@@ -15,9 +15,9 @@
 #include "Data/CGameData.h"
 #include "Fight/CFightClient.h"
 #include "Replay/CReplayRecorder.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Actions.h"
 #include "bamboo/core/LabelBMFont.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/Sprite.h"
 

@@ -13,11 +13,12 @@
 #include "Fight/CFightModel.h"
 #include "Replay/CReplayRecorder.h"
 #include "Screens/CDialogLayer.h"
+#include "Screens/CLayout.h"
 #include "Screens/CMainMenu.h"
 #include "Screens/CScreenLinks.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/LabelBMFont.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemImage.h"
 #include "bamboo/core/MenuItemToggle.h"
@@ -281,6 +282,8 @@ void CGameLayer::buildClassicHud() {
     m_pPauseToggle =
         bamboo::MenuItemToggle::create(this, menu_selector(CGameLayer::playCallback), {play, pause});
     m_pPauseToggle->setScale(CConstants::SCALE);
+    // Named after the picture it shows while the game runs.
+    m_pPauseToggle->setName(CLayout::buttonName("classic_pause.png"));
     m_pPauseToggle->setSelectedIndex(1);
     m_pPauseToggle->setPosition(dx(60), dy(832));
     m_pPauseMenu = bamboo::Menu::createWithItem(m_pPauseToggle);
@@ -360,6 +363,7 @@ void CGameLayer::buildPropsBar() {
         item->setAnchorPoint(bamboo::Vec2(0, 0));
         item->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
         item->setTag(b.prop);
+        item->setName(CLayout::buttonName(b.normal));
         item->setPosition(dx(kButtonX[i]), 0);
         items.push_back(item);
     }

@@ -1,8 +1,8 @@
 #include "Board/CLightning.h"
 
 #include "Board/CGameLayer.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Actions.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/SpriteFrameCache.h"
 
 const char* const CLightning::SPRITE_FRAME_NAME[2] = {"lightning_h.png", "lightning_v.png"};

@@ -14,8 +14,8 @@
 #include "Board/CGameLayer.h"
 #include "Board/CLbBMFScore.h"
 #include "Board/CLockBreak.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Actions.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scheduler.h"
 #include "bamboo/core/SpriteFrameCache.h"
 

@@ -19,8 +19,8 @@
 #include <utility>
 
 #include "App/CTools.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 CGameData* CGameData::m_pSharedGameData = nullptr;
 const char* const CGameData::FILE_NAME = "gd";

@@ -1,6 +1,6 @@
 #include "Data/CSetting.h"
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/services/UserDefault.h"
 
 CSetting* CSetting::m_sSharedSetting = nullptr;

@@ -1,10 +1,7 @@
 #include "Fight/CFightClient.h"
 
-#include <google/protobuf/io/coded_stream.h>
-
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <system_error>
 
@@ -16,7 +13,7 @@
 #include "Fight/CTable.h"
 #include "Fight/FightText.h"
 #include "Fight/IOnFightListener.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 const char* const CFightClient::API_VERSION = "0.1.0";
 CFightClient* CFightClient::s_pFightClient = nullptr;
@@ -28,17 +25,12 @@ void stopFightClientAtExit() { CFightClient::sharedFightClient()->shutdownForExi
 // True on the thread that gets a lost connection back.
 thread_local bool t_bOnResumeThread = false;
 
-// One frame: the varint32 length, then the message. Empty when the message cannot be written.
+// One frame: the varint32 length, then the message. Empty when the message cannot be written
+// or is longer than the server reads.
 std::vector<unsigned char> frameMessage(const CM_MESSAGE& message) {
-    std::vector<unsigned char> frame;
-    const size_t size = message.ByteSizeLong();
-    if (!message.IsInitialized() || size > static_cast<size_t>(INT_MAX) - 8) return frame;
-    frame.resize(size + 8);
-    uint8_t* body = google::protobuf::io::CodedOutputStream::WriteVarint32ToArray(static_cast<uint32_t>(size),
-                                                                                  frame.data());
-    uint8_t* end = message.SerializeWithCachedSizesToArray(body);
-    frame.resize(static_cast<size_t>(end - frame.data()));
-    return frame;
+    std::string frame;
+    if (!message.IsInitialized() || !versus::FrameCodec::encode(message, &frame)) return {};
+    return std::vector<unsigned char>(frame.begin(), frame.end());
 }
 
 }  // namespace
@@ -362,22 +354,26 @@ void CFightClient::onData(const unsigned char* data, int length) {
         BBLOG("message = null");
         return;
     }
-    m_reader.append(data, static_cast<size_t>(length));
+    m_reader.feed(data, static_cast<size_t>(length));
     for (;;) {
-        const unsigned char* body = nullptr;
-        uint32_t size = 0;
-        CFrameReader::Result result = m_reader.next(&body, &size);
-        if (result == CFrameReader::NEED_MORE) break;
-        if (result == CFrameReader::BROKEN) {
-            BBLOG("Message frame too long  %u", m_reader.lastLength());
+        std::string_view body;
+        versus::FrameCodec::Status result = m_reader.next(&body);
+        if (result == versus::FrameCodec::Status::NEED_MORE) break;
+        if (result == versus::FrameCodec::Status::BROKEN) {
+            const char* reason = m_reader.error();
+            if (m_reader.fault() == versus::FrameCodec::Fault::LONG_FRAME)
+                BBLOG("Message frame refused  %s  %u", reason, m_reader.refusedLength());
+            else
+                BBLOG("Message frame refused  %s", reason);
             m_reader.reset();
-            CNetwork::sharedNetwork()->abortConnection("frame too long");
+            CNetwork::sharedNetwork()->abortConnection(reason);
             break;
         }
         SM_MESSAGE message;
         // Parsed partially and checked after, so the runtime logs nothing of its own.
-        if (!message.ParsePartialFromArray(body, static_cast<int>(size)) || !message.IsInitialized()) {
-            BBLOG("Message parse error  %d, %d,  %s", length, static_cast<int>(size),
+        if (!message.ParsePartialFromArray(body.data(), static_cast<int>(body.size())) ||
+            !message.IsInitialized()) {
+            BBLOG("Message parse error  %d, %d,  %s", length, static_cast<int>(body.size()),
                   fight::showAsText(data, static_cast<size_t>(length)).c_str());
             continue;
         }

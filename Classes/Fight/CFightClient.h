@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "Fight/CFrameReader.h"
+#include "Fight/wire/FrameCodec.h"
 #include "fight.pb.h"
 
 class CClient;
@@ -170,7 +170,7 @@ private:
     std::mutex m_heartBeatThreadMutex;
     std::thread m_heartBeatThread;
     // Touched by the receive thread only (and reset before a connection starts).
-    CFrameReader m_reader;
+    versus::FrameCodec m_reader;
 
     std::string m_resumeToken;     // under the record lock
     std::vector<int> m_heldProps;  // under the record lock

@@ -9,7 +9,7 @@
 #include "Fight/CFightModel.h"
 #include "Fight/CRoom.h"
 #include "Fight/CTable.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 #include "fight.pb.h"
 
 namespace {

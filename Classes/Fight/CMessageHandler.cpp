@@ -6,7 +6,7 @@
 #include "Fight/CRoom.h"
 #include "Fight/CTable.h"
 #include "Fight/IOnFightListener.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 #include "fight.pb.h"
 
 void CMessageHandler::messageProc(SM_MESSAGE& message) {

@@ -18,7 +18,7 @@
 
 #include "Fight/FightText.h"
 #include "Fight/IOnFightListener.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 CNetwork* CNetwork::s_pNetwork = nullptr;
 

@@ -2,8 +2,8 @@
 
 #include "Fight/CChallengeScene.h"
 #include "Fight/CFightModel.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Layer.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/Sprite.h"
 #include "bamboo/core/SpriteFrameCache.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/Layer.h"
 
 namespace bamboo {

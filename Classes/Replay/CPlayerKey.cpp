@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 const char* const CPlayerKey::FILE_NAME = "pk";
 

@@ -16,7 +16,7 @@ constexpr size_t START_MAX =
 constexpr size_t RUN_MAX = 5 + 4;
 constexpr size_t INPUT_MAX = 5 + 5 + 8;
 // The lengths of the four input streams.
-constexpr size_t STREAMS_MAX = 4 * 10;
+constexpr size_t STREAMS_MAX = size_t{4} * 10;
 constexpr size_t END_MAX = 5 + 5 + 8 + 5 + 5;
 constexpr int32_t MAX_SCORE = 999999999;
 constexpr int32_t MAX_PROPS = 999999;
@@ -159,9 +159,18 @@ bool onTouchGrid(float v, int64_t* step) {
 }
 }  // namespace
 
+namespace {
+// Inputs compare by their bits, so -0 and 0 (stored differently) are told apart.
+uint32_t bitsOf(float v) {
+    uint32_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+}  // namespace
+
 bool CReplay::Input::operator==(const Input& o) const {
-    return frame == o.frame && kind == o.kind && id == o.id && std::memcmp(&x, &o.x, 4) == 0 &&
-           std::memcmp(&y, &o.y, 4) == 0;
+    return frame == o.frame && kind == o.kind && id == o.id && bitsOf(x) == bitsOf(o.x) &&
+           bitsOf(y) == bitsOf(o.y);
 }
 
 float CReplay::snapTouch(float v) {

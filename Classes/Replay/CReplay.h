@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 
 class CReplay {
 public:

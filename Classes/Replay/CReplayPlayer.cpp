@@ -8,8 +8,8 @@
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "Replay/CReplayRecorder.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Node.h"
 #include "bamboo/core/Touch.h"
 

@@ -7,8 +7,8 @@
 #include "Board/CPanda.h"
 #include "Data/CGameData.h"
 #include "Replay/CReplayStore.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
 
 CReplayRecorder* CReplayRecorder::sharedRecorder() {
     static CReplayRecorder recorder;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Replay/CReplay.h"
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 
 class CGameLayer;
 

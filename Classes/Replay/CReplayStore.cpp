@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "Replay/CReplay.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 const char* const CReplayStore::DIR_NAME = "replays";
 const char* const CReplayStore::BEST_FILE = "best.mbr";
@@ -45,7 +45,7 @@ std::string lastName(const std::string& dir, long n) {
 }  // namespace
 
 std::string CReplayStore::directory() {
-    const std::string dir = bamboo::FileUtils::getInstance()->getWritablePath() + DIR_NAME + "/";
+    std::string dir = bamboo::FileUtils::getInstance()->getWritablePath() + DIR_NAME + "/";
     ::mkdir(dir.c_str(), 0755);
     return dir;
 }

@@ -8,9 +8,9 @@
 #include "Data/CGameData.h"
 #include "Replay/CReplayControls.h"
 #include "Replay/CReplayPlayer.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Node.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // CPropLobby), return, start and the rank screen. Start takes the price, adds the picked props
 // and opens the game.
 #include "Screens/CPropLobby.h"
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 
 namespace bamboo {
 class Layer;

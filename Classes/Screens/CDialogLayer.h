@@ -4,7 +4,7 @@
 // corner), adds it to a parent, which then owns it, and switches its own menu off meanwhile;
 // the dialog takes no touches itself beyond its buttons.
 #include "Screens/IOverlay.h"
-#include "bamboo/core/Color.h"
+#include "bamboo/base/Color.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/core/Ref.h"
 #include "bamboo/core/TextLayout.h"

@@ -4,7 +4,7 @@
 // when it is built; and retry, return and share. It slides up over the game scene.
 #include "Screens/CGameOverlay.h"
 #include "Screens/IOverlay.h"
-#include "bamboo/core/Color.h"
+#include "bamboo/base/Color.h"
 
 namespace bamboo {
 class LabelBMFont;

@@ -4,7 +4,7 @@
 // number; the host then shows and hides the waiting overlay and credits the coins.
 #include "App/IHostCoinLayer.h"
 #include "Screens/IOverlay.h"
-#include "bamboo/core/Color.h"
+#include "bamboo/base/Color.h"
 #include "bamboo/core/Layer.h"
 
 namespace bamboo {

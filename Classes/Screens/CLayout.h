@@ -4,8 +4,8 @@
 // pressed twin, and the 88-unit lift of a full screen's layer.
 #include <string>
 
-#include "bamboo/core/Color.h"
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Color.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/Ref.h"
 
 namespace bamboo {

@@ -3,7 +3,7 @@
 // bamboo, the animal and the waving grass. The first visit gives 300 coins and opens the help
 // screen; Back saves the player data and ends the game. The fight and rank buttons open the
 // versus lobby and the rank screen once the player has a name.
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/Layer.h"
 
 namespace bamboo {

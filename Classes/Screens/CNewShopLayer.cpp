@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "App/CAndGamePayInterface.h"
 #include "App/CConstants.h"
@@ -14,10 +15,10 @@
 #include "Screens/CLayout.h"
 #include "Screens/CToast.h"
 #include "Screens/IShopOwner.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/LabelTTF.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItemImage.h"
 #include "bamboo/core/Sprite.h"
@@ -257,6 +258,8 @@ bamboo::Sprite* CNewShopLayer::createCellItem(unsigned index) {
     bamboo::MenuItemImage* buy = bamboo::MenuItemImage::create(
         "getcoin_button.png", "getcoin_button_s.png", this, menu_selector(CNewShopLayer::buyCallback));
     buy->setTag(static_cast<int>(index));
+    // Every row's button shows the same picture; the pack's index tells them apart.
+    buy->setName(CLayout::buttonName("getcoin_button.png") + "_" + std::to_string(index));
     buy->setAnchorPoint(bamboo::Vec2(0, 0.5f));
     buy->setPosition(0, 0);
     bamboo::Menu* menu = bamboo::Menu::createWithItem(buy);

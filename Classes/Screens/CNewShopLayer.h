@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Screens/IOverlay.h"
-#include "bamboo/core/Color.h"
+#include "bamboo/base/Color.h"
 #include "bamboo/core/Layer.h"
 #include "bamboo/services/TableView.h"
 

@@ -30,6 +30,7 @@ bamboo::MenuItemImage* roundButton(const char* normal, const char* selected, bam
     item->setAnchorPoint(BOTTOM_LEFT);
     item->setPosition(CLayout::point(x, y));
     item->setScale(CConstants::SCALE);
+    item->setName(CLayout::buttonName(normal));
     return item;
 }
 }  // namespace
@@ -82,6 +83,7 @@ bool CPauseLayer::initPause(const bamboo::Color4B& colour) {
     m_pSound->setAnchorPoint(BOTTOM_LEFT);
     m_pSound->setPosition(CLayout::point(116, 154));
     m_pSound->setScale(CConstants::SCALE);
+    m_pSound->setName(CLayout::buttonName("pause_sound_on.png"));
     // Shows what is stored: on while either music or effects play.
     CSetting* setting = CSetting::sharedSetting();
     m_pSound->setSelectedIndex(setting->getBgMusic() || setting->getSoundEffect() ? SOUND_ON : SOUND_OFF);

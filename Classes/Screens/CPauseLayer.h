@@ -4,7 +4,7 @@
 // scene; continue and restart slide it out first.
 #include "Screens/CGameOverlay.h"
 #include "Screens/IOverlay.h"
-#include "bamboo/core/Color.h"
+#include "bamboo/base/Color.h"
 
 namespace bamboo {
 class Menu;

@@ -78,6 +78,7 @@ bamboo::MenuItemToggle* CPropLobby::addPropSlot(bamboo::Node* parent, int index,
     toggle->setPosition(CLayout::point(x, y));
     toggle->setScale(CConstants::SCALE_X, CConstants::SCALE_Y);
     toggle->setTag(index);
+    toggle->setName(CLayout::buttonName(off));
     m_pToggle[index] = toggle;
     m_pPriceLabel[index] =
         numberLabel(CConstants::PROPS_VALUE[index], BOTTOM_MIDDLE, CLayout::point(x, PRICE_Y));

@@ -4,8 +4,8 @@
 // and the refusal of a prop the player cannot afford (a sound, and the coins and that prop's
 // price blinking red). Each lobby lays out its own screen and sells its own range of props.
 #include "Screens/IShopOwner.h"
-#include "bamboo/core/Color.h"
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Color.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/Ref.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/TouchDispatcher.h"

@@ -7,8 +7,8 @@
 #include "App/CJSONParser.h"
 #include "Data/CGameData.h"
 #include "Screens/CLayout.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include "Screens/CInputNameLayer.h"
 #include "Screens/CNewShopLayer.h"
 #include "Screens/CSettingLayer.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
 bamboo::Scene* CScreenLinks::newScene(const char* name) {

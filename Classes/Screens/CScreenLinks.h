@@ -2,7 +2,7 @@
 // Where one screen opens another that is built elsewhere: the help, rank and versus scenes by
 // their registry names, and the overlays of the settings, the coin shop and the name entry.
 // Each returns null while that screen does not exist yet, and its caller then does nothing.
-#include "bamboo/core/Color.h"
+#include "bamboo/base/Color.h"
 
 namespace bamboo {
 class Layer;

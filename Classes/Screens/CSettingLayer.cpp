@@ -18,8 +18,9 @@ namespace {
 constexpr unsigned STATE_ON = 0, STATE_OFF = 1;
 
 // A two-state switch: "setting_open.png" while on, "setting_close.png" while off.
-bamboo::MenuItemToggle* makeSwitch(bamboo::Ref* target, bamboo::SEL_MenuHandler selector, bool on, float x,
-                                   float y) {
+// Both switches show the same pictures, so each is named after the caption beside it.
+bamboo::MenuItemToggle* makeSwitch(const char* caption, bamboo::Ref* target, bamboo::SEL_MenuHandler selector,
+                                   bool on, float x, float y) {
     bamboo::MenuItemImage* open =
         bamboo::MenuItemImage::create("setting_open.png", "setting_open.png", nullptr, nullptr);
     bamboo::MenuItemImage* close =
@@ -29,6 +30,7 @@ bamboo::MenuItemToggle* makeSwitch(bamboo::Ref* target, bamboo::SEL_MenuHandler 
     toggle->setAnchorPoint(bamboo::Vec2(0, 0));
     toggle->setScale(CConstants::SCALE);
     toggle->setPosition(CLayout::point(x, y));
+    toggle->setName(CLayout::buttonName(caption));
     return toggle;
 }
 }  // namespace
@@ -53,11 +55,11 @@ bool CSettingLayer::initWithColour(const bamboo::Color4B& colour) {
     CLayout::addSprite(this, "setting_title.png", midBottom, half, 420, 0);
     CLayout::addSprite(this, "setting_music.png", midBottom, 250, 330, 0);
     CSetting* setting = CSetting::sharedSetting();
-    m_pMusicToggle =
-        makeSwitch(this, menu_selector(CSettingLayer::musicCallback), setting->getBgMusic(), 350, 325);
+    m_pMusicToggle = makeSwitch("setting_music.png", this, menu_selector(CSettingLayer::musicCallback),
+                                setting->getBgMusic(), 350, 325);
     CLayout::addSprite(this, "setting_sound.png", midBottom, 250, 220, 0);
-    m_pSoundToggle =
-        makeSwitch(this, menu_selector(CSettingLayer::soundCallback), setting->getSoundEffect(), 350, 220);
+    m_pSoundToggle = makeSwitch("setting_sound.png", this, menu_selector(CSettingLayer::soundCallback),
+                                setting->getSoundEffect(), 350, 220);
     CLayout::addSprite(this, "setting_help.png", bottomLeft, 200, 115, 0);
     bamboo::MenuItemImage* help = CLayout::button(
         "help.png", "help_s.png", this, menu_selector(CSettingLayer::helpCallback), midBottom, 150, 104);

@@ -3,7 +3,7 @@
 // at once, and buttons to the help and about screens and back. It takes no touches itself;
 // the main menu switches its own menu off while the overlay is up.
 #include "Screens/IOverlay.h"
-#include "bamboo/core/Color.h"
+#include "bamboo/base/Color.h"
 #include "bamboo/core/Layer.h"
 
 namespace bamboo {

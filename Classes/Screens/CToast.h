@@ -4,7 +4,7 @@
 // fades away by itself.
 #include <string>
 
-#include "bamboo/core/Color.h"
+#include "bamboo/base/Color.h"
 
 class CDialogLayer;
 

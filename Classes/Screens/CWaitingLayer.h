@@ -4,7 +4,7 @@
 // as long as it is up; the versus lobby's rival-waiting overlay overrides it. It takes no
 // touches: the screen below switches its own menu off while it is up.
 #include "Screens/IOverlay.h"
-#include "bamboo/core/Color.h"
+#include "bamboo/base/Color.h"
 #include "bamboo/core/Layer.h"
 
 namespace bamboo {

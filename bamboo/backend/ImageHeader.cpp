@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace bamboo {
 

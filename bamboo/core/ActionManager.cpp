@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Action.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Node.h"
 
 namespace bamboo {

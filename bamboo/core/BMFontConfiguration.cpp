@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 namespace bamboo {
 

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "bamboo/base/FrameClock.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/AutoreleasePool.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/SpriteFrameCache.h"
 #include "bamboo/core/TextureCache.h"
@@ -14,12 +15,19 @@ namespace bamboo {
 namespace {
 Director* g_director = nullptr;
 bool g_destroyed = false;
+
+// What the devices below stamp their records with: the live director's frame and time.
+FrameStamp directorStamp() {
+    const Director* d = Director::getInstanceIfAlive();
+    return d ? FrameStamp{d->getTotalFrames(), d->getTotalTime()} : FrameStamp{};
+}
 }  // namespace
 
 Director* Director::getInstance() {
     if (!g_director) {
         g_director = new Director();
         g_destroyed = false;
+        setFrameClock(&directorStamp);
     }
     return g_director;
 }

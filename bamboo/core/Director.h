@@ -11,8 +11,8 @@
 
 #include "bamboo/backend/Backend.h"
 #include "bamboo/backend/Letterbox.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/ActionManager.h"
-#include "bamboo/core/Geometry.h"
 #include "bamboo/core/Renderer.h"
 #include "bamboo/core/Scheduler.h"
 #include "bamboo/core/TouchDispatcher.h"

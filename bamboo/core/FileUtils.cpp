@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
 
 namespace bamboo {
 

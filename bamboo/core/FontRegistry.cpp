@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 namespace bamboo {
 

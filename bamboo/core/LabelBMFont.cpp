@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/BMFontConfiguration.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Renderer.h"
 #include "bamboo/core/Texture2D.h"
 #include "bamboo/core/TextureCache.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "bamboo/backend/FontRasterizer.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FontRegistry.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Texture2D.h"
 
 namespace bamboo {

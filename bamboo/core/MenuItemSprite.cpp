@@ -1,6 +1,6 @@
 #include "bamboo/core/MenuItemSprite.h"
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace bamboo {
 

@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace bamboo {
 
@@ -10,6 +10,7 @@ MenuItemToggle* MenuItemToggle::createWithTarget(Ref* target, SEL_MenuHandler se
     std::vector<MenuItem*> items;
     va_list args;
     va_start(args, item);
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): started just above
     for (MenuItem* i = item; i; i = va_arg(args, MenuItem*)) items.push_back(i);
     va_end(args);
     return create(target, selector, items);

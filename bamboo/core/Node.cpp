@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cmath>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Action.h"
 #include "bamboo/core/ActionManager.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Renderer.h"
 #include "bamboo/core/Scheduler.h"
 #include "bamboo/core/Touch.h"

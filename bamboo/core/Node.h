@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bamboo/core/Color.h"
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Color.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/Ref.h"
 
 namespace bamboo {

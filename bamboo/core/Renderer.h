@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bamboo/backend/Backend.h"
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 
 namespace bamboo {
 

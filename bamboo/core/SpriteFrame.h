@@ -3,7 +3,7 @@
 // turned 90 degrees clockwise, and how it was trimmed (offset of the kept part's centre from the
 // source image's centre, y up, and the untrimmed source size). Point values are pixels divided
 // by the texture's content scale.
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/Ref.h"
 
 namespace bamboo {

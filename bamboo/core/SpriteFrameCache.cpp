@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/PlistParser.h"
 #include "bamboo/core/SpriteFrame.h"
 #include "bamboo/core/Texture2D.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bamboo/backend/Backend.h"
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/Ref.h"
 
 namespace bamboo {

@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "bamboo/backend/Backend.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/ImageScale.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Texture2D.h"
 
 namespace bamboo {
@@ -21,7 +21,7 @@ constexpr size_t kMaxWorkers = 3;
 enum class Status { Unreadable, Undecodable, Ok };
 
 // A PNG's size is in its first 24 bytes, a JPEG's almost always well within this.
-constexpr size_t kHeaderBytes = 64 * 1024;
+constexpr size_t kHeaderBytes = size_t{64} * 1024;
 
 Status readAndDecode(Backend* backend, const std::string& path, int shrink, Image& image) {
     std::vector<uint8_t> bytes;

@@ -1,6 +1,6 @@
 #pragma once
 // One finger on the screen, in design points (y up).
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/Ref.h"
 
 namespace bamboo {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "bamboo/backend/AudioDevice.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 namespace bamboo {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/LabelTTF.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/Renderer.h"
 #include "bamboo/core/Scale9Sprite.h"

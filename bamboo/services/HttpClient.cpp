@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/services/HttpRequest.h"
 #include "bamboo/services/HttpResponse.h"
 

@@ -9,8 +9,8 @@
 #include <exception>
 #include <sstream>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 namespace bamboo {
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "bamboo/backend/headless/HeadlessBackend.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/Layer.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/Sprite.h"
 #include "bamboo/core/SpriteFrameCache.h"

@@ -20,7 +20,7 @@
 #include "Fight/CRoom.h"
 #include "Fight/CTable.h"
 #include "Fight/IOnFightListener.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 #include "fight.pb.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "Board/CGameLayer.h"
 #include "Data/CGameData.h"
 #include "bamboo/backend/headless/HeadlessBackend.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/SpriteFrameCache.h"
 

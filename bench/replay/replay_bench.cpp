@@ -3,13 +3,10 @@
 // simulation rate; "pieces" the mean number of pieces on the board while it ran. Also the cost
 // of reading and writing a minute's replay.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <memory>
 #include <string>
 
-#include "App/CConstants.h"
-#include "App/CUITextureFactory.h"
+#include "BenchGame.h"
 #include "Board/CAutoPlayer.h"
 #include "Board/CGameLayer.h"
 #include "Board/CGameScene.h"
@@ -17,56 +14,20 @@
 #include "Replay/CReplay.h"
 #include "Replay/CReplayPlayer.h"
 #include "Replay/CReplayStore.h"
-#include "bamboo/backend/headless/HeadlessBackend.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
 namespace {
 
-constexpr float DT = 1 / 60.f;
+constexpr float DT = BenchStage::DT;
 constexpr int RECORDED_FRAMES = 3600;
-
-// A headless director that does not draw, over a fresh data directory.
-class Stage {
-public:
-    Stage() {
-        char tmpl[] = "/tmp/replay_bench_XXXXXX";
-        m_dir = mkdtemp(tmpl) ? std::string(tmpl) + "/" : std::string("/tmp/");
-        bamboo::setLogEnabled(false);
-        bamboo::FileUtils::getInstance()->setWritablePath(m_dir);
-        bamboo::FileUtils::getInstance()->setSearchPaths({MOSSBELL_RESOURCES_DIR});
-        CConstants::MODE = 0;
-        CGameData::purgeSharedGameData();
-        m_backend = std::make_unique<bamboo::HeadlessBackend>(640, 1136, false);
-        bamboo::Director* d = bamboo::Director::getInstance();
-        d->setBackend(m_backend.get());
-        d->setDesignResolutionSize(640, 1136, bamboo::ResolutionPolicy::NO_BORDER);
-        d->setDrawingEnabled(false);
-        CUITextureFactory::load();
-    }
-    ~Stage() {
-        bamboo::Director::destroyInstance();
-        m_backend.reset();
-        CGameData::purgeSharedGameData();
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        if (system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", m_dir.c_str());
-    }
-    Stage(const Stage&) = delete;
-    Stage& operator=(const Stage&) = delete;
-
-private:
-    std::string m_dir;
-    std::unique_ptr<bamboo::HeadlessBackend> m_backend;
-};
 
 // A minute of play from a board filled but for its top two rows, recorded once for each pace of
 // the built-in player (moves every `interval` seconds): quick moves keep the board low, slow
 // ones leave it near full.
 CReplay record(float interval) {
     {
-        Stage stage;
+        BenchStage stage("replay_bench");
         CGameData* data = CGameData::sharedGameData();
         data->clearCache();
         for (int row = CGameLayer::ROWS - 1; row >= 2; --row)
@@ -98,7 +59,7 @@ const CReplay& recorded(int pace) {
 
 void BM_ReplayPlayback(benchmark::State& state) {
     const CReplay& replay = recorded(static_cast<int>(state.range(0)));
-    Stage stage;
+    BenchStage stage("replay_bench");
     bamboo::Director* d = bamboo::Director::getInstance();
     d->runWithScene(bamboo::Scene::create());
     d->step(DT);

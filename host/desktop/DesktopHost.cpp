@@ -9,9 +9,9 @@
 #include <ctime>
 #include <memory>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 const char* const DesktopHost::ANALYTICS_FILE = "analytics.jsonl";
 

@@ -10,8 +10,8 @@
 #include "Screens/CSaveNotice.h"
 #include "Screens/CToast.h"
 #include "StoreConfirmLayer.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/Scene.h"
 
 // Lives as long as the store or a pending answer, whichever is longer, so that an answer
@@ -101,7 +101,7 @@ bool canAsk(const StatePtr& state) {
 }
 
 // Answers at once in grant and decline mode, else puts the question over the running scene.
-void ask(const StatePtr& state, const std::string& question, std::function<void(bool)> answer) {
+void ask(const StatePtr& state, const std::string& question, const std::function<void(bool)>& answer) {
     switch (state->mode) {
         case DesktopStore::Mode::GRANT:
             BBLOG("store: granted without asking (--store grant)");

@@ -1,6 +1,6 @@
 #include "JniHost.h"
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace {
 

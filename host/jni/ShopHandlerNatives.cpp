@@ -8,7 +8,7 @@
 #include "App/CHostBridge.h"
 #include "App/CHostNatives.h"
 #include "JniHost.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace {
 std::mutex g_mutex;

@@ -174,6 +174,10 @@ RankApi::RankApi(RankStore& store, MetricsRegistry& metrics, double postRate, Cl
                  : TopListCache::Scheduler()),
       m_storeErrors(metrics.counter("mossbell_rank_store_errors_total", "Rank store calls that failed.",
                                     {{"store", store.kind()}})),
+      m_postCommits(metrics.counter("mossbell_rank_post_commits_total",
+                                    "Store commits of score posts; posts that arrive together share one.")),
+      m_postsInFlight(metrics.gauge("mossbell_rank_posts_in_flight",
+                                    "Score posts handed to the store and not answered yet.")),
       m_limited(metrics.counter("mossbell_rank_posts_limited_total",
                                 "Score posts refused by the per-address limit.")),
       m_queueFull(metrics.counter("mossbell_rank_store_queue_full_total",
@@ -183,6 +187,19 @@ RankApi::RankApi(RankStore& store, MetricsRegistry& metrics, double postRate, Cl
                           "Score posts without a replay: ranked with --accept-unverified, else 422.")),
       m_ownerRefused(metrics.counter("mossbell_rank_posts_other_owner_total",
                                      "Verified posts refused with 403: the name belongs to another key.")) {
+    if (pool && store.groupsPosts()) {
+        // As many posts may wait as store calls may: beyond them a post gets its 503.
+        m_posts = std::make_unique<PostQueue>(
+            pool->queueLimit(),
+            [this](const std::vector<ScorePost>& posts, std::vector<std::optional<PostResult>>& results) {
+                m_store.postScores(posts, results);
+                bool listMoved = false;
+                for (const auto& r : results) listMoved |= noteOutcome(r);
+                m_postCommits.inc();
+                // Rebuilt before answering, so that each poster's next list shows the new score.
+                if (listMoved) m_top.refresh(Clock::now());
+            });
+    }
     for (int i = 0; i < static_cast<int>(Endpoint::COUNT_); ++i) {
         MetricLabels l{{"endpoint", endpointName(static_cast<Endpoint>(i))}};
         m_per[i].requests =
@@ -194,6 +211,8 @@ RankApi::RankApi(RankStore& store, MetricsRegistry& metrics, double postRate, Cl
                                latencyBuckets(), l);
     }
 }
+
+RankApi::~RankApi() { close(); }
 
 HttpResponse RankApi::error(unsigned status, const std::string& message, unsigned version) {
     Json::Value root(Json::objectValue);
@@ -220,6 +239,10 @@ void RankApi::start() {
     if (m_pool) m_health.start();
 }
 
+void RankApi::close() {
+    if (m_posts) m_posts->close();
+}
+
 HttpResponse RankApi::finish(HttpResponse res, const Asked& asked) {
     res.version(asked.version);
     res.keep_alive(asked.keepAlive);
@@ -241,10 +264,30 @@ void RankApi::handle(const HttpRequest& req, const std::string& remote, Clock::t
                 Clock::now()};
     StoreCall later;
     std::optional<Pending> pending;
-    std::optional<HttpResponse> res = route(req, remote, now, asked.endpoint, later, pending);
+    std::optional<ScorePost> direct;
+    std::optional<HttpResponse> res = route(req, remote, now, asked.endpoint, later, pending, direct);
     if (res) return reply(finish(std::move(*res), asked));
     if (pending) return verify(std::move(*pending), asked, std::move(reply));
+    if (direct) return postLater(std::move(*direct), asked, std::move(reply));
     runStoreCall(std::move(later), asked, std::move(reply));
+}
+
+void RankApi::postLater(ScorePost p, const Asked& asked, Reply reply) {
+    if (!m_posts) {
+        unsigned v = asked.version;
+        return runStoreCall([this, p = std::move(p), v] { return post(p.player, p.score, v); }, asked,
+                            std::move(reply));
+    }
+    m_postsInFlight.add(1);
+    auto done = [this, asked, reply](const std::optional<PostResult>& posted) {
+        m_postsInFlight.add(-1);
+        reply(finish(postAnswer(posted, asked.version), asked));
+    };
+    if (!m_posts->submit(std::move(p), std::move(done))) {
+        m_postsInFlight.add(-1);
+        m_queueFull.inc();
+        reply(finish(busy("the rankings are busy; try again shortly", asked.version), asked));
+    }
 }
 
 void RankApi::runStoreCall(StoreCall call, const Asked& asked, Reply reply) {
@@ -298,7 +341,8 @@ HttpResponse RankApi::handle(const HttpRequest& req, const std::string& remote, 
 
 std::optional<HttpResponse> RankApi::route(const HttpRequest& req, const std::string& remote,
                                            Clock::time_point now, Endpoint& endpoint, StoreCall& later,
-                                           std::optional<Pending>& pending) {
+                                           std::optional<Pending>& pending,
+                                           std::optional<ScorePost>& direct) {
     std::string target(req.target());
     std::string path = pathOf(target);
     endpoint = endpointOf(target);
@@ -307,7 +351,7 @@ std::optional<HttpResponse> RankApi::route(const HttpRequest& req, const std::st
     switch (endpoint) {
         case Endpoint::UPLOAD:
             if (req.method() != http::verb::post) return methodNotAllowed("POST", v);
-            return upload(req, remote, now, later, pending);
+            return upload(req, remote, now, later, pending, direct);
         case Endpoint::REPLAY:
             if (!get) return methodNotAllowed("GET, HEAD", v);
             return replay(path, later);
@@ -330,7 +374,8 @@ std::optional<HttpResponse> RankApi::route(const HttpRequest& req, const std::st
 
 std::optional<HttpResponse> RankApi::upload(const HttpRequest& req, const std::string& remote,
                                             Clock::time_point now, StoreCall& later,
-                                            std::optional<Pending>& pending) {
+                                            std::optional<Pending>& pending,
+                                            std::optional<ScorePost>& direct) {
     unsigned v = req.version();
     if (!m_limiter.allow(remote, now)) {
         m_limited.inc();
@@ -392,21 +437,33 @@ std::optional<HttpResponse> RankApi::upload(const HttpRequest& req, const std::s
         return error(422, "a score is ranked only with the replay of its game", v);
     }
     if (!replayText.isNull() || m_verifiers) m_unverified.inc();
-    later = [this, name = std::move(name), s = score.asInt64(), v] { return post(name, s, v); };
+    direct = ScorePost{GAME, std::move(name), score.asInt64()};
     return std::nullopt;
 }
 
-HttpResponse RankApi::post(const std::string& name, int64_t score, unsigned v) {
-    std::optional<PostResult> posted = m_store.postScore(GAME, name, score);
+bool RankApi::noteOutcome(const std::optional<PostResult>& posted) {
     if (!posted) {
         m_storeErrors.inc();
         m_health.postFailed();
-        return error(503, "rankings are unavailable; try again later", v);
+        return false;
     }
     m_health.postSucceeded();
-    // Rebuilt before answering, so that the poster's next list shows the new score.
-    if (posted->improved && m_top.noteImproved(posted->best) && m_pool) m_top.refresh(Clock::now());
+    return posted->improved && m_top.noteImproved(posted->best);
+}
+
+HttpResponse RankApi::postAnswer(const std::optional<PostResult>& posted, unsigned v) {
+    if (!posted) return error(503, "rankings are unavailable; try again later", v);
     return jsonResponse(200, "{\"rank\":" + std::to_string(posted->rank) + "}", v);
+}
+
+HttpResponse RankApi::post(const std::string& name, int64_t score, unsigned v) {
+    m_postsInFlight.add(1);
+    std::optional<PostResult> posted = m_store.postScore(GAME, name, score);
+    m_postsInFlight.add(-1);
+    m_postCommits.inc();
+    // Rebuilt before answering, so that the poster's next list shows the new score.
+    if (noteOutcome(posted) && m_pool) m_top.refresh(Clock::now());
+    return postAnswer(posted, v);
 }
 
 HttpResponse RankApi::postVerified(const Pending& p, unsigned v) {

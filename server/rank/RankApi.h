@@ -10,6 +10,7 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include "server/common/Metrics.h"
+#include "server/rank/PostQueue.h"
 #include "server/rank/RankStore.h"
 #include "server/rank/RateLimiter.h"
 #include "server/rank/StoreHealth.h"
@@ -44,6 +45,8 @@ public:
     // Without a pool, store calls run on the thread that asks (tests).
     RankApi(RankStore& store, MetricsRegistry& metrics, double postRate,
             Clock::duration listRecheck = std::chrono::milliseconds(250), StorePool* pool = nullptr);
+    // close()
+    ~RankApi();
 
     // Posts with a replay are played again on `verifiers` before they rank; without one (or
     // until this is called) a replay is not checked, and posts rank as they come only with
@@ -52,6 +55,8 @@ public:
 
     // Builds the first list and starts watching the store's health: before serving.
     void start();
+    // Answers the posts still queued and takes no more: before the store pool closes.
+    void close();
     // Answers one request from `remote` (the client's address, for the post limit) and counts
     // it. The response has its version, keep-alive and Content-Length set from the request.
     // `reply` is called once: here for an answer that needs no store call, else later from a
@@ -90,13 +95,21 @@ private:
     };
 
     // The answer, or empty with `later` set to the store call that makes it.
+    // The answer, or empty with `later` set to the store call that makes it, `pending` to a
+    // post to verify first or `direct` to a post to queue for the store.
     std::optional<HttpResponse> route(const HttpRequest& req, const std::string& remote,
                                       Clock::time_point now, Endpoint& endpoint, StoreCall& later,
-                                      std::optional<Pending>& pending);
+                                      std::optional<Pending>& pending, std::optional<ScorePost>& direct);
     std::optional<HttpResponse> upload(const HttpRequest& req, const std::string& remote,
                                        Clock::time_point now, StoreCall& later,
-                                       std::optional<Pending>& pending);
+                                       std::optional<Pending>& pending, std::optional<ScorePost>& direct);
     HttpResponse post(const std::string& name, int64_t score, unsigned version);
+    // Queues a post for a store that groups them, or runs it on the pool.
+    void postLater(ScorePost post, const Asked& asked, Reply reply);
+    // What a post's outcome changes besides the store (health, errors); true when the top list
+    // may have changed.
+    bool noteOutcome(const std::optional<PostResult>& posted);
+    static HttpResponse postAnswer(const std::optional<PostResult>& posted, unsigned version);
     // The store's part of a verified post: the name's owner, the replay, the score.
     HttpResponse postVerified(const Pending& p, unsigned version);
     void verify(Pending p, const Asked& asked, Reply reply);
@@ -115,12 +128,16 @@ private:
     StoreHealth m_health;
     RateLimiter m_limiter;
     TopListCache m_top;
+    // Posts on their way to a store that groups them; null for one that does not.
+    std::unique_ptr<PostQueue> m_posts;
     struct PerEndpoint {
         Counter* requests;
         Counter* errors;
         Histogram* latency;
     } m_per[static_cast<int>(Endpoint::COUNT_)];
     Counter& m_storeErrors;
+    Counter& m_postCommits;
+    Gauge& m_postsInFlight;
     Counter& m_limited;
     Counter& m_queueFull;
     Counter& m_unverified;

@@ -91,7 +91,10 @@ struct RankService::Core {
               metrics.counter("mossbell_rank_refused_per_address_total",
                               "Connections closed at once: their address had --max-per-address open.")) {}
     // The store's threads finish before anything their jobs use goes.
-    ~Core() { pool->close(); }
+    ~Core() {
+        api.close();
+        pool->close();
+    }
 
     // Jobs that may wait for a store thread, per thread; beyond them a request gets its 503.
     static constexpr size_t STORE_QUEUE_PER_THREAD = 128;
@@ -497,6 +500,7 @@ RankService::~RankService() {
     m_core->acceptor.close(ec);
     // Store calls still under way finish now; their answers go to an io_context that no longer
     // runs, and connections left there close with it.
+    m_core->api.close();
     m_core->pool->close();
 }
 

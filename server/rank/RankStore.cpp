@@ -31,6 +31,13 @@ bool makeDirs(const std::string& dir, std::string& error) {
 
 }  // namespace
 
+void RankStore::postScores(const std::vector<ScorePost>& posts,
+                           std::vector<std::optional<PostResult>>& results) {
+    results.clear();
+    results.reserve(posts.size());
+    for (const ScorePost& p : posts) results.push_back(postScore(p.game, p.player, p.score));
+}
+
 std::unique_ptr<RankStore> openRankStore(const Options& options, int connections, std::string& error) {
     if (!options.databaseUrl.empty()) return PgRankStore::open(options.databaseUrl, connections, error);
     if (!makeDirs(options.dataDir, error)) return nullptr;

@@ -18,6 +18,13 @@ struct RankEntry {
     bool replay = false;  // the replay of this score is kept
 };
 
+// One score post: `player` of `game` reached `score`.
+struct ScorePost {
+    std::string game;
+    std::string player;
+    int64_t score = 0;
+};
+
 struct PostResult {
     int64_t rank = 0;       // 1-based, over every player of the game
     int64_t best = 0;       // the player's stored best after the post
@@ -33,6 +40,14 @@ public:
     // returns. Empty on a store failure (logged).
     virtual std::optional<PostResult> postScore(const std::string& game, const std::string& player,
                                                 int64_t score) = 0;
+    // postScore() for each of `posts`, as if posted one after another in that order; `results`
+    // gets one entry each, empty for a post that failed (which fails no other). Every result is
+    // durable when this returns. A store that groupsPosts() commits them together.
+    virtual void postScores(const std::vector<ScorePost>& posts,
+                            std::vector<std::optional<PostResult>>& results);
+    // True when postScores() shares one commit among its posts, so that posts arriving together
+    // are best handed over together; otherwise they are best posted side by side.
+    virtual bool groupsPosts() const { return false; }
     // The first `limit` entries in rank order; empty on a store failure.
     virtual std::optional<std::vector<RankEntry>> top(const std::string& game, int limit) = 0;
     // Binds `player` to the player key whose hash is `keyHash` unless a key holds it already, in

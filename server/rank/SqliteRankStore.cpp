@@ -1,5 +1,8 @@
 #include "server/rank/SqliteRankStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <unordered_map>
@@ -93,6 +96,7 @@ bool stepDone(sqlite3_stmt* s) {
 std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, std::string& error,
                                                        int readers) {
     std::unique_ptr<SqliteRankStore> store(new SqliteRankStore());
+    store->m_path = path;
     int rc = sqlite3_open_v2(path.c_str(), &store->m_db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
@@ -112,6 +116,17 @@ std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, 
         return nullptr;
     }
     if (!store->migrate(error) || !store->prepareWriter(error)) return nullptr;
+    // Checkpoints leave the writer: its commits only tell the checkpointing thread how full the
+    // log is (this hook takes the place of SQLite's own checkpoint after a commit).
+    if (sqlite3_open_v2(path.c_str(), &store->m_checkpointDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        error = "cannot open " + path + " for checkpoints: " +
+                (store->m_checkpointDb ? sqlite3_errmsg(store->m_checkpointDb) : "out of memory");
+        return nullptr;
+    }
+    sqlite3_exec(store->m_checkpointDb, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_wal_hook(store->m_db, &SqliteRankStore::onCommit, store.get());
+    store->m_checkpointer = std::thread([s = store.get()] { s->checkpoints(); });
     store->m_readers.reserve(static_cast<size_t>(std::max(1, readers)));
     for (int i = 0; i < std::max(1, readers); ++i)
         if (!store->openReader(path, error)) return nullptr;
@@ -131,13 +146,21 @@ std::unique_ptr<SqliteRankStore> SqliteRankStore::open(const std::string& path, 
 }
 
 SqliteRankStore::~SqliteRankStore() {
+    {
+        std::lock_guard<std::mutex> lock(m_checkpointMutex);
+        m_checkpointStop = true;
+    }
+    m_checkpointCv.notify_all();
+    if (m_checkpointer.joinable()) m_checkpointer.join();
+    if (m_logFd >= 0) ::close(m_logFd);
+    sqlite3_close(m_checkpointDb);
     for (Reader& r : m_readers) {
         sqlite3_finalize(r.top);
         sqlite3_close(r.db);
     }
     sqlite3_finalize(m_mark);
     sqlite3_close(m_markDb);
-    for (sqlite3_stmt* s : {m_begin, m_commit, m_rollback, m_upsert, m_bumpSeq, m_mine, m_counter, m_since,
+    for (sqlite3_stmt* s : {m_begin, m_commit, m_rollback, m_upsert, m_setSeq, m_mine, m_counter, m_since,
                             m_all, m_touch, m_bind, m_keep, m_replay})
         sqlite3_finalize(s);
     if (m_db) sqlite3_close(m_db);  // the last connection checkpoints the log into the database
@@ -200,10 +223,10 @@ bool SqliteRankStore::prepareWriter(std::string& error) {
             {&m_rollback, "ROLLBACK"},
             {&m_upsert,
              "INSERT INTO rank_scores (game, player, score, seq) "
-             "VALUES (?1, ?2, ?3, (SELECT seq + 1 FROM rank_counter WHERE id = 1)) "
+             "VALUES (?1, ?2, ?3, ?4) "
              "ON CONFLICT (game, player) DO UPDATE SET score = excluded.score, seq = excluded.seq, "
              "updated_at = excluded.updated_at WHERE excluded.score > rank_scores.score"},
-            {&m_bumpSeq, "UPDATE rank_counter SET seq = seq + 1 WHERE id = 1"},
+            {&m_setSeq, "UPDATE rank_counter SET seq = ?1 WHERE id = 1"},
             {&m_mine, "SELECT score, seq FROM rank_scores WHERE game = ?1 AND player = ?2"},
             {&m_counter, "SELECT seq FROM rank_counter WHERE id = 1"},
             {&m_since, "SELECT game, player, score, seq FROM rank_scores WHERE seq > ?1"},
@@ -267,17 +290,41 @@ void SqliteRankStore::release(Reader* r) {
 
 std::optional<PostResult> SqliteRankStore::postScore(const std::string& game, const std::string& player,
                                                      int64_t score) {
-    PostResult result;
-    int64_t mySeq = 0;
+    ScorePost post{game, player, score};
+    std::optional<PostResult> out;
+    bool retry = false;
     std::lock_guard<std::mutex> lock(m_writeMutex);
+    commitGroup(&post, 1, &out, retry);
+    return out;
+}
+
+void SqliteRankStore::postScores(const std::vector<ScorePost>& posts,
+                                 std::vector<std::optional<PostResult>>& results) {
+    results.assign(posts.size(), std::nullopt);
+    if (posts.empty()) return;
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    bool retry = false;
+    if (commitGroup(posts.data(), posts.size(), results.data(), retry) || !retry || posts.size() == 1) return;
+    // One post's statement failed and took the group's transaction with it: the others go in
+    // one by one, and only the failing one is answered with its failure.
+    for (size_t i = 0; i < posts.size(); ++i) commitGroup(&posts[i], 1, &results[i], retry);
+}
+
+bool SqliteRankStore::commitGroup(const ScorePost* posts, size_t n, std::optional<PostResult>* out,
+                                  bool& retry) {
+    retry = false;
     if (!stepDone(m_begin)) {
         logError(m_db, "begin");
-        return std::nullopt;
+        return false;
     }
-    auto fail = [&](const char* what) -> std::optional<PostResult> {
+    auto fail = [&](const char* what, bool ownStatement) {
+        int code = sqlite3_errcode(m_db);
         logError(m_db, what);
-        stepDone(m_rollback);
-        return std::nullopt;
+        // A store that waited out its busy timeout would only wait again for each post.
+        retry = ownStatement && code != SQLITE_BUSY && code != SQLITE_LOCKED;
+        if (!sqlite3_get_autocommit(m_db)) stepDone(m_rollback);
+        for (size_t i = 0; i < n; ++i) out[i].reset();
+        return false;
     };
     // The write lock is ours: the counter is the last seq any process gave out. One we have not
     // seen means another process posted, and its changes join the index first.
@@ -286,32 +333,105 @@ std::optional<PostResult> SqliteRankStore::postScore(const std::string& game, co
         Reset r{m_counter};
         if (sqlite3_step(m_counter) == SQLITE_ROW) counter = sqlite3_column_int64(m_counter, 0);
     }
-    if (counter < 0) return fail("read counter");
-    if (counter != m_seenSeq && !catchUp(m_since)) return fail("catch up");
-    {
-        Reset r{m_upsert};
-        bindText(m_upsert, 1, game);
-        bindText(m_upsert, 2, player);
-        sqlite3_bind_int64(m_upsert, 3, score);
-        if (sqlite3_step(m_upsert) != SQLITE_DONE) return fail("upsert");
-        result.improved = sqlite3_changes(m_db) > 0;
+    if (counter < 0) return fail("read counter", false);
+    if (counter != m_seenSeq && !catchUp(m_since)) return fail("catch up", false);
+    int64_t seq = counter;
+    m_groupSeqs.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const ScorePost& p = posts[i];
+        PostResult result;
+        {
+            Reset r{m_upsert};
+            bindText(m_upsert, 1, p.game);
+            bindText(m_upsert, 2, p.player);
+            sqlite3_bind_int64(m_upsert, 3, p.score);
+            sqlite3_bind_int64(m_upsert, 4, seq + 1);
+            if (sqlite3_step(m_upsert) != SQLITE_DONE) return fail("upsert", true);
+            result.improved = sqlite3_changes(m_db) > 0;
+        }
+        if (result.improved) {
+            result.best = p.score;
+            m_groupSeqs[i] = ++seq;
+        } else {
+            Reset r{m_mine};
+            bindText(m_mine, 1, p.game);
+            bindText(m_mine, 2, p.player);
+            if (sqlite3_step(m_mine) != SQLITE_ROW) return fail("read entry", true);
+            result.best = sqlite3_column_int64(m_mine, 0);
+            m_groupSeqs[i] = sqlite3_column_int64(m_mine, 1);
+        }
+        out[i] = result;
     }
-    if (result.improved && !stepDone(m_bumpSeq)) return fail("sequence");
-    {
-        Reset r{m_mine};
-        bindText(m_mine, 1, game);
-        bindText(m_mine, 2, player);
-        if (sqlite3_step(m_mine) != SQLITE_ROW) return fail("read entry");
-        result.best = sqlite3_column_int64(m_mine, 0);
-        mySeq = sqlite3_column_int64(m_mine, 1);
+    if (seq != counter) {
+        Reset r{m_setSeq};
+        sqlite3_bind_int64(m_setSeq, 1, seq);
+        if (sqlite3_step(m_setSeq) != SQLITE_DONE) return fail("sequence", false);
     }
-    if (!stepDone(m_commit)) return fail("commit");
-    if (result.improved) m_seenSeq = counter + 1;
-    // Applied after the commit and still under the write lock, so the index follows the
-    // commits in their order: the rank is the one after this post.
-    m_index.apply(game, player, result.best, mySeq);
-    result.rank = m_index.rank(game, player);
-    return result;
+    // A commit that fails for the group (a full disk, say) may still take its posts one by one.
+    if (!stepDone(m_commit)) return fail("commit", n > 1);
+    if (seq != counter) m_seenSeq = seq;
+    // Applied after the commit and still under the write lock, in the posts' order, so the
+    // index follows the commits: each rank is the one right after its own post.
+    for (size_t i = 0; i < n; ++i) {
+        m_index.apply(posts[i].game, posts[i].player, out[i]->best, m_groupSeqs[i]);
+        out[i]->rank = m_index.rank(posts[i].game, posts[i].player);
+    }
+    return true;
+}
+
+void SqliteRankStore::syncLog() {
+    if (m_logFd < 0) m_logFd = ::open((m_path + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_logFd >= 0) ::fdatasync(m_logFd);
+}
+
+int SqliteRankStore::onCommit(void* self, sqlite3*, const char*, int pages) {
+    auto* store = static_cast<SqliteRankStore*>(self);
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(store->m_checkpointMutex);
+        // A log that started again holds only new pages.
+        if (pages < store->m_logPages) store->m_copiedPages = 0;
+        store->m_logPages = pages;
+        wake = pages - store->m_copiedPages >= CHECKPOINT_PAGES;
+    }
+    if (wake) store->m_checkpointCv.notify_one();
+    return SQLITE_OK;
+}
+
+void SqliteRankStore::checkpoints() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_checkpointMutex);
+            m_checkpointCv.wait(
+                lock, [&] { return m_checkpointStop || m_logPages - m_copiedPages >= CHECKPOINT_PAGES; });
+            if (m_checkpointStop) return;
+        }
+        // Passive: it copies what no reader still needs and never waits for the writer, which
+        // goes on committing meanwhile; the syncs of the log and the database, the slow part,
+        // happen here.
+        int logged = 0, copied = 0;
+        int rc =
+            sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        if (rc == SQLITE_OK) {
+            // The log starts again from its beginning only when a transaction begins with all
+            // of it copied, which steady posts never leave time for, and it would grow without
+            // end. So posts wait for one more pass, short since it copies only the pages
+            // committed during the first and the log is synced beforehand, outside the lock.
+            syncLog();
+            std::lock_guard<std::mutex> lock(m_writeMutex);
+            rc = sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged,
+                                           &copied);
+        }
+        // Busy (another process checkpoints), failing, or held back by a reader: whatever the
+        // pass left waits for the next CHECKPOINT_PAGES of commits rather than being retried
+        // in a loop.
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) logError(m_checkpointDb, "checkpoint");
+        std::lock_guard<std::mutex> lock(m_checkpointMutex);
+        if (rc != SQLITE_OK || logged > m_logPages)
+            m_copiedPages = rc == SQLITE_OK ? 0 : m_logPages;  // a smaller log is a new one
+        else
+            m_copiedPages = logged;
+    }
 }
 
 bool SqliteRankStore::catchUp(sqlite3_stmt* rows) {
@@ -389,6 +509,7 @@ bool SqliteRankStore::ping(bool write) {
         bindText(m_upsert, 1, "");
         bindText(m_upsert, 2, "");
         sqlite3_bind_int64(m_upsert, 3, 0);
+        sqlite3_bind_int64(m_upsert, 4, 0);
         ok = sqlite3_step(m_upsert) == SQLITE_DONE;
     }
     if (ok) {

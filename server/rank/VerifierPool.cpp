@@ -138,6 +138,9 @@ bool VerifierPool::spawn(Worker& w, std::string& error) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    // Nothing else of ours goes with it: the listening socket, clients' connections, the
+    // store's connections are not the verifier's to hold (none of them is close-on-exec).
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // A group of its own: a kill reaches the replay's child too.

@@ -1,6 +1,14 @@
 #pragma once
-// The versus service on its TCP port: accepts sessions, runs the lobby's clock, and carries the
-// lobby's messages to the sessions. Safe to run on an io_context with many threads.
+// The versus service on its TCP port, the session host: accepts sessions, runs the lobby and its
+// clock, carries the lobby's messages to the sessions (and to practice rivals in this process),
+// and drains. What crosses to other servers through Redis is VersusFederation's.
+//
+// Concurrency: any number of io threads. The lobby is under one reader-writer lock, the session
+// maps under another, taken in that order and never the other way round; both are shared only
+// where a score or attack passes between the players of a running match, so matches relay on
+// every io thread at once. The per-address counts have a small lock of their own. Each
+// session's socket is on a strand of its own; a closed session is let go on the server's own
+// context.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -15,13 +23,14 @@
 #include <boost/asio.hpp>
 
 #include "LobbyOutput.h"
-#include "RedisLink.h"
 #include "VersusLobby.h"
 
 namespace versus {
 
 class VersusSession;
+class VersusFederation;
 class PracticeRivals;
+class RedisLink;
 
 struct VersusServerOptions {
     std::string bindAddress = "0.0.0.0";
@@ -70,7 +79,7 @@ public:
     // Where practice rivals come from; without one, lone players just wait.
     void setPracticeRivals(PracticeRivals* rivals) { m_pRivals = rivals; }
     // Shares matchmaking with other servers; call before start(). Not owned.
-    void setLink(RedisLink* link) { m_pLink = link; }
+    void setLink(RedisLink* link);
     // Spreads the connections over these contexts, in turn, instead of the server's own; call
     // before start(). They must outlive the server's connections and be running.
     void setSessionContexts(std::vector<boost::asio::io_context*> contexts) {
@@ -82,6 +91,11 @@ public:
     void closeLocalSession(SessionId session);
 
     const VersusCounters& counters() const { return m_counters; }
+    // The last connection closed for an unreadable stream, "address: why"; empty before any.
+    std::string lastMalformed() const {
+        std::lock_guard<std::mutex> lock(m_malformedMutex);
+        return m_lastMalformed;
+    }
     LobbyFigures lobbyFigures();
 
 private:
@@ -93,40 +107,7 @@ private:
     void tableWaiting(int roomId, int tableId, bool alone) override;
     Elsewhere seatElsewhere(SessionId session, int roomId, const Client& player) override;
     void loggedIn(SessionId session, const std::string& id) override;
-    // On the link's strand: what Redis said about a seat elsewhere for a newcomer who waits.
-    void settleSeeking(SessionId session, int room, std::optional<RedisLink::WaitingTable> taken);
-    // Routes our session's player to a waiting table of another server; taken back here when
-    // nobody reads that server's inbox.
-    void handOver(SessionId session, int roomId, const Client& player, const std::string& node, int table);
-    // With the lobby locked: players handed over and not answered in time wait here again.
-    void takeBackExpired(Clock::time_point now);
-    // Queues a message to another server on the link's thread.
-    void linkSend(const std::string& node, char kind, SessionId session, std::string payload);
     void onlineElsewhere(size_t limit, std::vector<Client>* clients, uint64_t* people) override;
-    // A message from another server, in arrival order.
-    void fromLink(char kind, const std::string& node, SessionId session, const std::string& payload);
-    void scheduleHeartbeat();
-    // On the link's thread: renews our marks in Redis, trades online lists, and takes back
-    // hand-overs nobody answered.
-    void linkHousekeeping();
-    // On the link's thread: players seated by servers that have died carry on here.
-    void adoptOrphans();
-    // On the link's thread: tells the other servers what we hold of theirs, and ends routed
-    // players gone silent (their seating server may have lost them unheard).
-    void reconcile();
-    // On the link's strand: a server's list of what it holds (ROUTES or HOLDS); with
-    // `answer`, ours goes back.
-    void reconciled(char kind, const std::string& node, const std::string& ids, bool answer);
-    // Our ROUTES or HOLDS list for that server.
-    std::string listOf(char kind, const std::string& node);
-    // With the lobby locked: our routed players carry on here as if their rival had left.
-    void adopt(const std::vector<SessionId>& sessions, const std::string& node);
-    // Keeps what a routed player is told, under m_sessionsMutex.
-    void see(SessionId session, const SM_MESSAGE& message);
-    // On the link's thread: a lone player here moves to an older server's waiting table.
-    void moveToOlderServers();
-    // On the link's strand: the player on our `session` logged in elsewhere.
-    void kickLoggedElsewhere(SessionId session, const std::string& id);
 
     void accept();
     void scheduleTick();
@@ -141,9 +122,8 @@ private:
     boost::asio::steady_timer m_timer;
     uint16_t m_port = 0;
 
-    // Lock order: m_lobbyMutex before m_sessionsMutex, never the other way round. Both are
-    // shared only where a score or attack passes between the players of a running match (the
-    // lobby's relayInMatch() and the send it makes), so matches relay on every io thread at once.
+    // Lock order: m_lobbyMutex before m_sessionsMutex. Both are shared only in the lobby's
+    // relayInMatch() and the send it makes.
     std::shared_mutex m_lobbyMutex;
     VersusLobby m_lobby;
     std::shared_mutex m_sessionsMutex;
@@ -152,63 +132,19 @@ private:
     std::atomic<SessionId> m_nextSession{1};
     PracticeRivals* m_pRivals = nullptr;
 
-    // With a link: our connections whose player another server seats (session to node), and
-    // the players of other servers seated here (our id to theirs).
-    struct Remote {
-        std::string node;
-        SessionId theirs;
-    };
-    RedisLink* m_pLink = nullptr;
-    uint64_t m_linkConnections = 0;  // the link's count when last looked at; link thread only
-    // Where messages from other servers are handled, in order (never the link's own thread,
-    // which may be waiting on Redis).
-    boost::asio::strand<boost::asio::io_context::executor_type> m_linkStrand;
-    std::unique_ptr<boost::asio::steady_timer> m_heartbeatTimer;  // on the link's thread
-    std::unordered_map<SessionId, std::string> m_routed;
-    // What our routed players have been told by the server that seats them, enough to carry
-    // on here should that server die.
-    struct Seen {
-        Client player;
-        int room = 0;
-        bool hasRival = false;
-        Client rival;
-        bool running = false;
-        int points = 0;
-        Clock::time_point heardAt;  // the player's last request
-    };
-    std::unordered_map<SessionId, Seen> m_seen;  // under m_sessionsMutex
-    uint64_t m_linkSubscriptions = 0;            // the link's count when last looked at; link thread only
-    Clock::time_point m_linkSettledAt{};         // when either link was last made again; link thread only
-    int m_housekeepingRound = 0;                 // link thread only
-    std::unordered_map<SessionId, Remote> m_remote;
-    std::map<std::pair<std::string, SessionId>, SessionId> m_remoteByKey;
-    SessionId m_muted = 0;  // answers to this session are dropped (its room was entered elsewhere)
-    // Hand-overs not yet answered by the other server, with what it takes to seat them here.
-    struct HandOver {
-        Clock::time_point deadline;
-        int room;
-        Client player;
-    };
-    std::unordered_map<SessionId, HandOver> m_handingOver;  // under m_sessionsMutex
-    // Newcomers waiting for Redis to say whether another server has a seat; under m_lobbyMutex.
-    struct Seeking {
-        Clock::time_point deadline;
-        int room;
-        Client player;
-    };
-    std::unordered_map<SessionId, Seeking> m_seeking;
-    std::mutex m_presenceMutex;
-    std::vector<Client> m_elsewhere;  // the other servers' online lists, merged
-    uint64_t m_peopleElsewhere = 0;
-
     // Open connections by peer address; accept chain and sessionClosed (both on m_io).
     std::mutex m_addressMutex;
     std::unordered_map<std::string, size_t> m_perAddress;
     std::unordered_map<SessionId, std::string> m_addressOf;
+    // The last connection closed for a stream that cannot be read: "address: why".
+    mutable std::mutex m_malformedMutex;
+    std::string m_lastMalformed;
 
     std::atomic<bool> m_bDraining{false};
     std::function<void()> m_onDrained;
     VersusCounters m_counters;
+    // With a shared Redis. It works on the members above, so it is destroyed before them.
+    std::unique_ptr<VersusFederation> m_federation;
 };
 
 }  // namespace versus

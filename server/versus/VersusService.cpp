@@ -31,6 +31,8 @@ VersusService::VersusService(boost::asio::io_context& io, const Options& options
       m_accepted(metrics.counter("mossbell_versus_connections_total", "Versus connections accepted.")),
       m_framesIn(metrics.counter("mossbell_versus_frames_in_total", "Requests read from versus clients.")),
       m_framesOut(metrics.counter("mossbell_versus_frames_out_total", "Messages written to versus clients.")),
+      m_malformed(metrics.counter("mossbell_versus_malformed_total",
+                                  "Connections closed for a stream that is not the versus protocol.")),
       m_kicks(metrics.counter("mossbell_versus_kicks_total", "Clients removed: duplicate logins, silence.")),
       m_matchesFinished(metrics.counter("mossbell_versus_matches_finished_total", "Versus matches ended.")),
       m_practiceRivals(metrics.gauge("mossbell_versus_practice_rivals",
@@ -129,6 +131,11 @@ void VersusService::publish() {
     advance(m_framesIn, c.framesIn.load(), &m_lastFramesIn);
     advance(m_framesOut, c.framesOut.load(), &m_lastFramesOut);
     advance(m_kicks, f.kicks, &m_lastKicks);
+    const uint64_t malformed = c.malformed.load();
+    if (malformed > m_lastMalformed)
+        logf("versus: closed %llu connection(s) for streams that are not the protocol (the last, %s)",
+             static_cast<unsigned long long>(malformed - m_lastMalformed), m_server->lastMalformed().c_str());
+    advance(m_malformed, malformed, &m_lastMalformed);
     advance(m_matchesFinished, f.matchesFinished, &m_lastFinished);
     m_playersAway.set(static_cast<int64_t>(f.playersAway));
     advance(m_resumes, f.resumes, &m_lastResumes);

@@ -48,6 +48,7 @@ private:
     Counter& m_accepted;
     Counter& m_framesIn;
     Counter& m_framesOut;
+    Counter& m_malformed;
     Counter& m_kicks;
     Counter& m_matchesFinished;
     Gauge& m_practiceRivals;
@@ -55,7 +56,8 @@ private:
     Gauge& m_playersAway;
     uint64_t m_lastResumes = 0;
     // What the counters above were last advanced to.
-    uint64_t m_lastAccepted = 0, m_lastFramesIn = 0, m_lastFramesOut = 0, m_lastKicks = 0, m_lastFinished = 0;
+    uint64_t m_lastAccepted = 0, m_lastFramesIn = 0, m_lastFramesOut = 0, m_lastKicks = 0, m_lastFinished = 0,
+             m_lastMalformed = 0;
 };
 
 }  // namespace mossbell::server

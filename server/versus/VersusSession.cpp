@@ -64,9 +64,10 @@ void VersusSession::readAvailable() {
 
 bool VersusSession::handleFrames() {
     for (;;) {
-        FrameCodec::Status status = m_codec.next(&m_payload);
+        // Read in place: the codec lets a large frame's buffer go once it is done.
+        std::string_view payload;
+        FrameCodec::Status status = m_codec.next(&payload);
         if (status == FrameCodec::Status::NEED_MORE) {
-            if (m_payload.capacity() > 4096) std::string().swap(m_payload);
             size_t pending = m_codec.pending();
             if (pending != m_unfinished && m_handlers.unfinished) {
                 int64_t delta = static_cast<int64_t>(pending) - static_cast<int64_t>(m_unfinished);
@@ -79,9 +80,16 @@ bool VersusSession::handleFrames() {
             }
             return true;
         }
-        if (status == FrameCodec::Status::BROKEN ||
-            !(m_request.ParsePartialFromString(m_payload) && m_request.IsInitialized())) {
+        const char* why = nullptr;
+        if (status == FrameCodec::Status::BROKEN)
+            why = m_codec.error();
+        else if (!m_request.ParsePartialFromArray(payload.data(), static_cast<int>(payload.size())))
+            why = "a frame that is not a request";
+        else if (!m_request.IsInitialized())
+            why = "a request missing its required fields";
+        if (why) {
             // A stream we cannot read any further: this connection ends, no one else notices.
+            if (m_handlers.malformed) m_handlers.malformed(m_id, why);
             finish();
             return false;
         }

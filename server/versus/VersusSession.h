@@ -30,6 +30,8 @@ public:
         // The bytes this session holds of frames not yet whole changed by `delta`; false when
         // the server's total is over its limit and this session must go.
         std::function<bool(int64_t delta)> unfinished;
+        // The stream could not be read (why, in a few words); the session closes after it.
+        std::function<void(SessionId, const char* why)> malformed;
     };
     // Read from the socket into a buffer shared by every session on the thread: a connection
     // holds memory only for the part of a frame it has not finished.
@@ -66,7 +68,6 @@ private:
     SessionId m_id;
     Handlers m_handlers;
     FrameCodec m_codec;
-    std::string m_payload;    // reused for every frame read, and let go after a large one
     size_t m_unfinished = 0;  // bytes of an unfinished frame last counted in the shared total
     CM_MESSAGE m_request;
     std::chrono::steady_clock::time_point m_holdUntil{};     // strand only

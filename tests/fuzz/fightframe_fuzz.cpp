@@ -7,11 +7,11 @@
 
 #include "Fight/CClient.h"
 #include "Fight/CFightClient.h"
-#include "Fight/CFrameReader.h"
 #include "Fight/CRoom.h"
 #include "Fight/CTable.h"
 #include "Fight/IOnFightListener.h"
-#include "bamboo/core/Log.h"
+#include "Fight/wire/FrameCodec.h"
+#include "bamboo/base/Log.h"
 #include "fight.pb.h"
 
 namespace {
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     // The first byte decides whether the bytes also go through the whole dispatch.
     const bool dispatch = in.ConsumeBool();
-    CFrameReader reader;
+    versus::FrameCodec reader;
     while (in.remaining_bytes() > 0) {
         const size_t n = in.ConsumeIntegralInRange<size_t>(1, 1024);
         // A copy of exactly the chunk, so any read past it is caught.
@@ -88,16 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CFightClient::messageReceived(chunk.data(), static_cast<int>(chunk.size()));
             continue;
         }
-        reader.append(chunk.data(), chunk.size());
-        const unsigned char* body;
-        uint32_t length;
-        CFrameReader::Result r;
-        while ((r = reader.next(&body, &length)) == CFrameReader::FRAME) {
-            if (length > CFrameReader::MAX_FRAME_LENGTH) __builtin_trap();
+        reader.feed(chunk.data(), chunk.size());
+        std::string_view body;
+        versus::FrameCodec::Status r;
+        while ((r = reader.next(&body)) == versus::FrameCodec::Status::FRAME) {
+            if (body.size() > versus::FrameCodec::MAX_FRAME) __builtin_trap();
             SM_MESSAGE m;
-            (void)m.ParsePartialFromArray(body, static_cast<int>(length));
+            (void)m.ParsePartialFromArray(body.data(), static_cast<int>(body.size()));
         }
-        if (r == CFrameReader::BROKEN) reader.reset();
+        if (r == versus::FrameCodec::Status::BROKEN) {
+            if (!reader.error()) __builtin_trap();
+            reader.reset();
+        }
     }
     // The next input starts a new stream.
     CFightClient* fc = CFightClient::sharedFightClient();

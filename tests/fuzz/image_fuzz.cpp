@@ -5,7 +5,7 @@
 
 #include "bamboo/backend/ImageHeader.h"
 #include "bamboo/backend/sdl/SdlImageCodec.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bamboo::setLogEnabled(false);

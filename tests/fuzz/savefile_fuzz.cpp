@@ -11,8 +11,8 @@
 
 #include "App/CTools.h"
 #include "Data/CGameData.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 
 namespace {
 const std::string& dataDir() {

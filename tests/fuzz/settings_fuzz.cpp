@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/services/UserDefault.h"
 #include "fuzz_dir.h"
 

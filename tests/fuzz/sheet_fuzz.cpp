@@ -7,9 +7,9 @@
 
 #include "bamboo/backend/headless/HeadlessBackend.h"
 #include "bamboo/backend/sdl/SdlImageCodec.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/core/PlistParser.h"
 #include "bamboo/core/Scene.h"
 #include "bamboo/core/Sprite.h"

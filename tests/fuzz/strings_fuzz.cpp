@@ -8,7 +8,7 @@
 #include <string>
 
 #include "App/CJSONParser.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 #include "fuzz_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

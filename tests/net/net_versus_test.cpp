@@ -1,7 +1,8 @@
 // Versus matches across real (if virtual) networks: the server and two game clients each in a
 // network namespace of their own, every client's link delayed, lossy or cut as a phone's is.
 // The clients are the real game, headless at wall-clock pace, walked into the versus lobby by a
-// script while the built-in player makes the moves.
+// script while the built-in player makes the moves; each run waits on what its summary says and
+// ends once the match has ended for it.
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <signal.h>
@@ -18,15 +19,21 @@
 #include "Data/CGameData.h"
 #include "NetRig.h"
 #include "SavedPlayer.h"
+#include "ScriptSteps.h"
 #include "bamboo/core/FileUtils.h"
 
 namespace {
 
 const char* const VERSUS_PORT = "53777";
-// Script points of the lifted screens at 640 x 1136: the main menu's fight item and the
-// versus lobby's start button.
-const char* const FIGHT_ITEM = "465 448";
-const char* const START_FIGHT = "320 230";
+// The most frames (1/60 s each) a client waits for the lobby, a rival or its match's end: a
+// minute, past the longest match and cut here; a run that never gets there ends with status 4.
+constexpr int MATCH_FRAMES = 3600;
+
+// How a client's run ends.
+enum class Ending {
+    RESULT,  // the game over with the match's result from the server
+    MENU,    // back on the main menu after its match
+};
 
 struct Player {
     std::string name, dir;
@@ -73,20 +80,24 @@ protected:
         saveNamedPlayer(p.dir + "/data", name, 100);
         return p;
     }
-    // Into the lobby and ready (tapped again in case the rival came late), then the built-in
-    // player plays; the run ends `frames` frames (1/60 s each) after the start.
-    void play(int client, Player* p, int frames) {
-        std::ostringstream s;
-        s << "20 down 0 " << FIGHT_ITEM << "\n22 up 0 " << FIGHT_ITEM << "\n";
-        for (int f : {240, 330, 420})
-            s << f << " down 0 " << START_FIGHT << "\n" << f + 2 << " up 0 " << START_FIGHT << "\n";
-        s << frames - 2 << " screenshot " << p->dir << "/result.png\n";
+    // Into the lobby, ready once a rival is seated, and the built-in player plays until the
+    // match has ended as `ending` says.
+    void play(int client, Player* p, Ending ending) {
+        ScriptSteps s;
+        s.until("scene", "main_menu").tap("mainmenu_fight").until("scene", "versus_lobby", MATCH_FRAMES);
+        s.until("versus.state", "1", MATCH_FRAMES).until("overlays", "[]").tap("challenge_startfight");
+        s.until("scene", "game", MATCH_FRAMES);
+        if (ending == Ending::RESULT)
+            s.until("game_over", "true", MATCH_FRAMES).until("versus.state", "5");
+        else
+            s.until("scene", "main_menu", MATCH_FRAMES);
+        s.line("screenshot " + p->dir + "/result.png");
         const std::string script = p->dir + "/script.txt";
         std::ofstream(script) << s.str();
         p->run = rig->runOnClient(
             client,
             {MOSSBELL_EXE, "--headless", "--realtime", "--autoplay", "--scene", "main_menu", "--data-dir",
-             p->dir + "/data", "--script", script, "--frames", std::to_string(frames)},
+             p->dir + "/data", "--script", script},
             {"SDL_AUDIODRIVER=dummy", "MOSSBELL_VERSUS_SERVER_IP=" + NetRig::serverAddress(),
              std::string("MOSSBELL_VERSUS_SERVER_PORT=") + VERSUS_PORT, "MOSSBELL_AUTOPLAY_INTERVAL=0.3"});
         std::ofstream(p->dir + "/log.txt") << p->run.err;
@@ -96,8 +107,8 @@ protected:
         Json::parseFromStream(builder, last, &p->summary, &errs);
     }
     // Both clients play at once; `during` runs beside them (a cut, a restart).
-    void playBoth(Player* a, Player* b, int frames, const std::function<void()>& during = {}) {
-        std::thread ta([&] { play(0, a, frames); }), tb([&] { play(1, b, frames); });
+    void playBoth(Player* a, Player* b, Ending ending, const std::function<void()>& during = {}) {
+        std::thread ta([&] { play(0, a, ending); }), tb([&] { play(1, b, ending); });
         if (during) during();
         ta.join();
         tb.join();
@@ -135,7 +146,7 @@ TEST_F(NetVersus, AMatchOverDelayedLossyLinksEndsTheSameForBoth) {
     ASSERT_TRUE(rig->setLoss(0, 2) && rig->setLoss(1, 2)) << rig->error();
     startServer(12);
     Player ann = player("Ann"), bo = player("Bo");
-    playBoth(&ann, &bo, 1500);
+    playBoth(&ann, &bo, Ending::RESULT);
     expectAgreedResult(ann, bo);
 }
 
@@ -160,8 +171,8 @@ TEST_F(NetVersus, ALinkCutForLongerThanTheSilenceLimitForfeitsTheMatch) {
     makeRig({80, 20});
     startServer(40);
     Player ann = player("Ann"), bo = player("Bo");
-    // Well into the match (ready from 4 s, started by 7 s), Ann's link goes dead for 25 s.
-    playBoth(&ann, &bo, 2700, [&] {
+    // Well into the match (started within a few seconds), Ann's link goes dead for 25 s.
+    playBoth(&ann, &bo, Ending::RESULT, [&] {
         std::this_thread::sleep_for(std::chrono::seconds(12));
         ASSERT_TRUE(rig->setCut(0, true)) << rig->error();
         std::this_thread::sleep_for(std::chrono::seconds(25));
@@ -197,7 +208,7 @@ TEST_F(NetVersus, AFiveSecondDropMidMatchIsBridgedAndThePointsKept) {
     makeRig({80, 20});
     startServer(25);
     Player ann = player("Ann"), bo = player("Bo");
-    playBoth(&ann, &bo, 2100, [&] {
+    playBoth(&ann, &bo, Ending::RESULT, [&] {
         std::this_thread::sleep_for(std::chrono::seconds(14));
         ASSERT_TRUE(rig->setCut(0, true)) << rig->error();
         // Sockets killed where the phone is: the game sees its connection fail at once.
@@ -216,7 +227,7 @@ TEST_F(NetVersus, AServerRestartedMidMatchIsShownToBothPlayers) {
     makeRig({80, 20});
     startServer(40);
     Player ann = player("Ann"), bo = player("Bo");
-    playBoth(&ann, &bo, 1500, [&] {
+    playBoth(&ann, &bo, Ending::MENU, [&] {
         std::this_thread::sleep_for(std::chrono::seconds(12));
         server.stop(SIGKILL);
         startServer(40, "server-again.log");
@@ -258,7 +269,7 @@ TEST_F(NetVersus, DISABLED_Figures) {
     for (int i = 0; i < matches; ++i) {
         startServer(14, "server-" + std::to_string(i) + ".log");
         Player ann = player("Ann" + std::to_string(i)), bo = player("Bo" + std::to_string(i));
-        playBoth(&ann, &bo, 1560, [&] {
+        playBoth(&ann, &bo, Ending::RESULT, [&] {
             if (condition != "cut" && condition != "drop") return;
             std::this_thread::sleep_for(std::chrono::seconds(12));
             ASSERT_TRUE(rig->setCut(0, true)) << rig->error();

@@ -65,12 +65,26 @@ Json::Value OverlayWalk::run(const std::vector<std::string>& args, const std::st
     }
     ProcessResult r = runProcess(MOSSBELL_EXE, all, {"SDL_AUDIODRIVER=dummy"});
     EXPECT_EQ(r.status, 0) << r.err;
+    m_out = r.out;
     Json::Value v;
     Json::CharReaderBuilder b;
     std::string errs;
     std::istringstream in(r.lastOutLine());
     EXPECT_TRUE(Json::parseFromStream(b, in, &v, &errs)) << r.out << r.err;
     return v;
+}
+
+std::vector<Json::Value> OverlayWalk::summaries() const {
+    std::vector<Json::Value> out;
+    std::istringstream in(m_out);
+    for (std::string line; std::getline(in, line);) {
+        Json::Value v;
+        Json::CharReaderBuilder b;
+        std::string errs;
+        std::istringstream one(line);
+        if (!line.empty() && line[0] == '{' && Json::parseFromStream(b, one, &v, &errs)) out.push_back(v);
+    }
+    return out;
 }
 
 int OverlayWalk::savedCoins() {

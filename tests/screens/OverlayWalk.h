@@ -28,6 +28,8 @@ protected:
     // Runs the game headless on this test's data with `args`, playing `script` (none when empty);
     // `frames` < 0 ends after the script. The summary, or null when there is none.
     Json::Value run(const std::vector<std::string>& args, const std::string& script, int frames = -1);
+    // Every summary line the last run printed, the script's mid-run ones first.
+    std::vector<Json::Value> summaries() const;
     // The coins in the save file, as the next start reads them.
     int savedCoins();
     // The stored settings file as JSON (null when there is none).
@@ -39,5 +41,6 @@ protected:
 
 private:
     std::string m_prefix;
+    std::string m_out;  // the last run's standard output
     int m_runs = 0;
 };

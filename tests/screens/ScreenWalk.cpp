@@ -98,9 +98,8 @@ Json::Value ScreenWalk::walk(const std::string& scene, const std::string& script
             std::string name;
             words >> name;
             expanded << frame << " screenshot " << file(name) << "\n";
-        } else if (verb == "tap") {
-            std::string x, y;
-            words >> x >> y;
+        } else if (std::string x, y; verb == "tap" && words >> x >> y) {
+            // A tap at a point; a tap of a named button is the harness's own.
             expanded << frame << " down 0 " << x << " " << y << "\n"
                      << frame + 2 << " up 0 " << x << " " << y << "\n";
         } else {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GameScreenTest.h"
-#include "bamboo/backend/Backend.h"
+#include "bamboo/base/DeviceData.h"
 
 class CGameData;
 
@@ -36,8 +36,9 @@ protected:
     // Reads the saved player data back and hands them to `look`.
     void inspect(const std::function<void(CGameData*)>& look);
     // A run (headless unless m_windowed) starting on `scene` (empty: the first screen)
-    // playing `script` (a tap at frame F is "F tap X Y", expanded to down and up two frames apart; a
-    // screenshot's name is a file in this test's folder); `extra` arguments.
+    // playing `script` (a tap at a point at frame F is "F tap X Y", expanded to down and up two
+    // frames apart, "F tap NAME" presses a named button; a screenshot's name is a file in this
+    // test's folder); `extra` arguments.
     Json::Value walk(const std::string& scene, const std::string& script,
                      const std::vector<std::string>& extra = {});
     // A saved board with no group of three (full when `rows` is 9), the prop counts untouched.

@@ -1,7 +1,8 @@
 // Every screen and game overlay of the menus at the two phone sizes in both languages, kept as
 // PNGs under the screens' output folder: the main menu, the classic lobby after a pick and
-// during a refusal, the pause overlay and the game-over overlay. Each picture is checked where
-// its main button must be.
+// during a refusal, the pause overlay and the game-over overlay. The walks wait on the summary
+// and press buttons by name; each picture is then checked at the point where the layout puts
+// its main button at that size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "Data/CGameData.h"
 #include "ScreenWalk.h"
+#include "ScriptSteps.h"
 
 namespace {
 
@@ -66,7 +68,8 @@ protected:
 
 TEST_P(Gallery, MainMenuAndLobby) {
     returning(100);
-    Json::Value menu = walk("main_menu", "20 screenshot " + name("main_menu") + "\n", args());
+    Json::Value menu = walk(
+        "main_menu", ScriptSteps().on("main_menu").line("screenshot " + name("main_menu")).str(), args());
     EXPECT_EQ(menu["scene"].asString(), "main_menu");
     EXPECT_EQ(menu["missing_frames"].asInt(), 0);
     bamboo::Image img;
@@ -78,9 +81,10 @@ TEST_P(Gallery, MainMenuAndLobby) {
     const Rgb c = at(img, std::to_string(cx - 100) + " " + std::to_string(cy - 25));
     EXPECT_TRUE(orange(c)) << str(c);
 
-    std::ostringstream s;
-    s << "5 tap " << m_taps.prop[1] << "\n20 screenshot " << name("lobby") << "\n30 tap " << m_taps.prop[0]
-      << "\n50 screenshot " << name("lobby_refused") << "\n";
+    // The refusal's blink is red 0.3 s after it.
+    ScriptSteps s;
+    s.on("classic_lobby").tap("props_rocket").line("screenshot " + name("lobby"));
+    s.tap("props_strom").wait(18).line("screenshot " + name("lobby_refused"));
     Json::Value lobby = walk("classic_lobby", s.str(), args());
     EXPECT_EQ(lobby["scene"].asString(), "classic_lobby");
     EXPECT_EQ(lobby["missing_frames"].asInt(), 0);
@@ -97,8 +101,8 @@ TEST_P(Gallery, MainMenuAndLobby) {
 
 TEST_P(Gallery, PauseAndGameOver) {
     returning(0);
-    std::ostringstream s;
-    s << "20 tap " << m_taps.pause << "\n70 screenshot " << name("pause") << "\n";
+    ScriptSteps s;
+    s.on("game").tap("classic_pause").settled("game", R"(["pause"])").line("screenshot " + name("pause"));
     Json::Value paused = walk("game", s.str(), args());
     EXPECT_EQ(only(paused["overlays"]), "pause");
     EXPECT_EQ(paused["missing_frames"].asInt(), 0);
@@ -113,7 +117,16 @@ TEST_P(Gallery, PauseAndGameOver) {
 
     saveGame(quietBoard(9));
     prepare([](CGameData* d) { d->cacheScore(204500); });
-    Json::Value over = walk("game", "300 screenshot " + name("game_over") + "\n", args());
+    // The full board ends the game after two checks 2 s apart, stepped a tenth of a second at a
+    // time: only the overlay at rest is looked at.
+    std::vector<std::string> tenths = args();
+    tenths.insert(tenths.end(), {"--dt", "0.1"});
+    const std::string overScript = ScriptSteps()
+                                       .until("game_over", "true")
+                                       .settled("game", R"(["game_over"])")
+                                       .line("screenshot " + name("game_over"))
+                                       .str();
+    Json::Value over = walk("game", overScript, tenths);
     EXPECT_EQ(only(over["overlays"]), "game_over");
     EXPECT_EQ(over["missing_frames"].asInt(), 0);
     ASSERT_TRUE(loadPng(name("game_over"), &img));

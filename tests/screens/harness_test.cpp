@@ -331,13 +331,17 @@ TEST_F(HarnessRun, AnUntilThatNeverHoldsOrATapOnNothingEndsWithStatusFour) {
         {"about", "2 until scene nowhere 30\n40 back\n",
          "s.txt:1: after 30 frames 'scene' is about, not nowhere", 32},
         {"about", "2 until no_such_key 1 5\n", "s.txt:1: after 5 frames 'no_such_key' is null, not 1", 7},
+        // A member of a member: the versus members are there only in versus screens.
+        {"about", "2 until versus.state 1 5\n", "s.txt:1: after 5 frames 'versus.state' is null, not 1", 7},
         {"about", "3 tap no_such_button\n",
          "s.txt:1: cannot tap at frame 3: no node named 'no_such_button' on screen", 3},
         // The global list, and its show-more button, are hidden while the local list shows.
         {"rank", "3 tap btn_showmore\n",
          "s.txt:1: cannot tap at frame 3: the node named 'btn_showmore' is hidden", 3},
-        // Under the tip of a failed post the screen's buttons take no touches.
-        {"rank", "0 until rank_waiting false 300\n0 tap rank_global\n",
+        // Under the tip of a failed post the screen's buttons take no touches. Frames run
+        // unpaced here, so the refused connection's answer may take thousands of them on a busy
+        // machine; the wait ends as soon as it comes.
+        {"rank", "0 until rank_waiting false 20000\n0 tap rank_global\n",
          "the node named 'rank_global' is a button whose menu takes no touches", -1},
     };
     // A player with a score to post, so that the rank screen tries.

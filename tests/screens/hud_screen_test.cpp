@@ -47,7 +47,8 @@ protected:
     void SetUp() override {
         GameScreenTest::SetUp();
         const FrameSize s = std::get<2>(GetParam());
-        // Once the level banner, which drops in over the HUD, has gone again.
+        // Four seconds in, once the level banner, which drops in over the HUD, has gone again;
+        // stepped a sixth of a second at a time, since only the last frame is looked at.
         const std::string png = m_dir + "/hud.png";
         std::vector<std::string> args = {"--headless",
                                          "--scene",
@@ -57,7 +58,9 @@ protected:
                                          "--lang",
                                          std::get<1>(GetParam()),
                                          "--frames",
-                                         "240",
+                                         "24",
+                                         "--dt",
+                                         "0.1666667",
                                          "--size",
                                          std::to_string(s.w) + "x" + std::to_string(s.h),
                                          "--data-dir",

@@ -3,48 +3,27 @@
 // settings, the lobby (coins bought in the shop, two props picked), a game played to its end
 // with its figures and reward, retry, pause with its help, quit with the board kept, the lobby
 // again and the resumed board, the menu and Back. A second process then starts from what the
-// first saved. Every screen is kept as a screenshot in this test's folder.
+// first saved. Each step waits until the summary shows the screen it leads to and presses its
+// buttons by name. Every screen is kept as a screenshot in this test's folder.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Data/CGameData.h"
 #include "ScreenWalk.h"
+#include "ScriptSteps.h"
 
 namespace {
 
-const Taps kTaps;
+// Where the daily pack's buy button stands in the shop, for the tap that must find it gone.
 constexpr float kLift = 88;
-// Help: its return button; settings: the sound switch and return; shop: the daily pack's
-// buy button and return.
-const std::string kHelpReturn = "60 " + std::to_string(5 + 42 + kLift);
-const std::string kSoundSwitch = "410 " + std::to_string(220 + 28 + kLift);
-const std::string kSettingsReturn = "470 " + std::to_string(22 + 42 + kLift);
 const std::string kDailyPack = "468 " + std::to_string(kLift + 160 + 505 - 700 / 6.f + 56);
-const std::string kShopReturn = "320 " + std::to_string(90 + 35 + kLift);
-
-// A finger from x 560 to 160 at height 600 over four frames: the next help page.
-std::string swipeLeft(int frame) {
-    std::ostringstream s;
-    s << frame << " down 0 560 600\n";
-    for (int i = 1; i <= 4; ++i) s << frame + i << " move 0 " << 560 - 100 * i << " 600\n";
-    s << frame + 5 << " up 0 160 600\n";
-    return s.str();
-}
-
-// Frames of the journey's milestones.
-constexpr int kGameStart = 340;          // the lobby's start is pressed
-constexpr int kOver = kGameStart + 420;  // the first game is over by then
-constexpr int kRetried = kOver + 60;
-constexpr int kPaused = kRetried + 180;
-constexpr int kMenuAgain = kPaused + 150;
-constexpr int kResumed = kMenuAgain + 34;  // the first frame of the resumed game
-constexpr int kMenuLast = kResumed + 160;
-constexpr int kBack = kMenuLast + 20;
+// Frames for the built-in player to play on between steps, so that the board kept and resumed
+// is one it has changed.
+constexpr int kPlay = 120;
 
 // The checkpoints where the journey prints a summary, in order.
 enum Checkpoint {
@@ -68,62 +47,61 @@ enum Checkpoint {
     LAST_MENU,
     CHECKPOINTS
 };
-const int kCheckpointFrame[CHECKPOINTS] = {45,           100,           140,
-                                           165,          200,           250,
-                                           290,          330,           kGameStart + 60,
-                                           kOver,        kRetried,      kPaused + 40,
-                                           kPaused + 65, kPaused + 85,  kMenuAgain,
-                                           kResumed,     kResumed + 90, kMenuLast};
 
+// A finger from x 560 to 160 at height 600 over four frames, then the page at rest: the next
+// help page.
+ScriptSteps& swipeLeft(ScriptSteps& s, int page) {
+    s.line("down 0 560 600");
+    for (int i = 1; i <= 4; ++i) s.line("move 0 " + std::to_string(560 - 100 * i) + " 600");
+    return s.line("up 0 160 600").until("help_page", std::to_string(page)).until("help_moving", "false");
+}
+
+// Each step waits until the screen it leads to is up; every summary is one checkpoint.
 std::string journeyScript() {
-    std::ostringstream s;
-    // First start: loading, the menu with the gift, the help screen pushed over it.
-    s << "20 screenshot 01-loading.png\n60 screenshot 02-help-1.png\n"
-      << swipeLeft(70) << "100 screenshot 03-help-2.png\n"
-      << swipeLeft(110) << "140 screenshot 04-help-3.png\n"
-      << "150 tap " << kHelpReturn << "\n165 screenshot 05-menu.png\n";
+    ScriptSteps s;
+    // First start: loading, the menu with the gift, the help screen pushed over it, paged.
+    s.until("scene", "loading").wait(20).line("screenshot 01-loading.png");
+    s.on("help").line("summary").line("screenshot 02-help-1.png");                        // HELP_OPENED
+    swipeLeft(s, 2).line("summary").line("screenshot 03-help-2.png");                     // HELP_PAGE_2
+    swipeLeft(s, 3).line("summary").line("screenshot 04-help-3.png");                     // HELP_PAGE_3
+    s.tap("coin_return").on("main_menu").line("summary").line("screenshot 05-menu.png");  // FIRST_MENU
     // Settings: sound off and on again.
-    s << "170 tap " << kTaps.option << "\n190 tap " << kSoundSwitch
-      << "\n200 screenshot 06-settings-sound-off.png\n"
-      << "205 tap " << kSoundSwitch << "\n215 tap " << kSettingsReturn << "\n";
+    s.tap("mainmenu_option").settled("main_menu", R"(["settings"])").tap("setting_sound");
+    s.line("summary").line("screenshot 06-settings-sound-off.png");  // SETTINGS
+    s.tap("setting_sound").tap("coin_return").on("main_menu");
     // Lobby: coins from the shop's daily pack, then rocket and key.
-    s << "230 tap " << kTaps.classic << "\n250 screenshot 07-lobby.png\n"
-      << "255 tap " << kTaps.getCoin << "\n270 screenshot 08-shop.png\n"
-      << "275 tap " << kDailyPack << "\n290 screenshot 09-shop-bought.png\n"
-      << "295 tap " << kShopReturn << "\n310 tap " << kTaps.prop[1] << "\n320 tap " << kTaps.prop[2] << "\n"
-      << "330 screenshot 10-lobby-props.png\n"
-      << kGameStart << " tap " << kTaps.start << "\n"
-      << kGameStart + 60 << " screenshot 11-game.png\n";
+    s.tap("mainmenu_classic").on("classic_lobby").line("summary").line("screenshot 07-lobby.png");  // LOBBY
+    s.tap("coin_getcoin").settled("classic_lobby", R"(["shop"])").line("screenshot 08-shop.png");
+    s.tap("getcoin_button_0").until("coins", "488").line("summary");  // SHOP_BOUGHT
+    s.line("screenshot 09-shop-bought.png");
+    s.tap("getcoin_return").on("classic_lobby", R"(["toast"])").tap("props_rocket").tap("props_key");
+    s.line("summary").line("screenshot 10-lobby-props.png");  // PROPS_PICKED
+    s.tap("classic_startgame").on("game").line("summary");    // FIRST_GAME
+    s.wait(kPlay / 2).line("screenshot 11-game.png");
     // The game to its end, its figures, and retry.
-    s << kOver << " screenshot 12-game-over.png\n"
-      << kOver + 5 << " tap " << kTaps.retry << "\n"
-      << kRetried << " screenshot 13-retried.png\n";
+    s.until("game_over", "true").on("game", R"(["game_over"])").line("summary");  // GAME_OVER
+    s.wait(ScriptSteps::SLIDE_FRAMES).line("screenshot 12-game-over.png");
+    s.tap("gameover_retry").on("game").line("summary").line("screenshot 13-retried.png");  // RETRIED
     // Pause, its help and back, then quit with the board kept.
-    s << kPaused << " tap " << kTaps.pause << "\n"
-      << kPaused + 40 << " screenshot 14-paused.png\n"
-      << kPaused + 45 << " tap " << kTaps.help << "\n"
-      << kPaused + 65 << " screenshot 15-pause-help.png\n"
-      << kPaused + 70 << " tap " << kHelpReturn << "\n"
-      << kPaused + 90 << " tap " << kTaps.quit << "\n"
-      << kMenuAgain << " screenshot 16-menu-after-quit.png\n";
+    s.wait(kPlay).tap("classic_pause").settled("game", R"(["pause"])");
+    s.line("summary").line("screenshot 14-paused.png");                             // PAUSED
+    s.tap("help").on("help").line("summary").line("screenshot 15-pause-help.png");  // PAUSE_HELP
+    s.tap("coin_return").settled("game", R"(["pause"])").line("summary");           // PAUSED_AGAIN
+    s.tap("pause_quit")
+        .on("main_menu")
+        .line("summary")
+        .line("screenshot 16-menu-after-quit.png");  // MENU_AFTER_QUIT
     // The lobby again: the game resumes the board that was kept; then back to the menu.
-    s << kMenuAgain + 5 << " tap " << kTaps.classic << "\n"
-      << kMenuAgain + 30 << " tap " << kTaps.start << "\n"
-      << kResumed + 30 << " screenshot 17-resumed.png\n"
-      << kResumed + 35 << " tap " << kTaps.pause << "\n"
-      << kResumed + 100 << " tap " << kTaps.quit << "\n"
-      << kMenuLast << " screenshot 18-menu-last.png\n";
-    for (int frame : kCheckpointFrame) s << frame << " summary\n";
-    s << kBack << " back\n";
-    // In frame order, as the harness reads them.
-    std::vector<std::pair<long long, std::string>> lines;
-    std::istringstream in(s.str());
-    for (std::string line; std::getline(in, line);) lines.emplace_back(std::stoll(line), line);
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    std::string out;
-    for (const auto& l : lines) out += l.second + "\n";
-    return out;
+    s.tap("mainmenu_classic")
+        .on("classic_lobby")
+        .tap("classic_startgame")
+        .on("game")
+        .line("summary");  // RESUMED
+    s.wait(ScriptSteps::SLIDE_FRAMES).line("screenshot 17-resumed.png");
+    s.tap("classic_pause").settled("game", R"(["pause"])").line("summary");  // RESUMED_PAUSED
+    s.tap("pause_quit").on("main_menu").line("summary").line("screenshot 18-menu-last.png");  // LAST_MENU
+    s.line("back");
+    return s.str();
 }
 
 std::vector<std::string> rowsOf(const Json::Value& v) {
@@ -244,10 +222,16 @@ TEST_F(Journey, ANewPlayerPlaysTheClassicGameAndComesBackToEverything) {
         }
     });
     EXPECT_EQ(kept, rowsOf(at[RESUMED_PAUSED]));
-    std::ostringstream again;
-    again << "60 summary\n70 tap " << kTaps.classic << "\n90 tap " << kTaps.getCoin << "\n105 tap "
-          << kDailyPack << "\n120 summary\n125 tap " << kShopReturn << "\n135 tap " << kTaps.start
-          << "\n140 summary\n141 screenshot 19-second-start-game.png\n";
+    // The shop's daily pack is gone today: a tap where its button stood buys nothing.
+    ScriptSteps again;
+    again.on("main_menu")
+        .wait(ScriptSteps::SLIDE_FRAMES)
+        .line("summary")
+        .tap("mainmenu_classic")
+        .on("classic_lobby");
+    again.tap("coin_getcoin").settled("classic_lobby", R"(["shop"])").line("tap " + kDailyPack, 4);
+    again.line("summary").tap("getcoin_return").on("classic_lobby").tap("classic_startgame").on("game");
+    again.line("summary").line("screenshot 19-second-start-game.png");
     walk("", again.str(), {"--store", "grant", "--today", "2026-12-24"});
     const std::vector<Json::Value> next = summaries();
     ASSERT_EQ(next.size(), 4u) << m_out;

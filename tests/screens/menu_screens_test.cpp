@@ -1,63 +1,71 @@
 // Walks through the settings overlay, the help screen and the coin shop with the real
-// executable: taps and swipes at the places the screens put their buttons (design points plus
-// the 88-unit lift of every screen's layer), then the summary, the save file and the stored
-// settings afterwards.
+// executable: each step waits until the summary shows its screen and presses the buttons by
+// name; swipes and the presses that must find a button dead or gone stay at the points the
+// screens put them (design points plus the 88-unit lift of every screen's layer). Then the
+// summary, the save file and the stored settings afterwards.
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "OverlayWalk.h"
+#include "ScriptSteps.h"
 
 namespace {
 
 constexpr float kLift = 88;
-// Main menu: the option button.
-constexpr float kOptionX = 480, kOptionY = 175 + kLift;
-// Settings overlay: the switches, help, about and return.
-constexpr float kSwitchX = 350 + 60, kMusicY = 325 + 28 + kLift, kSoundY = 220 + 28 + kLift;
-constexpr float kHelpButtonX = 150, kHelpButtonY = 104 + 40 + kLift;
-constexpr float kSettingsReturnX = 420 + 50, kSettingsReturnY = 22 + 42 + kLift;
-// Help screen: the arrows and return, and a height to swipe at.
+// Help screen: the right arrow and return, pressed while the page moves, and a height to swipe at.
 constexpr float kArrowY = 344 + 43 + kLift, kRightArrowX = 550 + 38;
 constexpr float kHelpReturnX = 10 + 50, kHelpReturnY = 5 + 42 + kLift;
 constexpr float kSwipeY = 600;
-// Classic lobby: get-coin. Coin shop: the buy button of row r of the list at rest at its top,
-// and return.
-constexpr float kGetCoinX = 375 + 76, kGetCoinY = 295 + 36 + kLift;
-constexpr float kBuyX = 100 + 440 * 2 / 3.f + 75;
-constexpr float kShopReturnX = 320, kShopReturnY = 90 + 35 + kLift;
-float buyY(int row) { return kLift + 160 + 505 - (row + 1) * 700 / 6.f + 56; }
+// Coin shop: where the daily pack's buy button stood, for the press that must find it gone.
+constexpr float kDailyPackX = 100 + 440 * 2 / 3.f + 75, kDailyPackY = kLift + 160 + 505 - 700 / 6.f + 56;
+
+// A finger's press at a design point, lifted a frame later.
+ScriptSteps& tapAt(ScriptSteps& s, float x, float y) {
+    const std::string point = std::to_string(x) + " " + std::to_string(y);
+    return s.line("down 0 " + point).line("up 0 " + point);
+}
 
 class MenuWalk : public OverlayWalk {
 protected:
     MenuWalk() : OverlayWalk("menu_") {}
     // The first start's gift and help screen out of the way, so the menu opens plainly.
     void firstStart() { run({"--scene", "main_menu"}, "", 20); }
+    // The settings overlay over the menu, at rest.
+    static ScriptSteps settings() {
+        ScriptSteps s;
+        s.on("main_menu").tap("mainmenu_option").settled("main_menu", R"(["settings"])");
+        return s;
+    }
 };
 
 // ---- settings ----
 
 TEST_F(MenuWalk, SettingsSwitchesStoreTheSoundAndReturnGivesTheMenuBack) {
     firstStart();
-    std::string s = tap(5, kOptionX, kOptionY) + tap(15, kSwitchX, kSoundY) + tap(25, kSwitchX, kMusicY);
-    s += "35 screenshot " + file("settings_both_off.png") + "\n";
-    Json::Value v = run({"--scene", "main_menu"}, s);
+    Json::Value v = run({"--scene", "main_menu"}, settings()
+                                                      .tap("setting_sound")
+                                                      .tap("setting_music")
+                                                      .line("screenshot " + file("settings_both_off.png"))
+                                                      .str());
     EXPECT_EQ(v["overlays"], names({"settings"})) << v;
     Json::Value stored = storedSettings();
     EXPECT_FALSE(stored["soundeffect"].asBool());
     EXPECT_FALSE(stored["bgmusic"].asBool());
 
     // Stored off, the switches start off: one press turns each on, sound first without music.
-    v = run({"--scene", "main_menu"}, tap(5, kOptionX, kOptionY) + tap(15, kSwitchX, kSoundY));
+    v = run({"--scene", "main_menu"}, settings().tap("setting_sound").str());
     stored = storedSettings();
     EXPECT_TRUE(stored["soundeffect"].asBool());
     EXPECT_FALSE(stored["bgmusic"].asBool());
-    s = tap(5, kOptionX, kOptionY) + tap(15, kSwitchX, kMusicY) + tap(25, kSettingsReturnX, kSettingsReturnY);
     // The menu answers again: the option button opens the overlay once more.
-    s += tap(35, kOptionX, kOptionY) + tap(45, kSettingsReturnX, kSettingsReturnY);
-    v = run({"--scene", "main_menu"}, s + "60 screenshot " + file("menu_after_settings.png") + "\n");
+    ScriptSteps s = settings();
+    s.tap("setting_music").tap("coin_return").on("main_menu");
+    s.tap("mainmenu_option").settled("main_menu", R"(["settings"])").tap("coin_return").on("main_menu");
+    v = run({"--scene", "main_menu"}, s.line("screenshot " + file("menu_after_settings.png")).str());
     EXPECT_TRUE(storedSettings()["bgmusic"].asBool());
     EXPECT_EQ(v["overlays"], names({})) << v;
     EXPECT_EQ(v["scene"], "main_menu");
@@ -65,8 +73,7 @@ TEST_F(MenuWalk, SettingsSwitchesStoreTheSoundAndReturnGivesTheMenuBack) {
 
 TEST_F(MenuWalk, SettingsHelpIsPushedOverTheMenu) {
     firstStart();
-    Json::Value v =
-        run({"--scene", "main_menu"}, tap(5, kOptionX, kOptionY) + tap(15, kHelpButtonX, kHelpButtonY), 30);
+    Json::Value v = run({"--scene", "main_menu"}, settings().tap("help").on("help").str());
     EXPECT_EQ(v["scene"], "help");
     EXPECT_EQ(v["scene_depth"], 2);
     EXPECT_EQ(v["help_page"], 1);
@@ -119,19 +126,24 @@ TEST_F(HelpWalk, TheFirstPageRightAndTheLastPageLeftSnapBack) {
 }
 
 TEST_F(HelpWalk, ArrowsAndReturnAreDeadWhilePagesMove) {
-    // The right arrow starts a half-second move; the arrow and return pressed during it do nothing.
-    std::string s =
-        tap(20, kRightArrowX, kArrowY) + tap(26, kRightArrowX, kArrowY) + tap(32, kHelpReturnX, kHelpReturnY);
-    Json::Value v = onHelp(s, 60);
-    EXPECT_EQ(v["scene"], "help");
-    EXPECT_EQ(v["help_page"], 2);
+    // The right arrow starts a half-second move; the arrow and return pressed where they stand
+    // during it do nothing (a press by name would be refused: their menu takes no touches).
+    ScriptSteps s;
+    s.on("help").tap("arrow_right").until("help_moving", "true");
+    tapAt(s, kRightArrowX, kArrowY).wait(4);
+    tapAt(s, kHelpReturnX, kHelpReturnY).until("help_moving", "false").line("summary");
     // At rest both work: page 3, then back to the menu.
-    s += tap(60, kRightArrowX, kArrowY);
-    v = onHelp(s, 100);
-    EXPECT_EQ(v["help_page"], 3);
-    v = onHelp(s + tap(100, kHelpReturnX, kHelpReturnY), 110);
-    EXPECT_EQ(v["scene"], "main_menu");
-    EXPECT_EQ(v["scene_depth"], 1);
+    s.tap("arrow_right").until("help_moving", "true").until("help_moving", "false").line("summary");
+    s.tap("coin_return").on("main_menu");
+    clearData();
+    Json::Value end = run({"--scene", "main_menu"}, s.str());
+    const std::vector<Json::Value> at = summaries();
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_EQ(at[0]["scene"], "help");
+    EXPECT_EQ(at[0]["help_page"], 2);
+    EXPECT_EQ(at[1]["help_page"], 3);
+    EXPECT_EQ(end["scene"], "main_menu");
+    EXPECT_EQ(end["scene_depth"], 1);
 }
 
 // ---- coin shop ----
@@ -139,19 +151,24 @@ TEST_F(HelpWalk, ArrowsAndReturnAreDeadWhilePagesMove) {
 class ShopWalk : public OverlayWalk {
 protected:
     ShopWalk() : OverlayWalk("shop_") {}
-    // A lobby run on `day` with the store answering `store`, the shop opened at frame 5.
-    Json::Value inShop(const std::string& day, const std::string& store, const std::string& script,
-                       int frames = -1) {
-        return run({"--scene", "classic_lobby", "--store", store, "--today", day},
-                   tap(5, kGetCoinX, kGetCoinY) + script, frames);
+    // A lobby run on `day` with the store answering `store`: the shop opened, and once it is
+    // at rest, `steps`.
+    Json::Value inShop(const std::string& day, const std::string& store,
+                       const std::function<void(ScriptSteps&)>& steps) {
+        ScriptSteps s;
+        s.on("classic_lobby").tap("coin_getcoin").settled("classic_lobby", R"(["shop"])");
+        steps(s);
+        return run({"--scene", "classic_lobby", "--store", store, "--today", day}, s.str());
     }
 };
 
 TEST_F(ShopWalk, TheDailyPackIsBoughtOnceADay) {
-    // Bought: 188 coins saved, and the button is gone the next frame, so a second tap buys nothing.
-    Json::Value v = inShop("2026-12-24", "grant",
-                           tap(20, kBuyX, buyY(0)) + tap(30, kBuyX, buyY(0)) + "45 screenshot " +
-                               file("shop_daily_bought.png") + "\n");
+    // Bought: 188 coins saved, and the button is gone the next frame, so a second press where it
+    // stood buys nothing.
+    Json::Value v = inShop("2026-12-24", "grant", [this](ScriptSteps& s) {
+        tapAt(s.tap("getcoin_button_0"), kDailyPackX, kDailyPackY);
+        s.wait(12).line("screenshot " + file("shop_daily_bought.png"));
+    });
     EXPECT_EQ(v["coins"], 188);
     // What came of it shows over the shop for a moment.
     EXPECT_EQ(v["overlays"], names({"shop", "toast"})) << v;
@@ -162,19 +179,27 @@ TEST_F(ShopWalk, TheDailyPackIsBoughtOnceADay) {
     EXPECT_EQ(stored["month"], 12);
     EXPECT_EQ(stored["day"], 24);
     // Reopened the same day: still gone.
-    v = inShop("2026-12-24", "grant", tap(20, kBuyX, buyY(0)), 40);
+    v = inShop("2026-12-24", "grant", [this](ScriptSteps& s) {
+        tapAt(s, kDailyPackX, kDailyPackY).wait(10).line("screenshot " + file("shop_daily_gone.png"));
+    });
+    EXPECT_EQ(v["coins"], 188);
     EXPECT_EQ(savedCoins(), 188);
     // The next day it is back.
-    v = inShop("2026-12-25", "grant", tap(20, kBuyX, buyY(0)), 40);
+    v = inShop("2026-12-25", "grant",
+               [](ScriptSteps& s) { s.tap("getcoin_button_0").until("coins", "376"); });
     EXPECT_EQ(v["coins"], 376);
     EXPECT_EQ(savedCoins(), 376);
 }
 
 TEST_F(ShopWalk, PacksThreeAndEightCreditTheirCoins) {
     // Pack 3 is on screen; pack 8 is at the bottom of the list, reached by dragging it up.
-    const std::string s = tap(20, kBuyX, buyY(3)) + drag(30, 320, 300, 0, 600, 30, 10) + "90 screenshot " +
-                          file("shop_scrolled.png") + "\n" + tap(95, kBuyX, kLift + 160 + 56);
-    Json::Value v = inShop("2026-12-24", "grant", s, 110);
+    Json::Value v = inShop("2026-12-24", "grant", [this](ScriptSteps& s) {
+        s.tap("getcoin_button_3").until("coins", "500");
+        s.line("down 0 320 300");
+        for (int i = 1; i <= 30; ++i) s.line("move 0 320 " + std::to_string(300 + 20 * i));
+        s.wait(10).line("up 0 320 900").wait(20).line("screenshot " + file("shop_scrolled.png"));
+        s.tap("getcoin_button_8").until("coins", std::to_string(500 + 6666));
+    });
     EXPECT_EQ(v["coins"], 500 + 6666);
     EXPECT_EQ(savedCoins(), 7166);
     // Only the daily pack records a date.
@@ -182,7 +207,10 @@ TEST_F(ShopWalk, PacksThreeAndEightCreditTheirCoins) {
 }
 
 TEST_F(ShopWalk, ADeclinedPurchaseChangesNothing) {
-    Json::Value v = inShop("2026-12-24", "decline", tap(20, kBuyX, buyY(0)) + tap(30, kBuyX, buyY(1)), 50);
+    Json::Value v = inShop("2026-12-24", "decline", [](ScriptSteps& s) {
+        s.tap("getcoin_button_0").wait(8).tap("getcoin_button_1").until("overlays", R"(["shop","toast"])");
+        s.wait(10).line("summary");
+    });
     EXPECT_EQ(v["coins"], 0);
     EXPECT_EQ(v["overlays"], names({"shop", "toast"})) << v;
     EXPECT_TRUE(shows(v, "Purchase declined")) << v;
@@ -192,13 +220,18 @@ TEST_F(ShopWalk, ADeclinedPurchaseChangesNothing) {
 
 TEST_F(ShopWalk, ClosingGivesTheLobbyItsButtonsBack) {
     // After return the lobby's get-coin answers again.
-    const std::string s = tap(20, kBuyX, buyY(1)) + tap(30, kShopReturnX, kShopReturnY) + "40 screenshot " +
-                          file("lobby_after_shop.png") + "\n";
-    Json::Value v = inShop("2026-12-24", "grant", s, 41);
+    auto close = [this](ScriptSteps& s) {
+        s.tap("getcoin_button_1").until("coins", "110").tap("getcoin_return");
+        s.on("classic_lobby", R"(["toast"])").line("screenshot " + file("lobby_after_shop.png"));
+    };
+    Json::Value v = inShop("2026-12-24", "grant", close);
     // The purchase's message outlasts the shop.
     EXPECT_EQ(v["overlays"], names({"toast"})) << v;
     EXPECT_EQ(v["coins"], 110);
-    v = inShop("2026-12-24", "grant", s + tap(45, kGetCoinX, kGetCoinY), 60);
+    v = inShop("2026-12-24", "grant", [&close](ScriptSteps& s) {
+        close(s);
+        s.tap("coin_getcoin").on("classic_lobby", R"(["shop","toast"])");
+    });
     EXPECT_EQ(v["overlays"], names({"shop", "toast"})) << v;
 }
 

@@ -1,6 +1,7 @@
 // Walks through the main menu, the classic lobby and the game's pause and game-over overlays
 // with the real executable: what the player data hold afterwards, what the summary shows on
-// screen, and a few pixels of the refusal blink.
+// screen, and a few pixels of the refusal blink. The steps wait on the summary and press the
+// buttons by name.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "Data/CGameData.h"
 #include "ScreenWalk.h"
+#include "ScriptSteps.h"
 
 namespace {
 
@@ -40,10 +42,8 @@ std::function<void(CGameData*)> returning(int coins) {
     };
 }
 
-const Taps kTaps;
-
 TEST_F(Walk, FirstStartGivesThreeHundredCoinsOnce) {
-    Json::Value first = walk("", "60 screenshot first.png\n");
+    Json::Value first = walk("", ScriptSteps().on("help").line("screenshot first.png").str());
     // The first start also opens the help screen over the menu.
     EXPECT_EQ(first["scene"].asString(), "help");
     EXPECT_EQ(first["coins"].asInt(), 300);
@@ -53,14 +53,19 @@ TEST_F(Walk, FirstStartGivesThreeHundredCoinsOnce) {
         EXPECT_FALSE(d->isFirstPlay());
         EXPECT_EQ(d->getCoin(), 300);
     });
-    Json::Value second = walk("", "60 screenshot second.png\n");
+    // The first start's help comes a tenth of a second after the menu; half a second later the
+    // second start's menu is still bare.
+    Json::Value second = walk("", ScriptSteps().on("main_menu").wait(30).line("screenshot second.png").str());
     EXPECT_EQ(second["scene"].asString(), "main_menu");
+    EXPECT_EQ(second["scene_depth"].asInt(), 1);
     EXPECT_EQ(second["coins"].asInt(), 300);
 }
 
 // A classic game whose saved board is full and has no group: it ends 4 s after it starts (two
-// full-board checks 2 s apart), and its overlay has slid in by frame 300.
-constexpr int kOverFrame = 300;
+// full-board checks 2 s apart) with its overlay, which has slid in.
+ScriptSteps gameOver() {
+    return ScriptSteps().until("game_over", "true").settled("game", R"(["game_over"])");
+}
 
 TEST_F(Walk, BackOnTheMainMenuSavesBeforeTheGameEnds) {
     saveGame(quietBoard(9));
@@ -69,11 +74,9 @@ TEST_F(Walk, BackOnTheMainMenuSavesBeforeTheGameEnds) {
         d->cacheScore(5000);
     });
     // Return clears the finished game's score in memory only; Back on the menu writes it.
-    std::ostringstream s;
-    s << kOverFrame << " tap " << kTaps.home << "\n"
-      << kOverFrame + 20 << " back\n"
-      << kOverFrame + 40 << " screenshot never.png\n";
-    Json::Value end = walk("game", s.str());
+    const std::string s =
+        gameOver().tap("coin_return").on("main_menu").line("back").line("screenshot never.png").str();
+    Json::Value end = walk("game", s);
     std::ifstream never(file("never.png"));
     EXPECT_FALSE(never.good()) << "the game went on after Back";
     EXPECT_EQ(end["scene"].asString(), "main_menu");
@@ -94,9 +97,8 @@ TEST_F(Walk, GameOverPaysTenCoinsFromTwoHundredThousandPoints) {
             returning(50)(d);
             d->cacheScore(r.score);
         });
-        std::ostringstream s;
-        s << kOverFrame << " screenshot over-" << r.score << ".png\n";
-        Json::Value over = walk("game", s.str());
+        Json::Value over =
+            walk("game", gameOver().line("screenshot over-" + std::to_string(r.score) + ".png").str());
         EXPECT_TRUE(over["game_over"].asBool()) << r.score;
         EXPECT_EQ(overlaysOf(over), (std::vector<std::string>{"game_over"})) << r.score;
         EXPECT_EQ(over["coins"].asInt(), 50 + r.reward) << r.score;
@@ -114,30 +116,36 @@ TEST_F(Walk, RetryStartsAgainAndReturnGoesToTheMenu) {
         returning(0)(d);
         d->cacheScore(3000);
     });
-    std::ostringstream retry;
-    retry << kOverFrame << " tap " << kTaps.retry << "\n" << kOverFrame + 30 << " screenshot retry.png\n";
-    Json::Value again = walk("game", retry.str());
+    // A new game rises three rows on an empty board.
+    const std::string retry =
+        gameOver().tap("gameover_retry").on("game").until("pieces", "21").line("screenshot retry.png").str();
+    Json::Value again = walk("game", retry);
     EXPECT_EQ(again["scene"].asString(), "game");
     EXPECT_FALSE(again["game_over"].asBool());
     EXPECT_TRUE(overlaysOf(again).empty());
     EXPECT_EQ(again["score"].asInt(), 0);
-    // A new game rises three rows on an empty board.
     EXPECT_EQ(again["pieces"].asInt(), 21);
 
     saveGame(quietBoard(9));
-    std::ostringstream home;
-    home << kOverFrame << " tap " << kTaps.home << "\n" << kOverFrame + 10 << " screenshot home.png\n";
-    Json::Value menu = walk("game", home.str());
+    Json::Value menu =
+        walk("game", gameOver().tap("coin_return").on("main_menu").line("screenshot home.png").str());
     EXPECT_EQ(menu["scene"].asString(), "main_menu");
     EXPECT_EQ(menu["scene_depth"].asInt(), 1);
     EXPECT_TRUE(overlaysOf(menu).empty());
 }
 
-// Opens a classic game from the menu with nothing picked; the game is running from frame 20.
-std::string openGame() {
-    std::ostringstream s;
-    s << "2 tap " << kTaps.classic << "\n10 tap " << kTaps.start << "\n";
-    return s.str();
+// From the menu into a classic game with nothing picked: the game's first frame is up.
+ScriptSteps& openGame(ScriptSteps& s) {
+    return s.on("main_menu").tap("mainmenu_classic").on("classic_lobby").tap("classic_startgame").on("game");
+}
+ScriptSteps openGame() {
+    ScriptSteps s;
+    openGame(s);
+    return s;
+}
+// Pause, then `button` of the pause overlay.
+ScriptSteps& pauseAnd(ScriptSteps& s, const std::string& button) {
+    return s.tap("classic_pause").settled("game", R"(["pause"])").tap(button);
 }
 
 TEST_F(Walk, StartingWithNothingPickedTakesNoCoins) {
@@ -145,9 +153,9 @@ TEST_F(Walk, StartingWithNothingPickedTakesNoCoins) {
         returning(100)(d);
         d->setPropsNum(1, 2);
     });
-    std::ostringstream s;
-    s << "2 tap " << kTaps.classic << "\n8 screenshot lobby.png\n10 tap " << kTaps.start
-      << "\n40 screenshot game.png\n";
+    ScriptSteps s;
+    s.on("main_menu").tap("mainmenu_classic").on("classic_lobby").line("screenshot lobby.png");
+    s.tap("classic_startgame").on("game").until("pieces", "21").line("screenshot game.png");
     Json::Value game = walk("main_menu", s.str());
     EXPECT_EQ(game["scene"].asString(), "game");
     EXPECT_EQ(game["coins"].asInt(), 100);
@@ -159,18 +167,14 @@ TEST_F(Walk, StartingWithNothingPickedTakesNoCoins) {
 TEST_F(Walk, LobbyRefusesWhatTheCoinsDoNotCover) {
     prepare(returning(100));
     // Storm (160) refused; rocket (50) and key (40) taken; wand (30) refused; then start.
-    std::ostringstream s;
-    s << "2 tap " << kTaps.classic << "\n"
-      << "10 tap " << kTaps.prop[0]
-      << "\n"
-      // First blink tick 0.3 s after the refusal: the storm price and the coins are red.
-      << "32 screenshot storm.png\n"
-      << "80 tap " << kTaps.prop[1] << "\n"
-      << "90 tap " << kTaps.prop[2] << "\n"
-      << "100 tap " << kTaps.prop[3] << "\n"
-      << "122 screenshot wand.png\n"
-      << "300 tap " << kTaps.start << "\n"
-      << "320 screenshot game.png\n";
+    // The blink's first tick comes 0.3 s after a refusal: the price and the coins are red then,
+    // and the pictures are taken two frames past it.
+    ScriptSteps s;
+    s.on("main_menu").tap("mainmenu_classic").on("classic_lobby");
+    s.tap("props_strom").wait(20).line("screenshot storm.png");
+    s.wait(46).tap("props_rocket").wait(8).tap("props_key").wait(8);
+    s.tap("props_wand").wait(20).line("screenshot wand.png");
+    s.tap("classic_startgame").on("game").line("screenshot game.png");
     Json::Value game = walk("main_menu", s.str());
     EXPECT_EQ(game["scene"].asString(), "game");
     EXPECT_EQ(game["coins"].asInt(), 10);
@@ -192,9 +196,10 @@ TEST_F(Walk, LobbyRefusesWhatTheCoinsDoNotCover) {
 
 TEST_F(Walk, PauseQuitKeepsTheBoardForTheNextClassicGame) {
     prepare(returning(0));
-    std::ostringstream s;
-    s << openGame() << "150 tap " << kTaps.pause << "\n200 screenshot pause.png\n200 tap " << kTaps.quit
-      << "\n220 screenshot menu.png\n";
+    // Two seconds of play first, so that the board has moved on from its first rows.
+    ScriptSteps s = openGame();
+    s.wait(120);
+    pauseAnd(s, "pause_quit").on("main_menu").line("screenshot menu.png");
     Json::Value menu = walk("main_menu", s.str());
     EXPECT_EQ(menu["scene"].asString(), "main_menu");
     EXPECT_EQ(menu["scene_depth"].asInt(), 1);
@@ -202,16 +207,17 @@ TEST_F(Walk, PauseQuitKeepsTheBoardForTheNextClassicGame) {
     inspect([&](CGameData* d) { kept = d->getCacheItemCount(); });
     EXPECT_GT(kept, 0);
 
-    Json::Value resumed = walk("main_menu", openGame() + "40 screenshot resumed.png\n");
+    Json::Value resumed = walk("main_menu", openGame().line("screenshot resumed.png").str());
     EXPECT_EQ(resumed["scene"].asString(), "game");
     EXPECT_EQ(resumed["pieces"].asInt(), kept);
 }
 
 TEST_F(Walk, PauseContinueAndRestartDoNotKeepTheBoard) {
-    for (const std::string& way : {kTaps.resume, kTaps.restart}) {
+    for (const std::string way : {"pause_continue", "pause_restart"}) {
         prepare(returning(0));
-        std::ostringstream s;
-        s << openGame() << "150 tap " << kTaps.pause << "\n200 tap " << way << "\n260 screenshot after.png\n";
+        ScriptSteps s = openGame();
+        s.wait(120);
+        pauseAnd(s, way).on("game").line("screenshot after.png");
         Json::Value game = walk("main_menu", s.str());
         EXPECT_EQ(game["scene"].asString(), "game") << way;
         EXPECT_TRUE(overlaysOf(game).empty()) << way;
@@ -220,35 +226,29 @@ TEST_F(Walk, PauseContinueAndRestartDoNotKeepTheBoard) {
 }
 
 TEST_F(Walk, ClosingTheWindowInAGameKeepsTheBoard) {
-    // The same game (the board's draws are not seeded) played to frame 150, then closed there.
+    // The same game (the board's draws are not seeded) played for two seconds, then closed there.
     prepare(returning(0));
     const std::vector<std::string> board =
-        rowsOf(walk("main_menu", openGame() + "150 screenshot before.png\n"));
+        rowsOf(walk("main_menu", openGame().wait(120).line("screenshot before.png").str()));
     ASSERT_EQ(board.size(), 9u);
     prepare(returning(0));
-    walk("main_menu", openGame() + "151 quit\n");
+    walk("main_menu", openGame().wait(121).line("quit").str());
     inspect([](CGameData* d) { EXPECT_GT(d->getCacheItemCount(), 0); });
-    Json::Value resumed = walk("main_menu", openGame() + "16 screenshot resumed.png\n");
+    Json::Value resumed = walk("main_menu", openGame().line("screenshot resumed.png").str());
     EXPECT_EQ(resumed["scene"].asString(), "game");
     EXPECT_EQ(rowsOf(resumed), board);
 }
 
 TEST_F(Walk, TwentyGamesLeaveNoScenesBehind) {
     prepare(returning(0));
-    std::ostringstream s;
-    for (int game = 0; game < 20; ++game) {
-        const int f = game * 80;
-        s << f + 2 << " tap " << kTaps.classic << "\n"
-          << f + 10 << " tap " << kTaps.start << "\n"
-          << f + 30 << " tap " << kTaps.pause << "\n"
-          << f + 70 << " tap " << kTaps.quit << "\n";
-    }
-    s << 20 * 80 + 5 << " screenshot end.png\n";
+    ScriptSteps s;
+    for (int game = 0; game < 20; ++game) pauseAnd(openGame(s), "pause_quit");
+    s.on("main_menu").line("screenshot end.png");
     Json::Value end = walk("main_menu", s.str());
     EXPECT_EQ(end["scene"].asString(), "main_menu");
     EXPECT_EQ(end["scene_depth"].asInt(), 1);
     // Nothing but the menu is alive either.
-    Json::Value fresh = walk("main_menu", "5 screenshot fresh.png\n");
+    Json::Value fresh = walk("main_menu", ScriptSteps().on("main_menu").line("screenshot fresh.png").str());
     EXPECT_EQ(end["live_nodes"].asInt(), fresh["live_nodes"].asInt());
 }
 

@@ -1,5 +1,5 @@
 // Special pieces and props through the real executable: a board restored from a saved game with
-// special pieces and prop counts in it, the prop buttons tapped by --script, and the board and
+// special pieces and prop counts in it, the prop buttons pressed by name by --script, and the board and
 // score of the summary afterwards, and frames mid-effect (kept for people to look at) that must
 // show the effect where it happens and nothing elsewhere.
 #include <gtest/gtest.h>
@@ -18,13 +18,8 @@
 
 namespace {
 
-// The middle of a prop button: buttons are 80 x 88 at design x 30, 175, 320, 465 on the bar.
-std::string propButton(int prop) {
-    static const int kX[] = {30, 175, 465, 320};  // storm, rocket, key, wand
-    std::ostringstream s;
-    s << kX[prop] + 40 << " " << 88 + 44;
-    return s.str();
-}
+// The prop buttons on the game's bar, by name: storm, rocket, key, wand.
+const char* const kPropButton[] = {"item_storm", "item_rocket", "item_key", "item_wand"};
 
 // Fifteen pieces and no group; row 7 has a gap at column 3.
 const std::vector<std::string> kBoard = {".......", ".......", ".......", ".......", ".......",
@@ -34,11 +29,9 @@ class SpecialScreen : public GameScreenTest {
 protected:
     SpecialScreen() : GameScreenTest("special_") {}
 
+    // A press on a prop's button at `frame`, lifted the frame after.
     static std::string tap(int frame, int prop) {
-        std::ostringstream s;
-        s << frame << " down 0 " << propButton(prop) << "\n"
-          << frame + 1 << " up 0 " << propButton(prop) << "\n";
-        return s.str();
+        return std::to_string(frame) + " tap " + kPropButton[prop] + "\n";
     }
 
     // A frame the script saved; a failure when it is missing or not a whole 640 x 1136 frame.

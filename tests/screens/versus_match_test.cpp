@@ -1,8 +1,9 @@
 // Versus matches end to end: real `mossbell` processes, headless at wall-clock pace, driven
 // through the main menu and the versus lobby by scripts while the built-in player makes the
 // moves, against a real mossbell-server on free loopback ports. Two players meet and must agree
-// on the result; a third plays the practice rival alone. The pictures stay in the screens'
-// output directory.
+// on the result; a third plays the practice rival alone. The scripts wait on what the summary
+// says (a rival seated, the game up, the result) and press the buttons by name, so each run
+// ends with its result. The pictures stay in the screens' output directory.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -14,18 +15,33 @@
 #include "GameScreenTest.h"
 #include "ProcessRunner.h"
 #include "SavedPlayer.h"
+#include "ScriptSteps.h"
 #include "ServerProcess.h"
 #include "bamboo/core/FileUtils.h"
 
 namespace {
 
-// Script points: design points of the lifted screens (88 up), at 640 x 1136.
-const char* const FIGHT_ITEM = "465 448";     // main menu
-const char* const START_FIGHT = "320 230";    // versus lobby
-const char* const BANTOUCH_PROP = "255 688";  // 160 coins: refused with 100
-const char* const LOCK_PROP = "395 688";      // 60 coins
-const char* const LOCK_BUTTON = "80 133";     // versus game's prop bar
-const char* const RETRY_BUTTON = "180 148";   // game-over overlay
+// Where the game-over overlay's Retry stands (a design point of the lifted screen, 88 up, at
+// 640 x 1136), for a press there before the overlay is up.
+const char* const RETRY_SPOT = "180 148";
+// The most frames a wait for the server may take: long past a match's clock and its result.
+constexpr int SERVER_FRAMES = 2400;
+
+// From the main menu into the versus lobby.
+ScriptSteps& toLobby(ScriptSteps& s) {
+    return s.until("scene", "main_menu").tap("mainmenu_fight").until("scene", "versus_lobby");
+}
+// Ready once a rival is seated and the waiting overlay gone, then on to the match's board.
+ScriptSteps& ready(ScriptSteps& s) {
+    return s.until("versus.state", "1", SERVER_FRAMES)
+        .until("overlays", "[]")
+        .tap("challenge_startfight")
+        .until("scene", "game", SERVER_FRAMES);
+}
+// Until the game is over with the server's result (its overlay comes in the same frame).
+ScriptSteps& result(ScriptSteps& s) {
+    return s.until("game_over", "true", SERVER_FRAMES).until("versus.state", "5");
+}
 
 struct Player {
     std::string name, lang, dir;
@@ -54,8 +70,8 @@ protected:
         saveNamedPlayer(p.dir + "/data", name, 100);
         return p;
     }
-    // "F tap X Y" becomes a touch down and up two frames apart; screenshots land in the
-    // player's folder.
+    // "F tap X Y" becomes a touch down and up two frames apart ("F tap NAME" stays the
+    // harness's); screenshots land in the player's folder.
     static std::string expand(const Player& p, const std::string& script) {
         std::ostringstream out;
         std::istringstream in(script);
@@ -74,13 +90,13 @@ protected:
         }
         return out.str();
     }
-    static void play(Player* p, int frames, uint16_t port) {
+    // The run ends with its script.
+    static void play(Player* p, uint16_t port) {
         const std::string path = p->dir + "/script.txt";
         std::ofstream(path) << expand(*p, p->script);
         const std::vector<std::string> args = {
-            "--headless",          "--realtime", "--autoplay", "--scene",  "main_menu", "--data-dir",
-            p->dir + "/data",      "--lang",     p->lang,      "--script", path,        "--frames",
-            std::to_string(frames)};
+            "--headless",     "--realtime", "--autoplay", "--scene",  "main_menu", "--data-dir",
+            p->dir + "/data", "--lang",     p->lang,      "--script", path};
         std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy", "MOSSBELL_VERSUS_SERVER_IP=127.0.0.1",
                                         "MOSSBELL_VERSUS_SERVER_PORT=" + std::to_string(port),
                                         "MOSSBELL_AUTOPLAY_INTERVAL=0.3"};
@@ -101,9 +117,9 @@ protected:
             if (Json::parseFromStream(builder, one, &v, &errs)) p->summaries.push_back(v);
         }
     }
-    static void playTogether(std::vector<Player*> players, int frames, uint16_t port) {
+    static void playTogether(std::vector<Player*> players, uint16_t port) {
         std::vector<std::thread> threads;
-        for (Player* p : players) threads.emplace_back(play, p, frames, port);
+        for (Player* p : players) threads.emplace_back(play, p, port);
         for (std::thread& t : threads) t.join();
     }
     static bool overGame(const Json::Value& s) {
@@ -116,22 +132,20 @@ protected:
 // Into the lobby, a refused prop, the lock bought, ready; the match and, for the one who
 // holds it, the lock sent while the other takes pictures of it arriving.
 std::string lobbyScript(bool sendsLock) {
-    std::ostringstream s;
-    s << "20 tap " << FIGHT_ITEM << "\n"
-      << "40 screenshot lobby_waiting.png\n"
-      << "120 tap " << BANTOUCH_PROP << "\n"
-      << "145 screenshot lobby_refused.png\n"
-      << "160 tap " << LOCK_PROP << "\n"
-      << "200 screenshot lobby_matched.png\n"
-      // Ready; once more in case the rival came late (a tap there in the game only lifts a
-      // piece where it lies).
-      << "240 tap " << START_FIGHT << "\n"
-      << "330 tap " << START_FIGHT << "\n"
-      << "420 tap " << START_FIGHT << "\n";
-    // Well into the match: the same spot is the lobby's return button.
-    if (sendsLock) s << "600 tap " << LOCK_BUTTON << "\n";
-    for (int f = 620; f <= 740; f += 30) s << f << " screenshot match_" << f << ".png\n";
-    s << "1290 screenshot result.png\n";
+    ScriptSteps s;
+    toLobby(s).wait(20).line("screenshot lobby_waiting.png");
+    // The props once the rival is seated; the refusal's blink is red 0.3 s after it.
+    s.until("versus.state", "1", SERVER_FRAMES)
+        .tap("props_bantouch")
+        .wait(23)
+        .line("screenshot lobby_refused.png");
+    s.tap("props_lock").wait(20).line("screenshot lobby_matched.png");
+    ready(s);
+    // Well into the match.
+    s.wait(180);
+    if (sendsLock) s.tap("item_lock");
+    for (int f = 0; f < 5; ++f) s.wait(28).line("screenshot match_" + std::to_string(620 + 30 * f) + ".png");
+    result(s).line("screenshot result.png");
     return s.str();
 }
 
@@ -141,7 +155,7 @@ TEST_F(VersusMatch, TwoPlayersMeetPlayAndAgreeOnTheResult) {
     Player ann = player("Ann", "en"), bo = player("Bo", "zh");
     ann.script = lobbyScript(true);
     bo.script = lobbyScript(false);
-    playTogether({&ann, &bo}, 1300, server.versusPort());
+    playTogether({&ann, &bo}, server.versusPort());
     for (Player* p : {&ann, &bo}) {
         ASSERT_EQ(p->status, 0) << p->name << "\n" << p->err;
         const Json::Value& s = p->summary;
@@ -171,15 +185,12 @@ TEST_F(VersusMatch, APlayerAloneGetsThePracticeRival) {
     versus::ServerProcess server({"--match-seconds", "10", "--practice-after", "1"});
     ASSERT_TRUE(server.started()) << server.log();
     Player cy = player("Cy", "en");
-    std::ostringstream s;
+    ScriptSteps s;
     // The practice rival comes a second after the table is found: the overlay is up first.
-    s << "20 tap " << FIGHT_ITEM << "\n"
-      << "45 screenshot lobby_waiting.png\n"
-      << "200 tap " << START_FIGHT << "\n"
-      << "300 tap " << START_FIGHT << "\n"
-      << "1100 screenshot result.png\n";
+    toLobby(s).until("overlays", R"(["waiting_rival"])").line("screenshot lobby_waiting.png");
+    result(ready(s)).line("screenshot result.png");
     cy.script = s.str();
-    play(&cy, 1110, server.versusPort());
+    play(&cy, server.versusPort());
     ASSERT_EQ(cy.status, 0) << cy.err;
     const Json::Value& v = cy.summary["versus"];
     ASSERT_TRUE(v.isObject()) << cy.summary;
@@ -200,26 +211,28 @@ TEST_F(VersusMatch, AGameThatEndsFirstWaitsForTheServerAndRetryOpensNoGameOfItsO
     Player ann = player("Ann", "en"), bo = player("Bo", "zh");
     ann.matchSeconds = "8";
     auto script = [](bool endsFirst) {
-        std::ostringstream s;
-        s << "20 tap " << FIGHT_ITEM << "\n"
-          << "240 tap " << START_FIGHT << "\n"
-          << "330 tap " << START_FIGHT << "\n"
-          << "420 tap " << START_FIGHT << "\n";
-        if (endsFirst)
-            s << "940 screenshot waiting_result.png\n"
-              << "950 tap " << RETRY_BUTTON << "\n"
-              << "1000 summary\n"
-              << "1800 summary\n"
-              << "1800 screenshot result.png\n"
-              << "1810 tap " << RETRY_BUTTON << "\n"
-              << "2050 screenshot lobby_after_retry.png\n";
-        else
-            s << "1800 screenshot result.png\n";
+        ScriptSteps s;
+        ready(toLobby(s));
+        if (endsFirst) {
+            // Her clock out, a press where Retry will be, and a look a moment later; then the
+            // result, Retry, and four seconds in the lobby, where no match may start.
+            s.until("versus.time_left", "0", SERVER_FRAMES).line("screenshot waiting_result.png");
+            s.line("tap " + std::string(RETRY_SPOT), 50).line("summary");
+            result(s).line("summary").line("screenshot result.png");
+            s.wait(ScriptSteps::SLIDE_FRAMES)
+                .tap("gameover_retry")
+                .until("scene", "versus_lobby")
+                .wait(240)
+                .line("screenshot lobby_after_retry.png");
+        } else {
+            // Seated at the result while Ann's Retry is looked at.
+            result(s).line("screenshot result.png").wait(360);
+        }
         return s.str();
     };
     ann.script = script(true);
     bo.script = script(false);
-    playTogether({&ann, &bo}, 2100, server.versusPort());
+    playTogether({&ann, &bo}, server.versusPort());
     ASSERT_EQ(ann.status, 0) << ann.err;
     ASSERT_EQ(bo.status, 0) << bo.err;
     ASSERT_EQ(ann.summaries.size(), 3u) << ann.err;

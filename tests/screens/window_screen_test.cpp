@@ -37,12 +37,13 @@ protected:
         return codec.decodeImage(bytes, *image);
     }
 
-    // Runs the restored board for 60 fixed frames at `size` and keeps the last one.
+    // Runs the restored board for one second at `size`, in the same fixed steps either way,
+    // and keeps the last frame. The steps are a tenth of a second: only the last is looked at.
     bool shoot(bool headless, int w, int h, const std::string& png, std::string* err) {
         saveGame(kBoard);
         std::vector<std::string> args = {
-            "--scene",    "game",          "--frames",     "60",
-            "--dt",       "0.0166667",     "--size",       std::to_string(w) + "x" + std::to_string(h),
+            "--scene",    "game",          "--frames",     "10",
+            "--dt",       "0.1",           "--size",       std::to_string(w) + "x" + std::to_string(h),
             "--data-dir", m_dir + "/data", "--screenshot", png};
         if (headless) args.insert(args.begin(), "--headless");
         ProcessResult r = runProcess(MOSSBELL_EXE, args, {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=dummy"});

@@ -35,17 +35,6 @@ Json::Value parse(const std::string& body) {
 const char* const UPLOAD = "/vardo/api/rank/uploadScore";
 const char* const LIST = "/vardo/api/rank/mossbell/200";
 
-// Awaits a condition with a generous limit instead of sleeping a fixed time.
-template <typename F>
-bool eventually(F f, double seconds = 30) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return f();
-}
-
 // One keep-alive GET on a connection we hold; the status, or 0 when no whole answer came.
 int statusOn(RawConnection& c, const std::string& target) {
     if (!c.send("GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n")) return 0;
@@ -136,7 +125,7 @@ TEST_P(RankServiceTest, KillNineDuringPostsLosesNoAcknowledgedScore) {
     ServerProcess server;
     int port;
     ASSERT_TRUE(startServer(server, port)) << server.log();
-    constexpr int WRITERS = 8;
+    constexpr int WRITERS = 16;
     std::mutex mutex;
     std::map<std::string, int> acked;  // the highest score each player was answered for
     std::atomic<bool> stop{false};
@@ -154,6 +143,12 @@ TEST_P(RankServiceTest, KillNineDuringPostsLosesNoAcknowledgedScore) {
             }
         });
     ASSERT_TRUE(eventually([&] { return answered.load() >= 200; }, 120));
+    if (GetParam() == "sqlite") {
+        // The kill comes among posts that share commits.
+        std::string m = httpCall(port, "GET", "/metrics").body;
+        EXPECT_LT(metricValue(m, "mossbell_rank_post_commits_total"),
+                  metricValue(m, "mossbell_rank_requests_total{endpoint=\"upload_score\"}"));
+    }
     EXPECT_EQ(server.stop(SIGKILL), 128 + SIGKILL);
     stop = true;
     for (auto& t : writers) t.join();
@@ -165,6 +160,113 @@ TEST_P(RankServiceTest, KillNineDuringPostsLosesNoAcknowledgedScore) {
     ASSERT_FALSE(acked.empty());
     for (const auto& [name, score] : acked) EXPECT_GE(l[name], score) << name;
     EXPECT_EQ(again.stop(SIGTERM), 0);
+}
+
+// Posts that arrive while the store is busy go in together once it is free (on SQLite in one
+// transaction): each is answered only then, with its own rank right after its own post, and
+// one the database refuses gets its error without costing the others theirs. All the posts of
+// a round tie, so their ranks follow the order they were committed in, which the list shows.
+TEST_P(RankServiceTest, PostsArrivingTogetherAreEachAnsweredWithTheirOwnOutcome) {
+    ServerProcess server;
+    int port;
+    ASSERT_TRUE(startServer(server, port)) << server.log();
+    ASSERT_EQ(httpCall(port, "POST", UPLOAD, postBody("ann", 1000)).status, 200);
+    refuseNamesStartingWith("cursed", m_dir + "/data/rank.sqlite3");
+    if (HasFatalFailure()) return;
+    sqlite3* other = nullptr;
+    std::function<void()> stall, resume;
+    if (GetParam() == "sqlite") {
+        ASSERT_EQ(sqlite3_open((m_dir + "/data/rank.sqlite3").c_str(), &other), SQLITE_OK);
+        stall = [&] { ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", 0, 0, 0), SQLITE_OK); };
+        resume = [&] { sqlite3_exec(other, "ROLLBACK", 0, 0, 0); };
+    } else {
+        stall = [&] {
+            ASSERT_TRUE(m_pg->openSession(m_url, "BEGIN; LOCK TABLE rank_scores IN EXCLUSIVE MODE"));
+        };
+        resume = [&] { m_pg->closeSession(); };
+    }
+    auto metric = [&](const char* series) {
+        return metricValue(httpCall(port, "GET", "/metrics").body, series);
+    };
+    struct Case {
+        const char* what;
+        int good, refused;
+    };
+    const Case cases[] = {
+        {"none refused", 12, 0}, {"one refused", 8, 1}, {"several refused", 5, 3}, {"all refused", 0, 4}};
+    int above = 1;  // ann, and every earlier round's players: each round ties below the last
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const int score = 900 - static_cast<int>(k) * 10;
+        std::vector<std::string> names;
+        for (int i = 0; i < c.good + c.refused; ++i)
+            names.push_back((i % 3 == 1 && c.refused > i / 3) || c.good == 0
+                                ? "cursed" + std::to_string(k) + "-" + std::to_string(i)
+                                : "r" + std::to_string(k) + "-" + std::to_string(i));
+        double commitsBefore = metric("mossbell_rank_post_commits_total");
+        stall();
+        if (HasFatalFailure()) return;
+        std::vector<std::unique_ptr<RawConnection>> conns;
+        for (const std::string& name : names) {
+            std::string body = postBody(name, score);
+            conns.push_back(std::make_unique<RawConnection>(port));
+            EXPECT_TRUE(conns.back()->send(std::string("POST ") + UPLOAD +
+                                           " HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+                                           std::to_string(body.size()) + "\r\n\r\n" + body));
+        }
+        // Every post waits for the store before it is let go (the store's busy wait is 5 s).
+        bool allIn = eventually(
+            [&] { return metric("mossbell_rank_posts_in_flight") == static_cast<double>(names.size()); }, 4);
+        resume();
+        ASSERT_TRUE(allIn) << c.what << "\n" << server.log();
+        // SQLite commits the posts of a round one after another, so their ranks follow that
+        // order and no two are alike. PostgreSQL orders ties by a sequence taken before the
+        // commits, which may finish in another order: there each rank is only within the round.
+        bool oneWriter = GetParam() == "sqlite";
+        std::map<int, std::string> byRank;
+        int refusedAnswers = 0, ranked = 0;
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::string answer = conns[i]->readAll(30);
+            int status = 0;
+            std::sscanf(answer.c_str(), "HTTP/1.1 %d", &status);
+            auto at = answer.find("\r\n\r\n");
+            Json::Value body = parse(at == std::string::npos ? "" : answer.substr(at + 4));
+            if (names[i].rfind("cursed", 0) == 0) {
+                EXPECT_EQ(status, 503) << c.what << ": " << names[i] << "\n" << answer;
+                ++refusedAnswers;
+                continue;
+            }
+            EXPECT_EQ(status, 200) << c.what << ": " << names[i] << "\n" << answer;
+            int rank = body["rank"].asInt();
+            ++ranked;
+            EXPECT_GT(rank, above) << c.what << ": " << names[i];
+            EXPECT_LE(rank, above + c.good) << c.what << ": " << names[i];
+            if (oneWriter) {
+                EXPECT_TRUE(byRank.emplace(rank, names[i]).second)
+                    << c.what << ": two posts answered rank " << rank;
+            }
+        }
+        EXPECT_EQ(refusedAnswers, c.refused) << c.what;
+        EXPECT_EQ(ranked, c.good) << c.what;
+        // The list holds the round below the earlier ones, in the order of the answers, and
+        // none of the refused.
+        HttpResult listed = httpCall(port, "GET", LIST);
+        Json::Value rows = parse(listed.body)["socreRank"];
+        ASSERT_EQ(rows.size(), static_cast<unsigned>(above + c.good)) << c.what << "\n" << listed.body;
+        for (int r = above; r < above + c.good; ++r)
+            EXPECT_EQ(rows[r]["socre"].asInt(), score) << c.what << ": row " << r;
+        for (const auto& [rank, name] : byRank)
+            EXPECT_EQ(rows[rank - 1]["username"].asString(), name) << c.what;
+        above += c.good;
+        if (GetParam() == "sqlite" && names.size() > 2) {
+            // The waiting posts shared commits (a refused one had its group retried one by one).
+            EXPECT_LT(metric("mossbell_rank_post_commits_total") - commitsBefore,
+                      static_cast<double>(names.size()))
+                << c.what;
+        }
+    }
+    if (other) sqlite3_close(other);
+    EXPECT_EQ(server.stop(SIGTERM), 0) << server.log();
 }
 
 TEST_P(RankServiceTest, KeptAliveListRequestsShareTheCachedAnswerAndFollowChanges) {

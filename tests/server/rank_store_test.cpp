@@ -1,4 +1,5 @@
 // Both rank stores against one suite: order, ties, best scores, persistence and concurrency.
+#include <algorithm>
 #include <map>
 #include <thread>
 #include <vector>
@@ -184,6 +185,54 @@ TEST_P(RankStoreTest, RanksFollowTheRuleThroughOneStoreTwoAndAReload) {
         ASSERT_TRUE(got.has_value());
         EXPECT_EQ(got->rank, rule.post(player, 0).rank) << player;
     }
+}
+
+// Posts handed over together (one transaction on SQLite) answer as if posted one by one in
+// their order, and a post the database refuses fails alone, wherever it stands in the group.
+TEST_P(RankStoreTest, GroupedPostsAnswerAsIfPostedOneByOne) {
+    refuseNamesStartingWith("cursed", m_dir + "/" + mossbell::server::SqliteRankStore::FILE_NAME);
+    if (HasFatalFailure()) return;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, int64_t>> posts;
+    };
+    const Case cases[] = {
+        {"one post", {{"ann", 50}}},
+        {"new players, ties and a raised tie", {{"bob", 70}, {"cid", 50}, {"dee", 70}, {"ann", 70}}},
+        {"one player raised, lowered and raised again", {{"eve", 10}, {"eve", 80}, {"eve", 20}, {"eve", 85}}},
+        {"one refused among many", {{"fay", 60}, {"cursed1", 90}, {"gus", 60}, {"bob", 75}}},
+        {"refused first and last", {{"cursed2", 5}, {"hal", 95}, {"ivy", 5}, {"cursed3", 100}}},
+        {"every post refused", {{"cursed4", 1}, {"cursed5", 2}}},
+        {"a tie with one refused between", {{"jon", 75}, {"cursed6", 75}, {"kim", 75}}},
+    };
+    RankRule rule;
+    for (const Case& c : cases) {
+        std::vector<mossbell::server::ScorePost> posts;
+        for (const auto& [player, score] : c.posts) posts.push_back({"mossbell", player, score});
+        std::vector<std::optional<PostResult>> got;
+        m_store->postScores(posts, got);
+        ASSERT_EQ(got.size(), posts.size()) << c.what;
+        for (size_t i = 0; i < posts.size(); ++i) {
+            const std::string& player = posts[i].player;
+            bool refused = player.rfind("cursed", 0) == 0;
+            EXPECT_EQ(got[i].has_value(), !refused) << c.what << ": " << player;
+            if (refused || !got[i]) continue;
+            PostResult want = rule.post(player, posts[i].score);
+            EXPECT_EQ(got[i]->rank, want.rank) << c.what << ": " << player << " " << posts[i].score;
+            EXPECT_EQ(got[i]->best, want.best) << c.what << ": " << player;
+            EXPECT_EQ(got[i]->improved, want.improved) << c.what << ": " << player;
+        }
+    }
+    // What was answered is what was stored: a store opened now lists the same order.
+    std::vector<std::pair<std::pair<int64_t, int64_t>, std::string>> order;
+    for (const auto& [player, e] : rule.players()) order.push_back({{-e.first, e.second}, player});
+    std::sort(order.begin(), order.end());
+    std::vector<std::string> want;
+    for (const auto& o : order) want.push_back(o.second);
+    m_store.reset();
+    m_store = open();
+    ASSERT_NE(m_store, nullptr) << m_error;
+    EXPECT_EQ(names(top()), want);
 }
 
 INSTANTIATE_FOR_EVERY_STORE(RankStoreTest);

@@ -34,15 +34,8 @@ Json::Value parse(const std::string& body) {
     return v;
 }
 
-template <typename F>
-bool eventually(F f, double seconds = 30) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-        if (f()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return f();
-}
+// Polled often: a replay's child process lives only a moment.
+constexpr std::chrono::milliseconds POLL{2};
 
 std::string base64(const std::string& bytes) {
     static const char* A = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -109,6 +102,15 @@ std::vector<int> childrenOf(int pid) {
     return out;
 }
 
+// The descriptors of `pid` that are sockets.
+int socketsOf(int pid) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (std::filesystem::read_symlink(fd.path(), ec).string().rfind("socket:", 0) == 0) ++n;
+    return n;
+}
+
 }  // namespace
 
 class RankVerifyTest : public StoreTest {
@@ -166,7 +168,7 @@ TEST_P(RankVerifyTest, ARecordedGameVerifiesRanksAndIsServedBack) {
     ASSERT_TRUE(startServer(lax, laxPort, {"--accept-unverified"})) << lax.log();
     ASSERT_EQ(httpCall(laxPort, "POST", UPLOAD, postBody("bob", 5)).status, 200);
 
-    ASSERT_TRUE(eventually([&] { return list(port).size() == 2u; }));
+    ASSERT_TRUE(eventually([&] { return list(port).size() == 2u; }, 30, POLL));
     Json::Value rows = list(port);
     EXPECT_EQ(rows[0]["username"].asString(), "ann");
     EXPECT_TRUE(rows[0]["replay"].asBool());
@@ -286,26 +288,55 @@ TEST_P(RankVerifyTest, AVerifierKilledMidReplayAnswers503AndRanksNothing) {
                 if (!childrenOf(w).empty()) worker = w;
             return worker != 0;
         },
-        30));
+        30, POLL));
     ::kill(worker, SIGKILL);
     HttpResult r = posted.get();
     EXPECT_EQ(r.status, 503) << r.body;
     EXPECT_TRUE(list(port).empty());
     // The pool starts a new worker, and the game's next try ranks.
-    ASSERT_TRUE(eventually([&] {
-        HttpResult again = httpCall(port, "POST", UPLOAD, verifiedPost("fox", longScore, *s_long, KEY_A));
-        return again.status == 200;
-    }));
+    ASSERT_TRUE(eventually(
+        [&] {
+            HttpResult again = httpCall(port, "POST", UPLOAD, verifiedPost("fox", longScore, *s_long, KEY_A));
+            return again.status == 200;
+        },
+        30, POLL));
     EXPECT_EQ(list(port).size(), 1u);
     // One that dies while idle is replaced before a replay reaches it: the next post ranks.
     int idle = childrenOf(server.pid()).at(0);
     ::kill(idle, SIGKILL);
-    ASSERT_TRUE(eventually([&] {
-        return httpCall(port, "GET", "/metrics").body.find("mossbell_rank_verifier_restarts_total 2") !=
-               std::string::npos;
-    }));
+    ASSERT_TRUE(eventually(
+        [&] {
+            return httpCall(port, "GET", "/metrics").body.find("mossbell_rank_verifier_restarts_total 2") !=
+                   std::string::npos;
+        },
+        30, POLL));
     HttpResult after = httpCall(port, "POST", UPLOAD, verifiedPost("fox", longScore, *s_long, KEY_A));
     EXPECT_EQ(after.status, 200) << after.body;
+    EXPECT_EQ(server.stop(SIGTERM), 0);
+}
+
+// A verifier inherits none of the service's sockets: not the listening one (which it would keep
+// bound after a crash of the service), nor the clients' connections open when it started.
+TEST_P(RankVerifyTest, VerifiersHoldNoneOfTheServicesSockets) {
+    ServerProcess server;
+    int port;
+    ASSERT_TRUE(startServer(server, port, {"--verifiers", "1"})) << server.log();
+    std::vector<int> first = childrenOf(server.pid());
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(socketsOf(first[0]), 0);
+    RawConnection open(port);
+    ASSERT_TRUE(open.connected());
+    ASSERT_EQ(httpCall(port, "GET", "/healthz").status, 200);
+    // Its replacement starts while a client is connected.
+    ::kill(first[0], SIGKILL);
+    std::vector<int> now;
+    ASSERT_TRUE(eventually(
+        [&] {
+            now = childrenOf(server.pid());
+            return now.size() == 1u && now[0] != first[0];
+        },
+        30, POLL));
+    EXPECT_EQ(socketsOf(now[0]), 0);
     EXPECT_EQ(server.stop(SIGTERM), 0);
 }
 
@@ -318,7 +349,7 @@ TEST_P(RankVerifyTest, ABusyPoolAnswers503WithRetryAfter) {
         return httpCall(port, "POST", UPLOAD, verifiedPost("gnu", longScore, *s_long, KEY_A));
     });
     int worker = childrenOf(server.pid()).at(0);
-    ASSERT_TRUE(eventually([&] { return !childrenOf(worker).empty(); }));
+    ASSERT_TRUE(eventually([&] { return !childrenOf(worker).empty(); }, 30, POLL));
     RawConnection c(port);
     std::string body = verifiedPost("hen", m_score, *s_game, KEY_B);
     ASSERT_TRUE(c.send(std::string("POST ") + UPLOAD +

@@ -12,7 +12,7 @@
 #include "App/CConstants.h"
 #include "App/CTools.h"
 #include "Data/CGameData.h"
-#include "bamboo/backend/Backend.h"
+#include "bamboo/base/DeviceData.h"
 #include "bamboo/core/Application.h"
 #include "bamboo/core/Director.h"
 #include "bamboo/core/FileUtils.h"

@@ -158,8 +158,14 @@ TEST_F(FightClientTest, FrameOfThreeHundredBytesStartsWithAC02) {
 }
 
 TEST_F(FightClientTest, UnwritableRequestIsNotSent) {
-    CM_MESSAGE m;  // no apiVerison, opCode or client
-    fc->sendMesage(m);
+    CM_MESSAGE unset;  // no apiVerison, opCode or client
+    // One the server would refuse, and drop the connection for.
+    CM_MESSAGE huge;
+    huge.set_apiverison(CFightClient::API_VERSION);
+    huge.set_opcode(SEND_POINT);
+    huge.mutable_client()->set_id("me");
+    huge.mutable_client()->set_name(std::string(versus::FrameCodec::MAX_FRAME, 'n'));
+    for (CM_MESSAGE* m : {&unset, &huge}) fc->sendMesage(*m);
     fc->syncData();
     EXPECT_EQ(next().opcode(), SYNC_DATA);
 }
@@ -167,14 +173,13 @@ TEST_F(FightClientTest, UnwritableRequestIsNotSent) {
 TEST_F(FightClientTest, PingFrameIsAPingFromTheLocalPlayer) {
     Bytes ping = fc->getPingFrame();
     ASSERT_FALSE(ping.empty());
-    CFrameReader r;
-    r.append(ping.data(), ping.size());
-    const unsigned char* body;
-    uint32_t size;
-    ASSERT_EQ(r.next(&body, &size), CFrameReader::FRAME);
+    versus::FrameCodec r;
+    r.feed(ping.data(), ping.size());
+    std::string_view body;
+    ASSERT_EQ(r.next(&body), versus::FrameCodec::Status::FRAME);
     EXPECT_EQ(r.pending(), 0u);
     CM_MESSAGE m;
-    ASSERT_TRUE(m.ParseFromArray(body, static_cast<int>(size)));
+    ASSERT_TRUE(m.ParseFromArray(body.data(), static_cast<int>(body.size())));
     EXPECT_EQ(m.opcode(), PING);
     EXPECT_EQ(m.apiverison(), "0.1.0");
     EXPECT_EQ(m.client().id(), "me");
@@ -213,18 +218,33 @@ TEST_F(FightClientTest, ServerFramesThroughTheSocket) {
               (std::vector<std::string>{"onConnectServer", "getOnlineCount 1", "gameStart"}));
 }
 
-TEST_F(FightClientTest, OversizedLengthDropsTheConnection) {
+struct BadPrefixCase {
+    const char* name;
+    Bytes prefix;
+    const char* reason;
+};
+
+class FightClientBadPrefix : public FightClientTest, public ::testing::WithParamInterface<BadPrefixCase> {};
+
+TEST_P(FightClientBadPrefix, DropsTheConnection) {
     SM_MESSAGE after = reply(GAME_START);
-    Bytes bytes = {0x81, 0x80, 0x04};  // 65537
+    Bytes bytes = GetParam().prefix;
     Bytes fa = frameOf(after);
     bytes.insert(bytes.end(), fa.begin(), fa.end());
     server.send(bytes);
     ASSERT_TRUE(listener.waitFor("onDisconnectServer"));
-    EXPECT_EQ(listener.count("onDisconnectServer 0 frame too long"), 1u);
+    EXPECT_EQ(listener.count(std::string("onDisconnectServer 0 ") + GetParam().reason), 1u);
     EXPECT_EQ(listener.count("gameStart"), 0u);
     EXPECT_TRUE(server.waitForClose());
     EXPECT_TRUE(waitIdle());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, FightClientBadPrefix,
+    ::testing::Values(BadPrefixCase{"Oversized", {0x81, 0x80, 0x04}, "frame too long"},
+                      // A zero padded to four bytes: the server refuses it too.
+                      BadPrefixCase{"FourBytes", {0x80, 0x80, 0x80, 0x00}, "frame length prefix too long"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FightClientTest, NewConnectionStartsWithAnEmptyStream) {
     fc->disconnectServer();

@@ -21,11 +21,11 @@
 
 #include "Fight/CClient.h"
 #include "Fight/CFightClient.h"
-#include "Fight/CFrameReader.h"
 #include "Fight/CNetwork.h"
 #include "Fight/CRoom.h"
 #include "Fight/CTable.h"
 #include "Fight/IOnFightListener.h"
+#include "Fight/wire/FrameCodec.h"
 #include "fight.pb.h"
 
 namespace fight_test {
@@ -125,15 +125,16 @@ public:
     bool nextRequest(CM_MESSAGE* out, bool skipPing = true, std::chrono::milliseconds timeout = WAIT) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            const unsigned char* body;
-            uint32_t size;
-            while (m_reader.next(&body, &size) == CFrameReader::FRAME) {
+            std::string_view body;
+            while (m_reader.next(&body) == versus::FrameCodec::Status::FRAME) {
                 CM_MESSAGE m;
-                if (!m.ParseFromArray(body, static_cast<int>(size))) {
+                if (!m.ParseFromArray(body.data(), static_cast<int>(body.size()))) {
                     ADD_FAILURE() << "the game sent an unparsable frame";
                     return false;
                 }
-                m_rawFrames.emplace_back(body - frameHeader(size), body + size);
+                const auto* start = reinterpret_cast<const unsigned char*>(body.data());
+                m_rawFrames.emplace_back(start - versus::FrameCodec::prefixLength(body.size()),
+                                         start + body.size());
                 if (skipPing && m.opcode() == PING) {
                     ++m_pings;
                     continue;
@@ -149,7 +150,7 @@ public:
             unsigned char buf[4096];
             ssize_t n = ::recv(m_client, buf, sizeof buf, 0);
             if (n <= 0) return false;
-            m_reader.append(buf, static_cast<size_t>(n));
+            m_reader.feed(buf, static_cast<size_t>(n));
         }
     }
     // True when the game closed its end: a read that reports end of stream.
@@ -171,20 +172,11 @@ public:
     const std::vector<Bytes>& rawFrames() const { return m_rawFrames; }
 
 private:
-    static size_t frameHeader(uint32_t size) {
-        size_t n = 1;
-        while (size >= 0x80) {
-            size >>= 7;
-            ++n;
-        }
-        return n;
-    }
-
     int m_listen = -1;
     int m_client = -1;
     int m_port = 0;
     int m_pings = 0;
-    CFrameReader m_reader;
+    versus::FrameCodec m_reader;
     std::vector<Bytes> m_rawFrames;
 };
 

@@ -1,4 +1,4 @@
-// The versus records, the frame reader on its own and the player id.
+// The versus records and the player id.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -6,7 +6,6 @@
 
 #include "Data/CGameData.h"
 #include "Fight/CClient.h"
-#include "Fight/CFrameReader.h"
 #include "Fight/CPlayerId.h"
 #include "Fight/CRoom.h"
 #include "Fight/CTable.h"
@@ -113,61 +112,6 @@ TEST(FightRecords, TableUpdateRebuildsClientsOnlyWhenListed) {
     EXPECT_EQ(t.tableState, GAMEING);
     t.release();
     EXPECT_TRUE(t.clients.empty());
-}
-
-// ---- frame reader ----
-
-TEST(FightFrameReader, LengthsOnTheEdgeOfTheLimit) {
-    struct Case {
-        std::vector<unsigned char> prefix;
-        CFrameReader::Result result;
-    } cases[] = {
-        {{0x80, 0x80, 0x04}, CFrameReader::NEED_MORE},  // 65536: allowed, waits for the body
-        {{0x81, 0x80, 0x04}, CFrameReader::BROKEN},     // 65537
-        {{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, CFrameReader::BROKEN},
-        {{0x80, 0x80, 0x80, 0x80, 0x80, 0x00}, CFrameReader::BROKEN},  // six length bytes
-        {{0x80}, CFrameReader::NEED_MORE},
-        {{0x80, 0x00}, CFrameReader::FRAME},  // an overlong zero is still zero
-    };
-    for (const Case& c : cases) {
-        CFrameReader r;
-        r.append(c.prefix.data(), c.prefix.size());
-        const unsigned char* body;
-        uint32_t length;
-        EXPECT_EQ(r.next(&body, &length), c.result);
-    }
-}
-
-TEST(FightFrameReader, BrokenStreamStaysBrokenUntilReset) {
-    CFrameReader r;
-    const unsigned char big[] = {0xFF, 0xFF, 0x7F, 0x01, 0x00};
-    r.append(big, sizeof big);
-    const unsigned char* body;
-    uint32_t length;
-    EXPECT_EQ(r.next(&body, &length), CFrameReader::BROKEN);
-    EXPECT_EQ(r.next(&body, &length), CFrameReader::BROKEN);
-    r.reset();
-    const unsigned char ok[] = {0x01, 0x42};
-    r.append(ok, sizeof ok);
-    ASSERT_EQ(r.next(&body, &length), CFrameReader::FRAME);
-    EXPECT_EQ(length, 1u);
-    EXPECT_EQ(body[0], 0x42);
-    EXPECT_EQ(r.pending(), 0u);
-}
-
-TEST(FightFrameReader, LargeFrameAcrossManyChunks) {
-    std::vector<unsigned char> frame = {0x80, 0x80, 0x04};  // 65536
-    frame.resize(3 + 65536, 0x5A);
-    CFrameReader r;
-    const unsigned char* body;
-    uint32_t length;
-    for (size_t at = 0; at < frame.size(); at += 1000) {
-        EXPECT_EQ(r.next(&body, &length), CFrameReader::NEED_MORE);
-        r.append(frame.data() + at, std::min<size_t>(1000, frame.size() - at));
-    }
-    ASSERT_EQ(r.next(&body, &length), CFrameReader::FRAME);
-    EXPECT_EQ(length, 65536u);
-    EXPECT_EQ(body[65535], 0x5A);
 }
 
 // ---- player id ----

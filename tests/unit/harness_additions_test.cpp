@@ -1,12 +1,14 @@
-// Two things the harness offers tests: --today, the date the coin shop takes as today (a real
-// calendar date), and the script's summary checkpoints.
+// What the harness offers tests: --today, the date the coin shop takes as today (a real
+// calendar date), the script's summary checkpoints, and the summary members an until compares.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
 #include "Script.h"
+#include "Summary.h"
 
 namespace {
 
@@ -50,6 +52,42 @@ TEST(SummaryEvent, IsACheckpointOfItsOwnWithNothingAfterIt) {
     Script bad;
     EXPECT_FALSE(bad.parse("3 summary now\n", "s", &error));
     EXPECT_NE(error.find("s:1"), std::string::npos) << error;
+}
+
+// An until's key names a member, or with dots a member of a member; its value is written as
+// a script writes it.
+TEST(UntilMember, HoldsItsValueByPathAndKind) {
+    Json::Value summary;
+    Json::CharReaderBuilder b;
+    std::string errs;
+    std::istringstream in(R"({"scene":"game","frames":12,"overlays":["pause"],"game_over":false,)"
+                          R"("versus":{"state":5,"rival":null,"time_left":0.5,"props":[1,0]}})");
+    ASSERT_TRUE(Json::parseFromStream(b, in, &summary, &errs)) << errs;
+    struct Case {
+        const char *key, *value;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"scene", "game", true},
+        {"scene", "rank", false},
+        {"frames", "12.0", true},
+        {"game_over", "false", true},
+        {"overlays", "[\"pause\"]", true},
+        {"versus.state", "5", true},
+        {"versus.state", "3", false},
+        {"versus.rival", "null", true},
+        {"versus.time_left", "0.5", true},
+        {"versus.props", "[1,0]", true},
+        {"versus.missing", "null", true},
+        {"versus.state.deeper", "null", true},
+        {"scene.state", "null", true},
+        {"missing.state", "null", true},
+        {"versus", "5", false},
+        {"versus.", "null", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Summary::memberHolds(summary, c.key, c.value), c.holds) << c.key;
+    EXPECT_EQ(Summary::memberText(summary, "versus.state"), "5");
+    EXPECT_EQ(Summary::memberText(summary, "versus.props"), "[1,0]");
 }
 
 }  // namespace

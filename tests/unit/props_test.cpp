@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Board/CLockBreak.h"
-#include "bamboo/backend/Backend.h"
+#include "bamboo/base/DeviceData.h"
 #include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/Menu.h"
 #include "bamboo/core/MenuItem.h"

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "bamboo/backend/headless/RecordingAudioDevice.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/BMFontConfiguration.h"
 #include "bamboo/core/FileUtils.h"
 #include "bamboo/core/FontRegistry.h"
-#include "bamboo/core/Log.h"
 
 using namespace bamboo;
 

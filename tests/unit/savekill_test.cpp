@@ -27,8 +27,8 @@
 #include "Data/CGameData.h"
 #include "Screens/CGameOverLayer.h"
 #include "Screens/CNewShopLayer.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/FileUtils.h"
-#include "bamboo/core/Log.h"
 #include "bamboo/services/UserDefault.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Screens/CDialogLayer.h"
 #include "Screens/CGameOverLayer.h"
 #include "Screens/COverlays.h"
-#include "bamboo/backend/Backend.h"
+#include "bamboo/base/DeviceData.h"
 #include "bamboo/core/LabelBMFont.h"
 #include "bamboo/core/LabelTTF.h"
 #include "bamboo/core/Menu.h"

@@ -88,6 +88,22 @@ TEST(VersusProcess, MetricsCarryTheVersusFigures) {
     EXPECT_NE(text.find("mossbell_versus_connections 2"), std::string::npos) << text;
     EXPECT_NE(text.find("mossbell_versus_frames_in_total"), std::string::npos) << text;
     EXPECT_NE(text.find("mossbell_versus_kicks_total"), std::string::npos) << text;
+
+    // Streams that are not the protocol are counted as they close, and logged.
+    const std::string bad[] = {std::string("\x05garbage", 8), std::string("\x80\x80\x80\x01", 4),
+                               std::string("\x02\x10\x07", 3)};
+    for (const std::string& bytes : bad) {
+        TestClient intruder("intruder", server.versusPort());
+        intruder.sendRaw(bytes);
+        EXPECT_TRUE(intruder.closedByServer());
+    }
+    for (int i = 0; i < 100; ++i) {
+        text = server.metrics();
+        if (text.find("mossbell_versus_malformed_total 3") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(text.find("mossbell_versus_malformed_total 3"), std::string::npos) << text;
+    EXPECT_NE(server.log().find("for streams that are not the protocol"), std::string::npos) << server.log();
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "bamboo/backend/Backend.h"
-#include "bamboo/core/Director.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/FrameClock.h"
+#include "bamboo/base/Log.h"
 
 namespace bamboo {
 
@@ -45,10 +45,9 @@ RecordingAudioDevice* RecordingAudioDevice::from(Backend* backend) {
 }
 
 void RecordingAudioDevice::record(Call c) {
-    if (Director* d = Director::getInstanceIfAlive()) {
-        c.frame = d->getTotalFrames();
-        c.time = d->getTotalTime();
-    }
+    const FrameStamp at = currentFrameStamp();
+    c.frame = at.frame;
+    c.time = at.time;
     m_calls.push_back(std::move(c));
 }
 

@@ -32,7 +32,7 @@ public:
         std::string path;  // full path, empty for calls without a file
         bool loop = false;
         float volume = 0;    // for the volume calls
-        uint64_t frame = 0;  // the director's frame count when called
+        uint64_t frame = 0;  // the engine's frame count (its frame clock) when called
         double time = 0;     // seconds of frames stepped (sum of dt) when called
         unsigned id = 0;     // the effect id handed out by PlayEffect
     };

@@ -4,8 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace bamboo {
 
@@ -13,7 +14,7 @@ namespace {
 constexpr int kFirstChannels = 16;
 constexpr int kMaxChannels = 64;
 
-int toMixVolume(float v) { return static_cast<int>(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME + 0.5f); }
+int toMixVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME)); }
 }  // namespace
 
 SdlAudioDevice::SdlAudioDevice() {

@@ -7,7 +7,7 @@
 #include "bamboo/backend/sdl/SdlImageCodec.h"
 #include "bamboo/backend/sdl/SdlRenderDevice.h"
 #include "bamboo/backend/sdl/SdlRendererChoice.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace bamboo {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "bamboo/backend/ImageHeader.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace bamboo {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bamboo/backend/sdl/SdlImageCodec.h"
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace bamboo {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 #if defined(BAMBOO_HAVE_X11)
 #include <X11/Xlib.h>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace bamboo {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Sprite.h"
 #include "bamboo/core/SpriteFrame.h"
 #include "bamboo/core/actions/Animation.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Position along a cubic Bezier curve: from the node's position through two control points to
 // an end point.
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/actions/ActionInterval.h"
 
 namespace bamboo {

@@ -1,6 +1,6 @@
 #include "bamboo/core/actions/CallFunc.h"
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/actions/ActionInterval.h"
 
 namespace bamboo {

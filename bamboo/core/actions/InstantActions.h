@@ -1,8 +1,8 @@
 #pragma once
 // Actions that happen at once: they take no time, act in the first step they get and are done.
 // Inside a sequence an instant action runs in the same frame as the end of the step before it.
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/Action.h"
-#include "bamboo/core/Geometry.h"
 
 namespace bamboo {
 

@@ -2,7 +2,7 @@
 // Position over time. MoveBy is relative: it follows changes made to the position by others
 // while it runs, so two MoveBy on one node add up. MoveTo goes to an absolute point and lands on
 // it exactly.
-#include "bamboo/core/Geometry.h"
+#include "bamboo/base/Geometry.h"
 #include "bamboo/core/actions/ActionInterval.h"
 
 namespace bamboo {

@@ -1,6 +1,6 @@
 #include "bamboo/core/actions/ScaleActions.h"
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 #include "bamboo/core/Node.h"
 
 namespace bamboo {

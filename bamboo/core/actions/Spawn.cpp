@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 namespace bamboo {
 

@@ -136,19 +136,19 @@ bool generateAll(const std::string& outDir, const FontPaths& fonts, std::string&
     // Music first: the tracks are the longest single jobs.
     for (const auto& s : sounds)
         if (s.music)
-            tasks.push_back(
+            tasks.emplace_back(
                 [s, outDir](std::string& e) { return writeMp3(s.render(), true, outDir + "/" + s.file, e); });
     // The 2x sheets are the longest sheet jobs.
     for (const auto& sheet : sheets)
-        if (inScaledSet(sheet)) tasks.push_back(sheetTask(sheet, scaledDir, 2));
-    for (const auto& sheet : sheets) tasks.push_back(sheetTask(sheet, outDir, 1));
+        if (inScaledSet(sheet)) tasks.emplace_back(sheetTask(sheet, scaledDir, 2));
+    for (const auto& sheet : sheets) tasks.emplace_back(sheetTask(sheet, outDir, 1));
     for (const auto& s : sounds)
         if (!s.music)
-            tasks.push_back([s, outDir](std::string& e) {
+            tasks.emplace_back([s, outDir](std::string& e) {
                 return writeMp3(s.render(), false, outDir + "/" + s.file, e);
             });
     // Not a game asset: the desktop window's surround.
-    tasks.push_back([outDir](std::string& e) {
+    tasks.emplace_back([outDir](std::string& e) {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1024, 1024);
         cairo_t* cr = cairo_create(surface);
         art::scenery::windowScenery(cr, 1024, 1024);
@@ -158,10 +158,10 @@ bool generateAll(const std::string& outDir, const FontPaths& fonts, std::string&
         return ok;
     });
     for (const auto& f : allBitmapFonts())
-        tasks.push_back([f, outDir](std::string& e) { return writeBitmapFont(f, outDir, e); });
+        tasks.emplace_back([f, outDir](std::string& e) { return writeBitmapFont(f, outDir, e); });
     for (const auto& lang : languages())
-        tasks.push_back([lang, outDir](std::string& e) { return writeStringTable(lang, outDir, e); });
-    tasks.push_back([fonts, outDir](std::string& e) {
+        tasks.emplace_back([lang, outDir](std::string& e) { return writeStringTable(lang, outDir, e); });
+    tasks.emplace_back([fonts, outDir](std::string& e) {
         // Label fonts the engine loads by name; fonts.txt maps each name to its file.
         return copyFile(fonts.cjk, outDir + "/fonts/DroidSans.ttc", e) &&
                copyFile(fonts.latin, outDir + "/fonts/Arial.ttf", e) &&
@@ -177,8 +177,9 @@ bool generatePreviews(const std::string& dir, const FontPaths& fonts, std::strin
     if (!initFonts(fonts, error) || !makeDir(dir, error)) return false;
     std::vector<SheetSpec> sheets = sheetsBySize();
     std::vector<Task> tasks;
+    tasks.reserve(sheets.size());
     for (const auto& sheet : sheets)
-        tasks.push_back([&sheet, dir](std::string& e) {
+        tasks.emplace_back([&sheet, dir](std::string& e) {
             return writeContactSheet(sheet, dir + "/" + sheet.name + ".png", e);
         });
     return runAll(tasks, error);

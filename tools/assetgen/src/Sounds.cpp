@@ -319,7 +319,7 @@ Pcm renderSong(const Song& song) {
         double len = rnd() < 0.3 + 0.3 * song.drive ? 0.5 : (rnd() < 0.7 ? 1.0 : 1.5);
         len = std::min(len, 8 - acc);
         deg = std::max(2, std::min(9, deg + int(std::lround((rnd() - 0.5) * 4))));
-        motif.push_back({deg, len});
+        motif.emplace_back(deg, len);
         acc += len;
     }
     for (int bar = 0; bar < song.bars; ++bar) {
@@ -382,7 +382,7 @@ Pcm renderSong(const Song& song) {
 }
 
 // A reward effect: a little louder than the rest.
-SoundSpec reward(const char* file, std::function<Pcm()> render) {
+SoundSpec reward(const char* file, const std::function<Pcm()>& render) {
     return {file, false,
             [render] {
                 Pcm p = render();

@@ -123,7 +123,7 @@ void panda(cairo_t* cr, const Look& l, Mood m) {
         ellipse(cr, 0, 0, 11, 14.5);
         fill(cr, l.detail);
         cairo_restore(cr);
-        eye(cr, 50 + s * 15, 52, 5.2, m, m == Mood::Burn ? pal::white : pal::white);
+        eye(cr, 50 + s * 15, 52, 5.2, m, pal::white);
         if (m == Mood::Normal || m == Mood::Cry) {
             circle(cr, 50 + s * 15 + 0.8, 52.8, 2.6);
             fill(cr, pal::ink);

@@ -1,4 +1,4 @@
-#include "bamboo/core/Log.h"
+#include "bamboo/base/Log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -14,7 +14,8 @@ std::mutex g_mutex;
 
 void vlog(const char* format, va_list ap) {
     char buf[4096];
-    vsnprintf(buf, sizeof buf, format, ap);
+    // The analyser loses va_start across the call (a va_list is an array here).
+    vsnprintf(buf, sizeof buf, format, ap);  // NOLINT(clang-analyzer-valist.Uninitialized)
     std::lock_guard<std::mutex> lock(g_mutex);
     fprintf(stderr, "%s\n", buf);
 }
