@@ -144,11 +144,12 @@ bool CommandLine::parse(int argc, const char* const* argv, std::string* error) {
         }
     }
     if (!replay.empty()) {
-        // A replay plays the game it recorded, at the size it was recorded at, and nothing else.
+        // A replay plays the game it recorded, in the frame it was recorded in, and nothing else;
+        // --size only says how big the window (or headless frame) showing it is.
         for (const auto& clash :
              {std::make_pair(!script.empty(), "--script"), std::make_pair(autoplay, "--autoplay"),
               std::make_pair(!scene.empty(), "--scene"), std::make_pair(!mode.empty(), "--mode"),
-              std::make_pair(width > 0, "--size"), std::make_pair(dt > 0, "--dt")}) {
+              std::make_pair(dt > 0, "--dt")}) {
             if (clash.first) {
                 *error = std::string(clash.second) + " cannot be combined with --replay";
                 return false;
@@ -184,8 +185,9 @@ Options:
   --replay FILE       play a recorded classic game back: in a window with its own controls
                       (pause, 1x/2x/4x and quit buttons; Esc quits too), or headless to
                       its end, where the summary's "replay" tells whether the game ended as
-                      recorded; it plays in a scratch data directory, at the frame size it
-                      was recorded at, and a replay of other rules is refused
+                      recorded; it plays in a scratch data directory, in the frame it was
+                      recorded in, shown scaled into a window (or --size) of any other size,
+                      and a replay of other rules is refused
   --realtime          pace a headless run at wall-clock time, one frame per 1/60 s (or per
                       --dt), so that network answers arrive between frames as in play
   --data-dir DIR      where the save file and stored settings live

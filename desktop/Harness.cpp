@@ -145,6 +145,12 @@ bool Harness::startGame(int* status) {
     // from the command line.
     CConstants::MODE = m_options.mode == "versus" ? 1 : 0;
     if (m_replayPlayer) {
+        // The game plays in the frame it was recorded in, whatever the window's, and is shown
+        // scaled into it.
+        int w = 0, h = 0;
+        CReplayPlayer::frameSizeOf(m_replayPlayer->replay(), &w, &h);
+        bamboo::Director::getInstance()->setPlayedFrameSize(
+            bamboo::Size(static_cast<float>(w), static_cast<float>(h)));
         std::string error;
         if (!m_replayPlayer->prepare(&error)) {
             printError(m_options.replay + ": " + error + "; not played");
@@ -156,18 +162,7 @@ bool Harness::startGame(int* status) {
         printError("the game could not start");
         return false;
     }
-    if (m_replayPlayer) {
-        int w = 0, h = 0;
-        CReplayPlayer::frameSizeOf(m_replayPlayer->replay(), &w, &h);
-        const bamboo::Size frame = bamboo::Director::getInstance()->getFrameSize();
-        if (frame.width != w || frame.height != h) {
-            // The board's geometry follows the frame; another size would play another game.
-            printError(m_options.replay + ": recorded at " + std::to_string(w) + "x" + std::to_string(h) +
-                       ", which this display cannot show; not played");
-            return false;
-        }
-        addReplayControls();
-    }
+    if (m_replayPlayer) addReplayControls();
     if (m_options.autoplay) {
         // The built-in player joins whichever game scene runs, once there is one.
         m_autoPlayer = std::make_unique<CAutoPlayer>(CAutoPlayer::intervalFromEnvironment());
@@ -199,8 +194,12 @@ bool Harness::prepareReplay() {
     bamboo::FileUtils::getInstance()->setWritablePath(m_replayDataDir);
     m_options.scene = "game";
     m_options.mode = "classic";
-    m_options.width = w;
-    m_options.height = h;
+    // Headless, the frame is the recorded one unless --size asks for another; a window keeps
+    // its own size.
+    if (m_options.headless && (m_options.width <= 0 || m_options.height <= 0)) {
+        m_options.width = w;
+        m_options.height = h;
+    }
     m_replayPlayer = std::make_unique<CReplayPlayer>(replay);
     return true;
 }

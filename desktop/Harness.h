@@ -59,7 +59,7 @@ private:
     double frameTime() const;
     // Gives a window the grove picture to show round the game's frame.
     void loadSurround();
-    // --replay: reads the file and plays in a scratch data directory at the recorded size.
+    // --replay: reads the file and plays in a scratch data directory, in the recorded frame.
     bool prepareReplay();
     // Builds the replay's controls over the game scene (a window only).
     void addReplayControls();

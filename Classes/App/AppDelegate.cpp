@@ -6,6 +6,7 @@
 #include "App/SceneRegistry.h"
 #include "Board/CGameLayer.h"
 #include "Data/CGameData.h"
+#include "Replay/CReplayPlayer.h"
 #include "Replay/CReplayRecorder.h"
 #include "Screens/CSaveNotice.h"
 #include "bamboo/base/Log.h"
@@ -34,29 +35,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
         return false;
     }
 
-    // The layout convention places design y at y * SCALE_Y / POSITION_SCALE: it squeezes or
-    // stretches the 1136 design units to the frame's own height in points. Only a width-fitted,
-    // bottom-anchored view shows exactly that area; fill-and-crop would centre it and cut the
-    // bottom (the board's lower rows) on frames wider than 640:1136 and the top on taller ones.
-    director->setDesignResolutionSize(kDesignWidth, kDesignHeight, bamboo::ResolutionPolicy::FIXED_WIDTH);
-
-    float contentScale = frame.width / kDesignWidth;
-    // The sheets come drawn at 1x and again at 2x (Resources/2x); the files follow the content
-    // scale, so a 1080-wide frame draws from the 2x set instead of magnifying the 1x one.
-    bamboo::FileUtils::getInstance()->addPictureSet("2x", 2);
-    director->setContentScaleFactor(contentScale);
-    // Every screen draws its pictures at the content scale (CLayout's SCALE_X, SCALE_Y): stored
-    // at that size, they are copied texel for pixel instead of stretched each frame.
-    bamboo::TextureCache::getInstance()->setDrawnScale(contentScale);
-    if (frame.width > kDesignWidth)
-        BBLOG("content scale factor >: %f", contentScale);
-    else
-        BBLOG("content scale factor <=: %f", contentScale);
+    fitToFrame();
 
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0 / 60);
 
-    calcScreenScale(frame.width, frame.height);
     // From here on a save that cannot land is told to the player.
     CSaveNotice::install();
 
@@ -79,7 +62,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationDidEnterBackground() {
     CReplayRecorder::sharedRecorder()->background();
-    if (CGameLayer* game = CGameLayer::currentGameLayer()) game->pauseForBackground();
+    if (CReplayPlayer* replay = CReplayPlayer::playing()) {
+        // A replay plays only what was recorded: it holds, and its game never hears of this.
+        replay->holdForBackground(true);
+    } else if (CGameLayer* game = CGameLayer::currentGameLayer()) {
+        game->pauseForBackground();
+    }
     bamboo::Director::getInstance()->pause();
     // Always saved: the app may never come back, even in the middle of a game.
     CGameData::sharedGameData()->save();
@@ -88,7 +76,10 @@ void AppDelegate::applicationDidEnterBackground() {
 
 void AppDelegate::applicationWillEnterForeground() {
     CReplayRecorder::sharedRecorder()->foreground();
-    bamboo::Director::getInstance()->resume();
+    if (CReplayPlayer* replay = CReplayPlayer::playing())
+        replay->holdForBackground(false);  // resumes unless the viewer paused it or it ended
+    else
+        bamboo::Director::getInstance()->resume();
     // A game paused when the app went away stays quiet under its pause overlay until the player
     // continues it.
     CGameLayer* game = CGameLayer::currentGameLayer();
@@ -99,6 +90,30 @@ void AppDelegate::applicationWillQuit() {
     CGameLayer* game = CGameLayer::currentGameLayer();
     if (game && CConstants::MODE == 0 && !game->m_bGameOver) game->cache();
     CGameData::sharedGameData()->save();
+}
+
+void AppDelegate::fitToFrame() {
+    bamboo::Director* director = bamboo::Director::getInstance();
+    const bamboo::Size frame = director->getFrameSize();
+    // The layout convention places design y at y * SCALE_Y / POSITION_SCALE: it squeezes or
+    // stretches the 1136 design units to the frame's own height in points. Only a width-fitted,
+    // bottom-anchored view shows exactly that area; fill-and-crop would centre it and cut the
+    // bottom (the board's lower rows) on frames wider than 640:1136 and the top on taller ones.
+    director->setDesignResolutionSize(kDesignWidth, kDesignHeight, bamboo::ResolutionPolicy::FIXED_WIDTH);
+
+    float contentScale = frame.width / kDesignWidth;
+    // The sheets come drawn at 1x and again at 2x (Resources/2x); the files follow the content
+    // scale, so a 1080-wide frame draws from the 2x set instead of magnifying the 1x one.
+    bamboo::FileUtils::getInstance()->addPictureSet("2x", 2);
+    director->setContentScaleFactor(contentScale);
+    // Every screen draws its pictures at the content scale (CLayout's SCALE_X, SCALE_Y): stored
+    // at that size, they are copied texel for pixel instead of stretched each frame.
+    bamboo::TextureCache::getInstance()->setDrawnScale(contentScale);
+    if (frame.width > kDesignWidth)
+        BBLOG("content scale factor >: %f", contentScale);
+    else
+        BBLOG("content scale factor <=: %f", contentScale);
+    calcScreenScale(frame.width, frame.height);
 }
 
 void AppDelegate::calcScreenScale(float width, float height) {

@@ -28,9 +28,13 @@ public:
     // and the player data are saved.
     void applicationWillQuit() override;
 
+    // Lays the game out for the director's frame: the design resolution, the content scale
+    // factor (and with it the picture set) and the screen-scale statics. Pictures already
+    // loaded keep the scale they were loaded at.
+    static void fitToFrame();
     // Sets CConstants::SCALE_X, SCALE_Y, SCALE and POSITION_SCALE from a frame of width x height
     // pixels and the director's content scale factor.
-    void calcScreenScale(float width, float height);
+    static void calcScreenScale(float width, float height);
 
     // Starts on the named scene (see SceneRegistry) instead of the usual first one; empty keeps
     // the usual one.

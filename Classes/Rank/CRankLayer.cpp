@@ -200,8 +200,9 @@ void CRankLayer::onEnter() {
     m_pGlobalList->checkIsDisplay();
 
     CGameData* data = CGameData::sharedGameData();
-    const int best = CRankPost::best().score;
-    if (!data->isPostScore() || data->getHighestPostScore() < best) postScore();
+    const CRankPost::Post best = CRankPost::best();
+    if (best.empty()) return;
+    if (!data->isPostScore() || data->getHighestPostScore() < best.score) postScore();
 }
 
 bool CRankLayer::isGlobalShown() const { return m_pGlobalList && m_pGlobalList->isVisible(); }

@@ -9,6 +9,8 @@ public:
     struct Post {
         int score = 0;
         std::string replay;
+        // A player who never finished a game has nothing the service could rank.
+        bool empty() const { return score <= 0 && replay.empty(); }
     };
 
     // The best replay's score with its replay; a high score made before games were recorded

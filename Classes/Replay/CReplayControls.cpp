@@ -40,8 +40,11 @@ CReplayControls* CReplayControls::create(CReplayPlayer* player, std::function<vo
 
 bool CReplayControls::initControls() {
     if (!m_pPlayer || !bamboo::Layer::init()) return false;
-    const bamboo::Size win = bamboo::Director::getInstance()->getWinSize();
-    const float top = win.height;
+    bamboo::Director* director = bamboo::Director::getInstance();
+    const bamboo::Size win = director->getWinSize();
+    // The top of what the frame shows: a replay from a screen of another shape shows more or
+    // less than the design height.
+    const float top = director->getVisibleOrigin().y + director->getVisibleSize().height;
     bamboo::LayerColor* bar =
         bamboo::LayerColor::create(bamboo::Color4B(0, 0, 0, 170), win.width, BAR_HEIGHT * 2);
     bar->setPosition(0, top - BAR_HEIGHT * 2);

@@ -18,6 +18,8 @@ namespace {
 // has entered. More means the game ended or stopped before the replay did.
 constexpr int STALL_LIMIT = 4;
 
+CReplayPlayer* s_playing = nullptr;
+
 std::string hex64(uint64_t v) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
@@ -29,7 +31,10 @@ CReplayPlayer::CReplayPlayer(const CReplay& replay) : m_replay(replay) {}
 
 CReplayPlayer::~CReplayPlayer() {
     if (m_bPrepared) CReplayRecorder::sharedRecorder()->setPlayback(nullptr);
+    if (s_playing == this) s_playing = nullptr;
 }
+
+CReplayPlayer* CReplayPlayer::playing() { return s_playing; }
 
 bool CReplayPlayer::frameSizeOf(const CReplay& replay, int* width, int* height) {
     const float w = replay.start.frameWidth, h = replay.start.frameHeight;
@@ -71,6 +76,7 @@ bool CReplayPlayer::prepare(std::string* error) {
     for (int i = 0; i < CReplay::PROPS; ++i) data->setPropsNum(i, s.props[i]);
     CReplayRecorder::sharedRecorder()->setPlayback(&m_replay);
     m_bPrepared = true;
+    s_playing = this;
     return true;
 }
 
@@ -126,7 +132,7 @@ bool CReplayPlayer::beforeStep(float* dt) {
         finish(nullptr);
         return false;
     }
-    if (m_bViewerPaused) {
+    if (m_bViewerPaused || m_bHeld) {
         *dt = m_replay.frameTimes[played];
         return true;
     }
@@ -169,7 +175,17 @@ void CReplayPlayer::setViewerPaused(bool paused) {
     bamboo::Director* director = bamboo::Director::getInstance();
     if (paused)
         director->pause();
-    else
+    else if (!m_bHeld)
+        director->resume();
+}
+
+void CReplayPlayer::holdForBackground(bool background) {
+    if (background == m_bHeld) return;
+    m_bHeld = background;
+    bamboo::Director* director = bamboo::Director::getInstance();
+    if (background)
+        director->pause();
+    else if (!m_bViewerPaused && !m_bDone)
         director->resume();
 }
 

@@ -39,6 +39,12 @@ public:
     bool isViewerPaused() const { return m_bViewerPaused; }
     void setSpeed(int speed);
     int speed() const { return m_iSpeed; }
+    // The app in the background: the replay holds where it is (no step, no input; what was
+    // recorded never hears of it) and carries on when the app comes back, unless the viewer
+    // had paused it or it had ended.
+    void holdForBackground(bool background);
+    // The player whose replay plays now (prepared and not yet gone); null when none.
+    static CReplayPlayer* playing();
 
     // Whether the game reached exactly the recorded end: every frame played, same score,
     // level, board hash and game-over state.
@@ -60,6 +66,7 @@ private:
     bool m_bPrepared = false;
     bool m_bDone = false;
     bool m_bViewerPaused = false;
+    bool m_bHeld = false;
     int m_iSpeed = 1;
     std::string m_reason;
     // What the game showed when the replay ended.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "App/CPlayedFrame.h"
 #include "Board/CGameScene.h"
 #include "Data/CGameData.h"
 #include "Replay/CReplayControls.h"
@@ -40,6 +41,7 @@ void restoreData() {
         director->resume();
         director->setAnimationInterval(s_watch->interval);
     }
+    CPlayedFrame::restore();
     s_watch->player.reset();
     CGameData::purgeSharedGameData();
     bamboo::FileUtils::getInstance()->setWritablePath(s_watch->dataPath);
@@ -98,13 +100,8 @@ bool CReplayWatch::start(const std::string& bytes, const std::string& name, std:
     if (!replay.decode(bytes, error)) return false;
     bamboo::Director* director = bamboo::Director::getInstance();
     int width = 0, height = 0;
-    const bamboo::Size frame = director->getFrameSize();
-    if (!CReplayPlayer::frameSizeOf(replay, &width, &height) || width != static_cast<int>(frame.width) ||
-        height != static_cast<int>(frame.height)) {
-        // The board is laid out for the frame; another size would not replay the same game.
-        *error = "recorded at " + std::to_string(width) + "x" + std::to_string(height) + ", shown at " +
-                 std::to_string(static_cast<int>(frame.width)) + "x" +
-                 std::to_string(static_cast<int>(frame.height));
+    if (!CReplayPlayer::frameSizeOf(replay, &width, &height)) {
+        *error = "its frame size is not whole pixels";
         return false;
     }
     CGameData::sharedGameData()->save();
@@ -120,6 +117,9 @@ bool CReplayWatch::start(const std::string& bytes, const std::string& name, std:
     files->setWritablePath(s_watch->scratch);
     CGameData::purgeSharedGameData();
     s_watch->player = std::make_unique<CReplayPlayer>(replay);
+    // The board is laid out for the frame it was played in; another size would play another
+    // game, so the watch plays in that one, scaled to this screen.
+    CPlayedFrame::playAt(width, height);
     CGameScene* scene = s_watch->player->prepare(error) ? CGameScene::create() : nullptr;
     CReplayControls* controls =
         scene ? CReplayControls::create(s_watch->player.get(), &CReplayWatch::quit, name) : nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 // Watching another player's game from the rank list: the downloaded replay plays on a game
 // scene pushed over the list, with the replay controls and the player's name. The game it
-// plays keeps its data apart (a scratch directory under the player's), so the player's
-// coins, props, board and posts stay as they were; quitting (or Back) returns to the list.
+// plays runs in the frame it was recorded in, scaled to this screen, and keeps its data apart
+// (a scratch directory under the player's), so the player's coins, props, board and posts stay
+// as they were; quitting (or Back) returns to the list as it was.
 #include <json/json.h>
 
 #include <string>

@@ -68,7 +68,38 @@ void Director::setBackend(Backend* backend) {
     m_presentPending = false;
 }
 
-Size Director::getFrameSize() const { return m_backend ? m_backend->getFrameSize() : m_frameSize; }
+Size Director::backendFrameSize() const { return m_backend ? m_backend->getFrameSize() : m_frameSize; }
+
+Size Director::getFrameSize() const { return hasPlayedFrameSize() ? m_playedFrame : backendFrameSize(); }
+
+void Director::setPlayedFrameSize(const Size& s) {
+    m_playedFrame = s.width > 0 && s.height > 0 ? s : Size(0, 0);
+    // What is on screen was drawn at the other scale.
+    m_renderer.forgetSubmitted();
+}
+
+PixelRect Director::getShownFrameRect() const {
+    const Size real = backendFrameSize();
+    const int w = static_cast<int>(real.width), h = static_cast<int>(real.height);
+    if (!hasPlayedFrameSize()) return PixelRect{0, 0, w, h};
+    return letterbox(w, h, m_playedFrame.width, m_playedFrame.height);
+}
+
+bool Director::toPlayedFrame(InputEvent& e) const {
+    const bool touch = e.type == InputEvent::TouchBegan || e.type == InputEvent::TouchMoved ||
+                       e.type == InputEvent::TouchEnded || e.type == InputEvent::TouchCancelled;
+    if (!touch || !hasPlayedFrameSize()) return true;
+    const PixelRect shown = getShownFrameRect();
+    if (shown.w <= 0 || shown.h <= 0) return false;
+    float fx = 0, fy = 0;
+    // As the window does round its letterbox: a press on the bars touches nothing, a drag that
+    // leaves the picture goes on along its edge.
+    const bool inside = windowToFrame(shown, e.x, e.y, fx, fy);
+    if (!inside && e.type == InputEvent::TouchBegan) return false;
+    e.x = fx * m_playedFrame.width / static_cast<float>(shown.w);
+    e.y = fy * m_playedFrame.height / static_cast<float>(shown.h);
+    return true;
+}
 
 void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
     if (width <= 0 || height <= 0) return;
@@ -308,7 +339,13 @@ void Director::draw() {
     Scene* scene = getRunningScene();
     RenderDevice* device = (m_backend && m_drawing) ? m_backend->renderDevice() : nullptr;
     Vec2 off = getViewportOffset();
-    m_renderer.setViewport(getViewScaleX(), getViewScaleY(), off.x, off.y, getFrameSize().height);
+    // A played frame of another size is drawn scaled into where it shows.
+    const PixelRect shown = getShownFrameRect();
+    const Size frame = getFrameSize();
+    const float kx = hasPlayedFrameSize() ? shown.w / frame.width : 1;
+    const float ky = hasPlayedFrameSize() ? shown.h / frame.height : 1;
+    m_renderer.setViewport(getViewScaleX() * kx, getViewScaleY() * ky, shown.x + off.x * kx, off.y * ky,
+                           hasPlayedFrameSize() ? static_cast<float>(shown.y + shown.h) : frame.height);
     m_renderer.begin(device);
     if (scene) scene->visit(m_renderer, AffineTransform::identity(), 255, Color3B::white());
     m_renderer.end();
@@ -319,10 +356,10 @@ void Director::draw() {
     if (same) return;
     // Where little changed, only that part is drawn again, over the frame still held.
     int x = 0, y = 0, w = 0, h = 0;
-    const Size frame = getFrameSize();
+    const Size target = backendFrameSize();
     const bool partial = m_redrawSkipping && device->holdsLastFrame() && m_clearColor == m_shownClearColor &&
-                         m_renderer.changedRect(static_cast<int>(frame.width), static_cast<int>(frame.height),
-                                                &x, &y, &w, &h) &&
+                         m_renderer.changedRect(static_cast<int>(target.width),
+                                                static_cast<int>(target.height), &x, &y, &w, &h) &&
                          device->beginFrameRegion(m_clearColor, x, y, w, h);
     if (partial)
         ++m_framesDrawnInPart;
@@ -352,6 +389,9 @@ void Director::step(float dt) {
 
     std::vector<InputEvent> events;
     if (m_backend) m_backend->pollEvents(events);
+    events.erase(
+        std::remove_if(events.begin(), events.end(), [this](InputEvent& e) { return !toPlayedFrame(e); }),
+        events.end());
     events.insert(events.end(), m_queued.begin(), m_queued.end());
     m_queued.clear();
     for (const auto& e : events) dispatch(e);

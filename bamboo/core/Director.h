@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bamboo/backend/Backend.h"
+#include "bamboo/backend/Letterbox.h"
 #include "bamboo/base/Geometry.h"
 #include "bamboo/core/ActionManager.h"
 #include "bamboo/core/Renderer.h"
@@ -56,9 +57,20 @@ public:
     Application* getApplication() const { return m_app; }
 
     // ---- geometry ----
-    // Frame size in pixels: the backend's, or the one set for tests without a backend.
+    // Frame size in pixels: the played frame's when one is set, else the backend's, or the one
+    // set for tests without a backend.
     Size getFrameSize() const;
     void setFrameSize(const Size& s) { m_frameSize = s; }
+    // Plays the game in a frame of another size than the backend's (a game recorded on another
+    // screen): everything lays out and draws in that frame, the picture is scaled into the
+    // backend's frame (letterboxed when the aspects differ) and the backend's touches are mapped
+    // back. Events queued with queueEvent speak the played frame's pixels. An empty size plays
+    // in the backend's frame again.
+    void setPlayedFrameSize(const Size& s);
+    bool hasPlayedFrameSize() const { return m_playedFrame.width > 0 && m_playedFrame.height > 0; }
+    // Where the played frame shows in the backend's frame, in the backend's pixels (all of it
+    // without a played frame).
+    PixelRect getShownFrameRect() const;
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
     // The design resolution (what the game lays out in).
     Size getWinSize() const { return m_designSize; }
@@ -104,6 +116,8 @@ public:
     // Ends the game at the next fixed point.
     void end() { m_endRequested = true; }
     bool hasEnded() const { return m_ended; }
+    // Between end() and the end itself (scenes leaving for good).
+    bool isEnding() const { return m_endRequested && !m_ended; }
 
     // ---- the frame ----
     void step(float dt);
@@ -160,6 +174,9 @@ private:
         Scene* scene;
     };
     void dispatch(const InputEvent& e);
+    // A backend event in the played frame's pixels; false for a touch that begins outside it.
+    bool toPlayedFrame(InputEvent& e) const;
+    Size backendFrameSize() const;
     void applySceneOps();
     void endAllScenes();
     void draw();
@@ -167,6 +184,7 @@ private:
     Backend* m_backend = nullptr;
     Application* m_app = nullptr;
     Size m_frameSize{640, 1136};
+    Size m_playedFrame{0, 0};
     Size m_designSize{640, 1136};
     ResolutionPolicy m_policy = ResolutionPolicy::NO_BORDER;
     float m_contentScale = 1;

@@ -17,9 +17,11 @@
 
 #include "../unit/small_disk_fixture.h"
 #include "ChildProcess.h"
+#include "Data/CGameData.h"
 #include "ProcessRunner.h"
 #include "bamboo/backend/Backend.h"
 #include "bamboo/backend/headless/HeadlessBackend.h"
+#include "bamboo/core/FileUtils.h"
 
 namespace {
 
@@ -342,6 +344,14 @@ TEST_F(HarnessRun, AnUntilThatNeverHoldsOrATapOnNothingEndsWithStatusFour) {
         {"rank", "0 until rank_waiting false 20000\n0 tap rank_global\n",
          "the node named 'rank_global' is a button whose menu takes no touches", -1},
     };
+    // A player with a score to post, so that the rank screen tries.
+    ::mkdir((m_dir + "/data").c_str(), 0755);
+    bamboo::FileUtils::getInstance()->setWritablePath(m_dir + "/data/");
+    CGameData::purgeSharedGameData();
+    CGameData::sharedGameData()->setHighScore(300);
+    CGameData::sharedGameData()->save();
+    CGameData::purgeSharedGameData();
+    bamboo::FileUtils::getInstance()->setWritablePath("");
     for (const Case& c : cases) {
         std::string script = writeFile("s.txt", c.script);
         // The rank screen posts nothing anywhere: nothing listens on port 1.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -39,11 +40,12 @@ protected:
     }
 
     // Plays a classic game with the built-in player and returns the path of its replay.
-    std::string recordGame(bool window, int frames) {
+    std::string recordGame(bool window, int frames, const std::string& size = "") {
         std::vector<std::string> args = {
             "--scene",    "game",         "--autoplay", "--frames", std::to_string(frames),
             "--data-dir", m_dir + "/data"};
         if (!window) args.insert(args.begin(), "--headless");
+        if (!size.empty()) args.insert(args.end(), {"--size", size});
         ProcessResult r = runProcess(MOSSBELL_EXE, args, {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=dummy"});
         EXPECT_EQ(r.status, 0) << r.err;
         return m_dir + "/data/replays/last-0.mbr";
@@ -133,6 +135,42 @@ TEST_F(ReplayCli, AWindowGameAtRealTimeReplaysExactly) {
     EXPECT_EQ(s["scene"].asString(), "game");
     EXPECT_GT(s["replay"]["frames"].asInt(), 80);
     EXPECT_FALSE(s["replay"]["complete"].asBool());
+}
+
+// A game recorded on one screen plays in its own frame in a window of any other size, shown
+// scaled into it, and ends as it was recorded.
+TEST_F(ReplayCli, AWindowOfAnotherSizePlaysTheReplayInItsOwnFrame) {
+    struct Case {
+        const char* recorded;
+        const char* window;
+    };
+    const std::string out = std::string(MOSSBELL_SCREENS_OUT_DIR) + "/replay_sizes/";
+    std::filesystem::create_directories(out);
+    for (const Case& c : {Case{"450x800", "1280x720"}, Case{"1080x1920", "450x800"}}) {
+        SCOPED_TRACE(std::string(c.recorded) + " in " + c.window);
+        std::filesystem::remove_all(m_dir + "/data");
+        const std::string path = recordGame(false, 150, c.recorded);
+        CReplay recorded;
+        std::string error;
+        ASSERT_TRUE(recorded.decode(readAll(path), &error)) << error;
+        const int frames = static_cast<int>(recorded.frameTimes.size());
+        const std::string name = std::string(c.recorded) + "_in_" + c.window;
+        // A look a second in, for people.
+        ProcessResult mid =
+            replay(path, true, {"--size", c.window, "--frames", "60", "--screenshot", out + name + ".png"});
+        ASSERT_EQ(mid.status, 0) << mid.err;
+        // To its end, and a little past it for the verdict.
+        ProcessResult w = replay(path, true, {"--size", c.window, "--frames", std::to_string(frames + 20)});
+        ASSERT_EQ(w.status, 0) << w.err;
+        const Json::Value s = parse(w.lastOutLine())["replay"];
+        EXPECT_TRUE(s["complete"].asBool()) << s;
+        EXPECT_TRUE(s["matches"].asBool()) << s;
+        EXPECT_EQ(s["score"].asInt(), recorded.end.score) << s;
+        // Headless in a frame of the window's size, the same.
+        ProcessResult h = replay(path, false, {"--size", c.window});
+        ASSERT_EQ(h.status, 0) << h.err;
+        EXPECT_TRUE(parse(h.lastOutLine())["replay"]["matches"].asBool()) << h.lastOutLine();
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -21,6 +22,8 @@
 #include "Replay/CReplay.h"
 #include "ServerProcess.h"
 #include "StoreFixture.h"
+#include "bamboo/backend/Letterbox.h"
+#include "bamboo/backend/headless/HeadlessBackend.h"
 #include "bamboo/core/FileUtils.h"
 
 namespace {
@@ -249,15 +252,22 @@ protected:
         return at == std::string::npos ? -1 : std::atoi(m.c_str() + at + key.size());
     }
     // Runs the rank screen (or `scene`) with `script` against the service on `port`; the summary.
+    // With a window size ("WxH") it runs in a window of that size instead; its script then ends
+    // with a summary and quits.
     Json::Value visit(const std::string& script, int port, const std::string& scene = "rank",
-                      const std::string& lang = "en") {
+                      const std::string& lang = "en", const std::string& window = "") {
         const std::string path = m_dir + "/walk" + std::to_string(m_walks++) + ".txt";
         std::ofstream(path) << script;
-        ProcessResult r = runProcess(MOSSBELL_EXE,
-                                     {"--headless", "--realtime", "--scene", scene, "--lang", lang,
-                                      "--data-dir", m_dir + "/game", "--script", path},
-                                     {"SDL_AUDIODRIVER=dummy", "MOSSBELL_RANK_SERVICE_HOST=127.0.0.1",
-                                      "MOSSBELL_RANK_SERVICE_PORT=" + std::to_string(port)});
+        std::vector<std::string> args = {"--scene",    scene,           "--lang",   lang,
+                                         "--data-dir", m_dir + "/game", "--script", path};
+        if (window.empty())
+            args.insert(args.begin(), {"--headless", "--realtime"});
+        else
+            args.insert(args.end(), {"--size", window});
+        ProcessResult r = runProcess(
+            MOSSBELL_EXE, args,
+            {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=dummy", "MOSSBELL_RANK_SERVICE_HOST=127.0.0.1",
+             "MOSSBELL_RANK_SERVICE_PORT=" + std::to_string(port)});
         EXPECT_EQ(r.status, 0) << r.err;
         Json::Value v = parse(r.lastOutLine());
         EXPECT_TRUE(v.isObject()) << r.out << r.err;
@@ -269,7 +279,7 @@ protected:
 
     // Plays one classic game to its end on a resumed board with no three alike (over within
     // seconds), so that the player data hold its replay as the best; the replay's bytes.
-    std::string playBestGame(const std::string& name, int startScore) {
+    std::string playBestGame(const std::string& name, int startScore, const std::string& size = "640x1136") {
         bamboo::FileUtils* files = bamboo::FileUtils::getInstance();
         files->setWritablePath(m_dir + "/game/");
         CGameData::purgeSharedGameData();
@@ -288,7 +298,7 @@ protected:
         files->setWritablePath("");
         ProcessResult r = runProcess(MOSSBELL_EXE,
                                      {"--headless", "--scene", "game", "--mode", "classic", "--frames",
-                                      "1200", "--data-dir", m_dir + "/game"},
+                                      "1200", "--size", size, "--data-dir", m_dir + "/game"},
                                      {"SDL_AUDIODRIVER=dummy"});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(parse(r.lastOutLine())["game_over"].asBool()) << r.out;
@@ -367,6 +377,28 @@ TEST_F(RankClientTest, AFailedPostShowsTheTipAndPostsAgainNextTime) {
         << m_server.log();
     v = visit(Walk().answered().finish(), port);
     EXPECT_EQ(v["rank_label"].asString(), "1") << v;
+    EXPECT_TRUE(postState().first);
+}
+
+// A player who has not finished a game yet has no score to post: the screen posts nothing and
+// shows no failure, until the first recorded game gives it one.
+TEST_F(RankClientTest, APlayerWithNoScorePostsNothingUntilAFirstGame) {
+    ASSERT_TRUE(startVerifyingService()) << m_server.log();
+    savePlayer("new", 0);
+    for (int visit_ = 0; visit_ < 2; ++visit_) {
+        Json::Value v = visit(Walk().answered().finish(), m_port);
+        EXPECT_TRUE(v["rank_tips"].isNull()) << v;
+        EXPECT_EQ(v["rank_label"].asString(), "*") << v;
+        EXPECT_FALSE(v["rank_waiting"].asBool());
+    }
+    EXPECT_EQ(served("upload_score"), 0);
+    EXPECT_EQ(postState(), std::make_pair(false, 0));
+
+    playBestGame("new", 0);
+    Json::Value v = visit(Walk().answered().finish(), m_port);
+    EXPECT_TRUE(v["rank_tips"].isNull()) << v << m_server.log();
+    EXPECT_EQ(v["rank_label"].asString(), "1") << v;
+    EXPECT_EQ(served("upload_score"), 1);
     EXPECT_TRUE(postState().first);
 }
 
@@ -783,13 +815,15 @@ std::vector<Json::Value> summaries(const std::string& out) {
 }
 
 // The design point at the middle of a text on show (texts are boxed in frame pixels from the
-// top-left of a 640 x 1136 frame).
-std::string pointOf(const Json::Value& summary, const std::string& text) {
+// top-left of the frame, 640 x 1136 unless said).
+std::string pointOf(const Json::Value& summary, const std::string& text, int frameW = 640,
+                    int frameH = 1136) {
     for (const Json::Value& t : summary["texts"])
         if (t["text"].asString() == text) {
             const Json::Value& b = t["box"];
-            return std::to_string((b[0].asInt() + b[2].asInt()) / 2) + " " +
-                   std::to_string(1136 - (b[1].asInt() + b[3].asInt()) / 2);
+            const double x = (b[0].asInt() + b[2].asInt()) / 2.0, y = (b[1].asInt() + b[3].asInt()) / 2.0;
+            return std::to_string(std::lround(x * 640 / frameW)) + " " +
+                   std::to_string(std::lround((frameH - y) * 1136 / frameH));
         }
     return "";
 }
@@ -856,4 +890,176 @@ TEST_F(RankClientTest, WatchingATopReplayPlaysItToItsEndAndBackReturnsToTheList)
     }
     // Watching posts nothing.
     EXPECT_EQ(served("upload_score"), 1);
+}
+
+// The share of pixels (of two screenshots of one size) that differ by more than a rounding;
+// 1 when they cannot be compared.
+double pixelsApart(const std::string& a, const std::string& b) {
+    bamboo::HeadlessBackend codec(1, 1, false);
+    bamboo::Image x, y;
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    if (!codec.decodeImage(bytes(a), x) || !codec.decodeImage(bytes(b), y) || x.width != y.width ||
+        x.height != y.height || x.empty())
+        return 1;
+    size_t apart = 0;
+    for (size_t i = 0; i + 3 < x.rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(x.rgba[i + c]) - int(y.rgba[i + c])) > 8) {
+                ++apart;
+                break;
+            }
+    return double(apart) / (double(x.width) * x.height);
+}
+
+// A game recorded on a screen of another size plays in its own frame, shown scaled into the
+// window, to its recorded end; Back brings the list back as it was, in the window's own frame.
+TEST_F(RankClientTest, AReplayFromAnotherScreenSizeIsWatchedInItsOwnFrame) {
+    ASSERT_TRUE(startVerifyingService()) << m_server.log();
+    struct Case {
+        const char* recorded;
+        int windowW, windowH;
+        const char* name;
+        int start;  // above the case before, so that its row is the first
+    };
+    const std::string out = std::string(MOSSBELL_SCREENS_OUT_DIR) + "/rank_watch/";
+    std::system(("mkdir -p " + out).c_str());
+    for (const Case& c :
+         {Case{"450x800", 1280, 720, "kit", 3000}, Case{"1080x1920", 450, 800, "lee", 6000}}) {
+        const std::string window = std::to_string(c.windowW) + "x" + std::to_string(c.windowH);
+        SCOPED_TRACE(std::string(c.recorded) + " in " + window);
+        const std::string replay = playBestGame(c.name, c.start, c.recorded);
+        CReplay game;
+        std::string error;
+        ASSERT_TRUE(game.decode(replay, &error)) << error;
+        const int frames = static_cast<int>(game.frameTimes.size());
+        Json::Value v = visit(Walk().answered().finish(), m_port);
+        ASSERT_EQ(v["rank_label"].asString(), "1") << v << m_server.log();
+        const std::string before = playerRecord(m_dir + "/game");
+
+        // The window's frame: where the list's texts are boxed.
+        const bamboo::PixelRect frame = bamboo::letterbox(c.windowW, c.windowH, 640, 1136);
+        std::ostringstream look;
+        look << "20 tap " << GLOBAL_TAB << "\n"
+             << "22 until rank_global_loaded true " << ANSWER_FRAMES << "\n"
+             << "24 summary\n25 quit\n";
+        v = visit(look.str(), m_port, "rank", "en", window);
+        const std::string watch = pointOf(v, "Watch", frame.w, frame.h);
+        ASSERT_FALSE(watch.empty()) << v;
+
+        const std::string shot = out + c.recorded + "_in_" + window + "_";
+        std::ostringstream script;
+        script << "20 tap " << GLOBAL_TAB << "\n"
+               << "22 until rank_global_loaded true " << ANSWER_FRAMES << "\n"
+               << "24 screenshot " << shot << "list.png\n"
+               << "24 summary\n"
+               << "26 down 0 " << watch << "\n"
+               << "28 up 0 " << watch << "\n"
+               << "30 until scene game " << ANSWER_FRAMES << "\n"
+               << "90 screenshot " << shot << "replay.png\n"
+               << "90 summary\n"
+               << 30 + frames + 60 << " summary\n"
+               << 30 + frames + 62 << " back\n"
+               << 30 + frames + 64 << " until scene rank " << ANSWER_FRAMES << "\n"
+               << 30 + frames + 70 << " screenshot " << shot << "back.png\n"
+               << 30 + frames + 70 << " summary\n"
+               << 30 + frames + 72 << " quit\n";
+        visit(script.str(), m_port, "rank", "en", window);
+        const std::vector<Json::Value> s = summaries(m_lastOut);
+        ASSERT_GE(s.size(), 4u) << m_lastOut;
+        EXPECT_EQ(s[1]["scene"].asString(), "game") << s[1];
+        EXPECT_TRUE(s[1]["replay"]["watching"].asBool()) << s[1];
+        EXPECT_EQ(s[1]["replay"]["name"].asString(), c.name);
+        EXPECT_TRUE(s[2]["replay"]["complete"].asBool()) << s[2]["replay"];
+        EXPECT_TRUE(s[2]["replay"]["matches"].asBool()) << s[2]["replay"];
+        EXPECT_EQ(s[2]["replay"]["score"], game.end.score);
+        EXPECT_EQ(s[2]["replay"]["board_hash"], s[2]["replay"]["recorded_board_hash"]);
+        // Back: the list in the window's frame, every text where it stood before.
+        EXPECT_EQ(s[3]["scene"].asString(), "rank") << s[3];
+        EXPECT_EQ(s[3]["rank_tab"].asString(), "global");
+        EXPECT_TRUE(s[3]["replay"].isNull()) << s[3]["replay"];
+        EXPECT_EQ(s[3]["texts"], s[0]["texts"]);
+        EXPECT_LT(pixelsApart(shot + "list.png", shot + "back.png"), 0.02)
+            << "the list looks otherwise after";
+        EXPECT_EQ(playerRecord(m_dir + "/game"), before);
+
+        // The window closed in the middle of a watch: the game ends as it always does, and the
+        // player's record is untouched.
+        std::ostringstream closing;
+        closing << "20 tap " << GLOBAL_TAB << "\n"
+                << "22 until rank_global_loaded true " << ANSWER_FRAMES << "\n"
+                << "26 down 0 " << watch << "\n"
+                << "28 up 0 " << watch << "\n"
+                << "30 until scene game " << ANSWER_FRAMES << "\n"
+                << "60 summary\n61 quit\n";
+        v = visit(closing.str(), m_port, "rank", "en", window);
+        EXPECT_EQ(v["scene"].asString(), "game") << v;
+        EXPECT_EQ(playerRecord(m_dir + "/game"), before);
+        EXPECT_FALSE(std::ifstream(m_dir + "/game/watching/gd").good());
+    }
+}
+
+// The app going to the background while a replay is watched holds the playback where it is; the
+// watched game never hears of it (it takes only what was recorded) and carries on when the app
+// comes back, unless the viewer had paused it, and still ends as recorded.
+TEST_F(RankClientTest, TheBackgroundHoldsAWatchedReplayWhichCarriesOnAfter) {
+    const std::string replay = playBestGame("max", 3000);
+    CReplay game;
+    std::string error;
+    ASSERT_TRUE(game.decode(replay, &error)) << error;
+    const int frames = static_cast<int>(game.frameTimes.size());
+    ASSERT_GT(frames, 120);
+    ASSERT_TRUE(startVerifyingService()) << m_server.log();
+    Json::Value v = visit(Walk().answered().openTab(GLOBAL_TAB).finish(), m_port);
+    ASSERT_EQ(v["rank_label"].asString(), "1") << v << m_server.log();
+    const std::string watch = pointOf(v, "Watch");
+    ASSERT_FALSE(watch.empty()) << v;
+    auto opening = [&] {
+        std::ostringstream s;
+        s << "20 tap " << GLOBAL_TAB << "\n"
+          << "22 until rank_global_loaded true " << ANSWER_FRAMES << "\n"
+          << "26 down 0 " << watch << "\n"
+          << "28 up 0 " << watch << "\n"
+          << "30 until scene game " << ANSWER_FRAMES << "\n";
+        return s.str();
+    };
+    // Where the replay's pause button is.
+    visit(opening() + "32 summary\n34 back\n36 until scene rank " + std::to_string(ANSWER_FRAMES) + "\n",
+          m_port);
+    const std::string pause = pointOf(summaries(m_lastOut).at(0), "Pause");
+    ASSERT_FALSE(pause.empty()) << m_lastOut;
+
+    std::ostringstream script;
+    script << opening() << "40 summary\n"     // 0: playing
+           << "41 background\n"               //
+           << "50 summary\n80 summary\n"      // 1, 2: held
+           << "81 foreground\n100 summary\n"  // 3: playing again
+           << "102 down 0 " << pause << "\n"  // the viewer pauses
+           << "104 up 0 " << pause << "\n"    //
+           << "110 background\n120 foreground\n"
+           << "130 summary\n150 summary\n"       // 4, 5: still paused
+           << "152 down 0 " << pause << "\n"     // and plays on
+           << "154 up 0 " << pause << "\n"       //
+           << 160 + frames + 60 << " summary\n"  // 6: the end
+           << 160 + frames + 62 << " back\n"
+           << 160 + frames + 64 << " until scene rank " << ANSWER_FRAMES << "\n";
+    v = visit(script.str() + std::to_string(160 + frames + 70) + " background\n" +
+                  std::to_string(160 + frames + 71) + " foreground\n",
+              m_port);
+    const std::vector<Json::Value> s = summaries(m_lastOut);
+    ASSERT_EQ(s.size(), 8u) << m_lastOut;
+    auto played = [&](int i) { return s[i]["replay"]["frames"].asInt(); };
+    EXPECT_EQ(played(1), played(2)) << "played on in the background";
+    EXPECT_GT(played(3), played(2)) << "did not carry on in the foreground";
+    EXPECT_FALSE(s[3]["replay"]["paused"].asBool()) << s[3]["replay"];
+    // The watched game took no pause of its own.
+    EXPECT_EQ(s[3]["overlays"], parse("[]")) << s[3];
+    EXPECT_TRUE(s[4]["replay"]["paused"].asBool()) << s[4]["replay"];
+    EXPECT_EQ(played(4), played(5)) << "a viewer's pause let go by the foreground";
+    EXPECT_TRUE(s[6]["replay"]["complete"].asBool()) << s[6]["replay"];
+    EXPECT_TRUE(s[6]["replay"]["matches"].asBool()) << s[6]["replay"];
+    EXPECT_EQ(s[6]["replay"]["score"], game.end.score);
+    EXPECT_EQ(v["scene"].asString(), "rank") << v;
 }

@@ -81,7 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--replay", "r.mbr", "--script", "s.txt"}, "--script cannot be combined with --replay"},
         BadArgs{{"--replay", "r.mbr", "--autoplay"}, "--autoplay cannot be combined with --replay"},
         BadArgs{{"--replay", "r.mbr", "--scene", "game"}, "--scene cannot be combined with --replay"},
-        BadArgs{{"--replay", "r.mbr", "--size", "640x1136"}, "--size cannot be combined with --replay"},
         BadArgs{{"--replay", "r.mbr", "--dt", "0.02"}, "--dt cannot be combined with --replay"}));
 
 TEST(CommandLine, AHeadlessReplayNeedsNoFrameCount) {
@@ -90,6 +89,15 @@ TEST(CommandLine, AHeadlessReplayNeedsNoFrameCount) {
     ASSERT_TRUE(parse({"--headless", "--replay", "best.mbr"}, &c, &error)) << error;
     EXPECT_EQ(c.replay, "best.mbr");
     EXPECT_EQ(c.frames, -1);
+}
+
+// The window (or headless frame) may have any size: the replay plays in its own frame inside it.
+TEST(CommandLine, AReplayTakesTheWindowsSize) {
+    CommandLine c;
+    std::string error;
+    ASSERT_TRUE(parse({"--replay", "best.mbr", "--size", "1280x720"}, &c, &error)) << error;
+    EXPECT_EQ(c.width, 1280);
+    EXPECT_EQ(c.height, 720);
 }
 
 TEST(CommandLine, HelpNeedsNothingElse) {
