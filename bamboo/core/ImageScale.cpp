@@ -6,17 +6,25 @@
 
 namespace bamboo {
 
+namespace {
+// The whole of an image's pixels, as a target to write into.
+PixelTarget wholeOf(Image& image) {
+    PixelTarget target;
+    target.pixels = image.rgba.data();
+    target.pitch = image.width * 4;
+    target.width = image.width;
+    target.height = image.height;
+    return target;
+}
+}  // namespace
+
 Image ImageScale::halve(const Image& in) {
     Image out;
     if (in.empty() || in.rgba.size() < static_cast<size_t>(in.width) * in.height * 4) return out;
     out.width = (in.width + 1) / 2;
     out.height = (in.height + 1) / 2;
     out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
-    PixelTarget target;
-    target.pixels = out.rgba.data();
-    target.pitch = out.width * 4;
-    target.width = out.width;
-    target.height = out.height;
+    const PixelTarget target = wholeOf(out);
     halveInto(in, target);
     return out;
 }
@@ -94,11 +102,7 @@ Image ImageScale::scale(const Image& in, float factor) {
     out.width = scaledLength(in.width, factor);
     out.height = scaledLength(in.height, factor);
     out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
-    PixelTarget target;
-    target.pixels = out.rgba.data();
-    target.pitch = out.width * 4;
-    target.width = out.width;
-    target.height = out.height;
+    const PixelTarget target = wholeOf(out);
     if (!scaleInto(in, factor, target)) return Image();
     return out;
 }
