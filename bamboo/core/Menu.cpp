@@ -13,6 +13,7 @@ Menu* Menu::create(MenuItem* item, ...) {
     std::vector<MenuItem*> items;
     va_list args;
     va_start(args, item);
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): started just above
     for (MenuItem* i = item; i; i = va_arg(args, MenuItem*)) items.push_back(i);
     va_end(args);
     return createWithArray(items);
